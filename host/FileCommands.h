@@ -1,0 +1,42 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+namespace korivano {
+
+// Outcome of a host command: a value (null for the writes) or exactly one error text.
+struct CommandResult {
+    nlohmann::ordered_json value;
+    std::optional<QString> error;
+
+    bool ok() const { return !error.has_value(); }
+};
+
+// The five file commands, called by name with an argument record
+// ({"path": text, "content": text, "bytes": [0..255, ...]}).
+//
+// Writes go to a temporary file in the target's folder that then replaces the
+// target, so a write that fails half-way leaves the previous file intact.
+namespace fileCommands {
+
+CommandResult invoke(const QString& command, const nlohmann::ordered_json& args);
+
+CommandResult savePdfFile(const nlohmann::ordered_json& args);
+CommandResult saveBackupFile(const nlohmann::ordered_json& args);
+CommandResult readBackupFile(const nlohmann::ordered_json& args);
+CommandResult saveTextFile(const nlohmann::ordered_json& args);
+CommandResult readTextFile(const nlohmann::ordered_json& args);
+
+// Lower-level forms, used by the commands and by the download fallback.
+std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes);
+// The text of an operating-system error: its description then " (os error {code})".
+QString osErrorText(int code);
+bool isValidUtf8(const std::string& bytes);
+
+} // namespace fileCommands
+} // namespace korivano

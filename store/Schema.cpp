@@ -1,0 +1,264 @@
+#include "store/Schema.h"
+
+#include "store/Sqlite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace korivano::schema {
+
+namespace {
+
+struct Lookup {
+    std::string_view table;
+    std::string_view field;
+};
+
+// Every field that can be looked up gets a virtual column; a column costs nothing
+// on insert unless an index covers it.
+constexpr Lookup kLookups[] = {
+    {"transactions", "type"},     {"transactions", "date"},         {"transactions", "amount"},
+    {"transactions", "customerId"}, {"transactions", "category"},
+    {"products", "name"},         {"products", "category"},         {"products", "stock"},
+    {"products", "createdAt"},    {"products", "updatedAt"},
+    {"medias", "title"},          {"medias", "category"},           {"medias", "language"},
+    {"medias", "isAvailable"},
+    {"mediaPacks", "name"},       {"mediaPacks", "genre"},          {"mediaPacks", "createdAt"},
+    {"rentals", "mediaId"},       {"rentals", "customerId"},        {"rentals", "customerName"},
+    {"rentals", "status"},        {"rentals", "rentDate"},
+    {"customers", "name"},        {"customers", "companyName"},     {"customers", "phone"},
+    {"customers", "createdAt"},
+    {"serviceItems", "name"},     {"serviceItems", "isActive"},     {"serviceItems", "createdAt"},
+    {"expenses", "category"},     {"expenses", "date"},
+    {"cyberSettings", "updatedAt"},
+    {"cyberMachines", "pcNumber"}, {"cyberMachines", "isRunning"},  {"cyberMachines", "createdAt"},
+    {"cyberMachines", "updatedAt"},
+    {"userAccounts", "username"}, {"userAccounts", "role"},         {"userAccounts", "active"},
+    {"userAccounts", "updatedAt"},
+};
+
+std::string column(std::string_view field)
+{
+    return "\"" + std::string(field) + "\" GENERATED ALWAYS AS (json_extract(data, '$." + std::string(field) +
+           "')) VIRTUAL";
+}
+
+void createTable(SqliteDb& db, std::string_view table, std::initializer_list<std::string_view> fields)
+{
+    std::string sql = "CREATE TABLE \"" + std::string(table) + "\" (id ";
+    sql += hasTextKey(table) ? "TEXT PRIMARY KEY NOT NULL" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    sql += ", data TEXT NOT NULL";
+    for (std::string_view f : fields)
+        sql += ", " + column(f);
+    sql += ")";
+    db.exec(sql);
+}
+
+void addColumn(SqliteDb& db, std::string_view table, std::string_view field)
+{
+    db.exec("ALTER TABLE \"" + std::string(table) + "\" ADD COLUMN " + column(field));
+}
+
+void createIndex(SqliteDb& db, std::string_view table, std::string_view columns, bool unique = false)
+{
+    std::string name = std::string(table) + "_";
+    for (char c : columns)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    db.exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX \"" + name + "\" ON \"" +
+            std::string(table) + "\" (" + std::string(columns) + ")");
+}
+
+bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out)
+{
+    out = readNumber(record, field);
+    return std::isfinite(out);
+}
+
+void rewriteAll(SqliteDb& db, std::string_view table, void (*rule)(Json&))
+{
+    std::vector<std::pair<int64_t, std::string>> rows;
+    {
+        SqliteStatement select(db, "SELECT id, data FROM \"" + std::string(table) + "\"");
+        while (select.step())
+            rows.emplace_back(select.columnInt(0), std::string(select.columnText(1)));
+    }
+    SqliteStatement update(db, "UPDATE \"" + std::string(table) + "\" SET data = ? WHERE id = ?");
+    for (auto& [id, text] : rows) {
+        Json record = Json::parse(text, nullptr, false);
+        if (!record.is_object())
+            continue; // not ours to guess at
+        rule(record);
+        update.bind(1, record.dump()).bind(2, id).run();
+    }
+}
+
+} // namespace
+
+bool isTable(std::string_view name)
+{
+    return std::find(kTableNames.begin(), kTableNames.end(), name) != kTableNames.end();
+}
+
+bool hasTextKey(std::string_view table) { return table == "serviceItems"; }
+
+bool isIndexedField(std::string_view table, std::string_view field)
+{
+    return std::any_of(std::begin(kLookups), std::end(kLookups),
+                       [&](const Lookup& l) { return l.table == table && l.field == field; });
+}
+
+void createVersion(SqliteDb& db, int version)
+{
+    // Physical indexes only where a query uses them: each one costs on every insert.
+    switch (version) {
+    case 1:
+        createTable(db, "transactions", {"type", "date", "amount"});
+        createIndex(db, "transactions", "type, date");
+        createIndex(db, "transactions", "date, amount");
+        createTable(db, "products", {"name", "category", "stock"});
+        createIndex(db, "products", "name");
+        createIndex(db, "products", "category");
+        createIndex(db, "products", "stock");
+        createTable(db, "medias", {"title", "category", "isAvailable"});
+        createIndex(db, "medias", "title");
+        createIndex(db, "medias", "category");
+        createIndex(db, "medias", "isAvailable");
+        createTable(db, "rentals", {"mediaId", "customerName", "status"});
+        createIndex(db, "rentals", "mediaId");
+        createIndex(db, "rentals", "customerName");
+        createIndex(db, "rentals", "status");
+        createTable(db, "settings", {});
+        break;
+    case 2:
+        createTable(db, "customers", {"name", "companyName", "phone", "createdAt"});
+        createIndex(db, "customers", "name");
+        createIndex(db, "customers", "companyName");
+        createIndex(db, "customers", "phone");
+        createIndex(db, "customers", "createdAt");
+        createTable(db, "serviceItems", {"name", "isActive", "createdAt"});
+        createIndex(db, "serviceItems", "name");
+        createIndex(db, "serviceItems", "isActive");
+        createIndex(db, "serviceItems", "createdAt");
+        createTable(db, "expenses", {"category", "date"});
+        createIndex(db, "expenses", "category");
+        createIndex(db, "expenses", "date");
+        // Looked up by value only, never ranged over: columns without an index.
+        addColumn(db, "transactions", "customerId");
+        addColumn(db, "transactions", "category");
+        addColumn(db, "rentals", "customerId");
+        createIndex(db, "rentals", "customerId");
+        break;
+    case 3:
+        addColumn(db, "products", "createdAt");
+        addColumn(db, "products", "updatedAt");
+        createIndex(db, "products", "createdAt");
+        createIndex(db, "products", "updatedAt");
+        break;
+    case 4:
+        addColumn(db, "rentals", "rentDate");
+        createIndex(db, "rentals", "rentDate");
+        break;
+    case 5:
+        createTable(db, "cyberSettings", {"updatedAt"});
+        createIndex(db, "cyberSettings", "updatedAt");
+        createTable(db, "cyberMachines", {"pcNumber", "isRunning", "createdAt", "updatedAt"});
+        createIndex(db, "cyberMachines", "pcNumber");
+        createIndex(db, "cyberMachines", "isRunning");
+        createIndex(db, "cyberMachines", "createdAt");
+        createIndex(db, "cyberMachines", "updatedAt");
+        break;
+    case 6:
+        createTable(db, "mediaPacks", {"name", "genre", "createdAt"});
+        createIndex(db, "mediaPacks", "name");
+        createIndex(db, "mediaPacks", "genre");
+        createIndex(db, "mediaPacks", "createdAt");
+        addColumn(db, "medias", "language");
+        createIndex(db, "medias", "language");
+        break;
+    case 7:
+        createTable(db, "userAccounts", {"username", "role", "active", "updatedAt"});
+        createIndex(db, "userAccounts", "username", true);
+        createIndex(db, "userAccounts", "role", true);
+        createIndex(db, "userAccounts", "active");
+        createIndex(db, "userAccounts", "updatedAt");
+        break;
+    default:
+        throw StoreError("unknown schema version " + std::to_string(version));
+    }
+}
+
+void upgradeRecords(SqliteDb& db, int version)
+{
+    if (version == 6) {
+        rewriteAll(db, "medias", upgradeMediaRecord);
+    } else if (version == 7) {
+        rewriteAll(db, "products", upgradeProductRecord);
+        rewriteAll(db, "settings", upgradeSettingsRecord);
+    }
+}
+
+namespace {
+bool nonEmptyText(const Json& record, const char* field)
+{
+    const auto it = record.find(field);
+    if (it == record.end() || it->is_null())
+        return false;
+    if (it->is_string())
+        return !it->get_ref<const std::string&>().empty();
+    return true; // a number or a flag is a value
+}
+
+void defaultText(Json& record, const char* field, const char* fallback)
+{
+    if (!nonEmptyText(record, field))
+        record[field] = fallback;
+}
+
+// readNumber, with 0 and NaN replaced by the fallback.
+double numberOr(const Json& record, const char* field, double fallback)
+{
+    const double v = readNumber(record, field);
+    return (std::isnan(v) || v == 0) ? fallback : v;
+}
+} // namespace
+
+void upgradeMediaRecord(Json& media)
+{
+    defaultText(media, "language", "Non précisée");
+    double sale = 0;
+    if (!readsAsFiniteNumber(media, "salePrice", sale)) {
+        double rental = 0;
+        sale = readsAsFiniteNumber(media, "rentalPrice", rental) ? rental : 0;
+    }
+    media["salePrice"] = numberJson(sale);
+    media["isAvailable"] = true;
+}
+
+void upgradeProductRecord(Json& product)
+{
+    defaultText(product, "detailUnit", "Pièce");
+    defaultText(product, "wholesaleUnit", "Paquet");
+    const double units = std::max(1.0, numberOr(product, "unitsPerWholesale", 1));
+    product["unitsPerWholesale"] = numberJson(units);
+    double wholesale = 0;
+    if (!readsAsFiniteNumber(product, "wholesalePrice", wholesale)) {
+        double price = readNumber(product, "price");
+        if (std::isnan(price))
+            price = 0;
+        wholesale = price * units;
+    }
+    product["wholesalePrice"] = numberJson(wholesale);
+}
+
+void upgradeSettingsRecord(Json& settings)
+{
+    defaultText(settings, "rcs", "");
+    defaultText(settings, "invoiceFormat", "A4");
+    defaultText(settings, "invoiceFontFamily", "times");
+    settings["invoiceFontSize"] = numberJson(numberOr(settings, "invoiceFontSize", 11));
+    settings["invoiceTableRows"] = numberJson(numberOr(settings, "invoiceTableRows", 10));
+}
+
+} // namespace korivano::schema

@@ -1,0 +1,415 @@
+#include "store/Store.h"
+
+#include "host/AppPaths.h"
+#include "store/Schema.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace korivano {
+
+namespace {
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+bool isIdentifier(std::string_view field)
+{
+    return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+// The SQL expression that reads a field: its own column when it has one.
+std::string fieldExpression(std::string_view table, std::string_view field)
+{
+    if (!isIdentifier(field))
+        throw StoreError("invalid field name");
+    if (field == "id")
+        return "id";
+    if (schema::isIndexedField(table, field))
+        return quoted(field);
+    return "json_extract(data, '$." + std::string(field) + "')";
+}
+
+void bindValue(SqliteStatement& st, int index, const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        st.bind(index, value.get<int64_t>());
+        break;
+    case Json::value_t::number_float:
+        st.bind(index, value.get<double>());
+        break;
+    case Json::value_t::boolean:
+        st.bind(index, static_cast<int64_t>(value.get<bool>() ? 1 : 0));
+        break;
+    case Json::value_t::string:
+        st.bind(index, std::string_view(value.get_ref<const std::string&>()));
+        break;
+    default:
+        st.bindNull(index);
+    }
+}
+
+// A key record first, then the writer's fields in their order.
+Record withKeyFirst(const Json& key, const Record& record)
+{
+    Record out = Json::object();
+    out["id"] = key;
+    for (auto it = record.begin(); it != record.end(); ++it)
+        if (it.key() != "id")
+            out[it.key()] = it.value();
+    return out;
+}
+
+} // namespace
+
+Store::Store(const QString& path, QObject* parent) : QObject(parent)
+{
+    try {
+        m_db = SqliteDb(path);
+        // Read the version before anything writes to the file: a later version's
+        // database must stay exactly as it is.
+        const int64_t version = m_db.scalarInt("PRAGMA user_version");
+        if (version > schema::kCurrentVersion)
+            throw StoreError("database version " + std::to_string(version) + " is newer than " +
+                                 std::to_string(schema::kCurrentVersion),
+                             storeMessages::laterVersion);
+        m_db.exec("PRAGMA journal_mode = WAL");
+        m_db.exec("PRAGMA synchronous = FULL");
+        m_db.exec("PRAGMA cache_size = -65536");
+        m_db.exec("PRAGMA temp_store = MEMORY");
+        if (version < schema::kCurrentVersion) {
+            m_db.exec("BEGIN IMMEDIATE");
+            try {
+                for (int v = static_cast<int>(version) + 1; v <= schema::kCurrentVersion; ++v) {
+                    schema::createVersion(m_db, v);
+                    schema::upgradeRecords(m_db, v);
+                }
+                m_db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion));
+                m_db.exec("COMMIT");
+            } catch (...) {
+                m_db.exec("ROLLBACK");
+                throw;
+            }
+        }
+    } catch (const StoreError& e) {
+        if (!e.userMessage().isEmpty())
+            throw;
+        throw StoreError(e.what(), storeMessages::cannotOpen);
+    }
+}
+
+Store::~Store() { m_statements.clear(); }
+
+QString Store::defaultPath() { return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite")); }
+
+int Store::schemaVersion() { return static_cast<int>(m_db.scalarInt("PRAGMA user_version")); }
+
+SqliteStatement& Store::cached(const std::string& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.emplace(sql, SqliteStatement(m_db, sql)).first;
+    else
+        it->second.reset();
+    return it->second;
+}
+
+void Store::requireTable(std::string_view table) const
+{
+    if (!schema::isTable(table))
+        throw StoreError("unknown table " + std::string(table));
+}
+
+void Store::touched(std::string_view table) { m_touched.insert(QString::fromUtf8(table.data(), table.size())); }
+
+void Store::begin()
+{
+    if (m_depth == 0)
+        m_db.exec("BEGIN IMMEDIATE");
+    else
+        m_db.exec("SAVEPOINT g" + std::to_string(m_depth));
+    ++m_depth;
+}
+
+void Store::commit()
+{
+    --m_depth;
+    if (m_depth > 0) {
+        m_db.exec("RELEASE g" + std::to_string(m_depth));
+        return;
+    }
+    try {
+        m_db.exec("COMMIT");
+    } catch (...) {
+        ++m_depth;
+        rollback();
+        throw;
+    }
+    m_nextKeys.clear();
+    const QSet<QString> tables = std::exchange(m_touched, {});
+    if (!tables.isEmpty())
+        Q_EMIT changed(tables);
+}
+
+void Store::rollback()
+{
+    --m_depth;
+    if (m_depth > 0) {
+        const std::string name = "g" + std::to_string(m_depth);
+        m_db.exec("ROLLBACK TO " + name);
+        m_db.exec("RELEASE " + name);
+        return;
+    }
+    if (!sqlite3_get_autocommit(m_db.handle()))
+        m_db.exec("ROLLBACK");
+    m_nextKeys.clear();
+    m_touched.clear();
+}
+
+void Store::transaction(const std::function<void()>& body)
+{
+    begin();
+    try {
+        body();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    commit();
+}
+
+template <typename F> auto Store::write(std::string_view table, F&& body)
+{
+    requireTable(table);
+    if (m_depth > 0) {
+        // Inside a group each of these operations changes one row with one
+        // statement, which SQLite applies whole or not at all.
+        try {
+            auto result = body();
+            touched(table);
+            return result;
+        } catch (const nlohmann::json::exception& e) {
+            throw StoreError(std::string("invalid record: ") + e.what());
+        }
+    }
+    begin();
+    try {
+        auto result = body();
+        touched(table);
+        commit();
+        return result;
+    } catch (const nlohmann::json::exception& e) {
+        rollback();
+        throw StoreError(std::string("invalid record: ") + e.what());
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void Store::bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key)
+{
+    if (schema::hasTextKey(table)) {
+        if (!key.is_string())
+            throw StoreError("the key of " + std::string(table) + " must be a text");
+        st.bind(index, std::string_view(key.get_ref<const std::string&>()));
+        return;
+    }
+    const double n = readNumber(key);
+    if (!key.is_number() && !key.is_string())
+        throw StoreError("the key of " + std::string(table) + " must be a number");
+    if (!(n == static_cast<double>(static_cast<int64_t>(n))))
+        throw StoreError("the key of " + std::string(table) + " must be a whole number");
+    st.bind(index, static_cast<int64_t>(n));
+}
+
+Json Store::nextKey(std::string_view table)
+{
+    auto it = m_nextKeys.find(table);
+    if (it == m_nextKeys.end()) {
+        SqliteStatement& seq = cached("SELECT seq FROM sqlite_sequence WHERE name = ?");
+        seq.bind(1, table);
+        const int64_t used = seq.step() ? seq.columnInt(0) : 0;
+        seq.reset();
+        const int64_t highest = m_db.scalarInt("SELECT coalesce(max(id), 0) FROM " + quoted(table));
+        it = m_nextKeys.emplace(std::string(table), std::max(used, highest) + 1).first;
+    }
+    return Json(it->second++);
+}
+
+void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace)
+{
+    const std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)" +
+                            (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" : "");
+    SqliteStatement& st = cached(sql);
+    bindKey(st, 1, table, key);
+    st.bind(2, std::string_view(data));
+    st.run();
+    if (!schema::hasTextKey(table)) {
+        auto it = m_nextKeys.find(table);
+        const auto id = static_cast<int64_t>(readNumber(key));
+        if (it != m_nextKeys.end() && it->second <= id)
+            it->second = id + 1;
+    }
+}
+
+Json Store::add(std::string_view table, Record record)
+{
+    return write(table, [&] {
+        if (!record.is_object())
+            throw StoreError("a record must be an object");
+        Json key;
+        const auto it = record.find("id");
+        if (it != record.end() && !it->is_null()) {
+            key = *it;
+        } else if (schema::hasTextKey(table)) {
+            throw StoreError("a record of " + std::string(table) + " needs its id");
+        } else {
+            key = nextKey(table);
+            record = withKeyFirst(key, record);
+        }
+        insertOrReplace(table, key, record.dump(), false);
+        return key;
+    });
+}
+
+std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> records)
+{
+    std::vector<Json> keys;
+    keys.reserve(records.size());
+    transaction([&] {
+        for (Record& r : records)
+            keys.push_back(add(table, std::move(r)));
+    });
+    return keys;
+}
+
+void Store::put(std::string_view table, Record record)
+{
+    if (!record.is_object() || !record.contains("id") || record["id"].is_null()) {
+        add(table, std::move(record));
+        return;
+    }
+    write(table, [&] {
+        insertOrReplace(table, record["id"], record.dump(), true);
+        return 0;
+    });
+}
+
+bool Store::update(std::string_view table, const Json& key, const Record& fields)
+{
+    return write(table, [&] {
+        SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
+        bindKey(select, 1, table, key);
+        if (!select.step())
+            return false;
+        Record record = Json::parse(select.columnText(0));
+        select.reset();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (it.key() != "id")
+                record[it.key()] = it.value();
+        SqliteStatement& st = cached("UPDATE " + quoted(table) + " SET data = ? WHERE id = ?");
+        st.bind(1, record.dump());
+        bindKey(st, 2, table, key);
+        st.run();
+        return true;
+    });
+}
+
+std::vector<Record> Store::readRecords(SqliteStatement& st)
+{
+    std::vector<Record> out;
+    while (st.step()) {
+        Record r = Json::parse(st.columnText(0), nullptr, false);
+        if (r.is_object())
+            out.push_back(std::move(r));
+    }
+    st.reset();
+    return out;
+}
+
+std::optional<Record> Store::get(std::string_view table, const Json& key)
+{
+    requireTable(table);
+    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
+    bindKey(st, 1, table, key);
+    auto rows = readRecords(st);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+std::vector<Record> Store::all(std::string_view table)
+{
+    requireTable(table);
+    return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY id"));
+}
+
+int64_t Store::count(std::string_view table)
+{
+    requireTable(table);
+    return m_db.scalarInt("SELECT count(*) FROM " + quoted(table));
+}
+
+std::vector<Record> Store::where(std::string_view table, std::string_view field, const Json& value)
+{
+    requireTable(table);
+    const std::string expr = fieldExpression(table, field);
+    if (value.is_null())
+        return readRecords(cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " IS NULL ORDER BY id"));
+    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " = ? ORDER BY id");
+    bindValue(st, 1, value);
+    return readRecords(st);
+}
+
+std::vector<Record> Store::orderedBy(std::string_view table, std::string_view field, bool descending)
+{
+    requireTable(table);
+    const std::string expr = fieldExpression(table, field);
+    return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY " + expr + " COLLATE BINARY" +
+                              (descending ? " DESC" : "") + ", id"));
+}
+
+std::optional<Record> Store::findUsername(const QString& username)
+{
+    const QString wanted = username.toCaseFolded();
+    for (Record& account : all("userAccounts"))
+        if (textField(account, "username").toCaseFolded() == wanted)
+            return std::move(account);
+    return std::nullopt;
+}
+
+bool Store::remove(std::string_view table, const Json& key)
+{
+    return write(table, [&] {
+        SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
+        bindKey(st, 1, table, key);
+        st.run();
+        return m_db.changes() > 0;
+    });
+}
+
+int Store::removeMany(std::string_view table, const std::vector<Json>& keys)
+{
+    int removed = 0;
+    transaction([&] {
+        for (const Json& key : keys)
+            removed += remove(table, key) ? 1 : 0;
+    });
+    return removed;
+}
+
+void Store::clear(std::string_view table)
+{
+    write(table, [&] {
+        m_db.exec("DELETE FROM " + quoted(table));
+        m_nextKeys.erase(std::string(table));
+        return 0;
+    });
+}
+
+} // namespace korivano

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "store/Json.h"
+#include "store/Sqlite.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korivano {
+
+// The local database "KorivanoDB": twelve tables of JSON records in one SQLite file.
+//
+// Every table keeps its key in its own column and the record as JSON text;
+// lookup fields are generated columns over that text. Writes outside a group
+// commit on their own; a group (transaction()) commits all of its writes or none.
+// After each commit, changed() names the tables the commit touched.
+//
+// Failures throw StoreError.
+class Store : public QObject {
+    Q_OBJECT
+public:
+    // Opens (creating when missing) and upgrades the database at path. A database
+    // written by a later version is left untouched and refused with a French message.
+    explicit Store(const QString& path, QObject* parent = nullptr);
+    ~Store() override;
+
+    static QString defaultPath(); // "KorivanoDB.sqlite" in the user's data folder
+    int schemaVersion();
+
+    // Adds a record and returns its key. Auto-numbered tables ignore no key: a
+    // record that carries an "id" keeps it (restore) and later keys continue above it.
+    Json add(std::string_view table, Record record);
+    std::vector<Json> addMany(std::string_view table, std::vector<Record> records);
+    // Inserts or replaces the whole record under record["id"].
+    void put(std::string_view table, Record record);
+    // Sets the given fields of the record with this key, leaving the others. False when there is no such record.
+    bool update(std::string_view table, const Json& key, const Record& fields);
+
+    std::optional<Record> get(std::string_view table, const Json& key);
+    std::vector<Record> all(std::string_view table);
+    int64_t count(std::string_view table);
+    // Records whose field equals value, in key order.
+    std::vector<Record> where(std::string_view table, std::string_view field, const Json& value);
+    // The whole table ordered by a field, comparing character codes; equal values keep key order.
+    std::vector<Record> orderedBy(std::string_view table, std::string_view field, bool descending = false);
+    // The account whose user name matches, ignoring case.
+    std::optional<Record> findUsername(const QString& username);
+
+    bool remove(std::string_view table, const Json& key);
+    int removeMany(std::string_view table, const std::vector<Json>& keys);
+    void clear(std::string_view table);
+
+    // Runs body as one atomic group: all its writes are stored, or none when it throws.
+    void transaction(const std::function<void()>& body);
+
+    // For figures computed in SQL (sums, counts, newest rows).
+    SqliteDb& db() { return m_db; }
+
+Q_SIGNALS:
+    void changed(const QSet<QString>& tables);
+
+private:
+    void begin();
+    void commit();
+    void rollback();
+    void touched(std::string_view table);
+    void requireTable(std::string_view table) const;
+    Json nextKey(std::string_view table);
+    void insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace);
+    SqliteStatement& cached(const std::string& sql);
+    std::vector<Record> readRecords(SqliteStatement& st);
+    void bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key);
+    template <typename F> auto write(std::string_view table, F&& body);
+
+    SqliteDb m_db;
+    int m_depth = 0;
+    QSet<QString> m_touched;
+    std::map<std::string, int64_t, std::less<>> m_nextKeys; // valid inside the current group only
+    std::map<std::string, SqliteStatement, std::less<>> m_statements;
+};
+
+// Thrown messages that the user sees.
+namespace storeMessages {
+inline const QString laterVersion = QStringLiteral(
+    "Ces données ont été enregistrées par une version plus récente de KORIVANO. Installez cette version pour "
+    "les ouvrir ; vos données n’ont pas été modifiées.");
+inline const QString cannotOpen =
+    QStringLiteral("Impossible d’ouvrir la base de données locale. Redémarrez l’application.");
+} // namespace storeMessages
+
+} // namespace korivano
