@@ -1,0 +1,265 @@
+#include "frame/Accounts.h"
+
+#include "frame/InitialPasswords.h"
+#include "host/Clock.h"
+#include "host/DiagnosticLog.h"
+#include "store/Records.h"
+#include "store/Store.h"
+
+#include <QCryptographicHash>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace korivano {
+
+namespace {
+
+struct DefaultAccount {
+    const QString& role;
+    const char* fullName;
+    const char* username;
+};
+
+QString frenchLower(const QString& text) {
+    static const QLocale french(QLocale::French, QLocale::France);
+    return french.toLower(text);
+}
+
+// Characters, not UTF-16 units: an emoji counts as one.
+qsizetype characterCount(const QString& text) {
+    return text.toUcs4().size();
+}
+
+std::optional<UserAccount> findAccount(Store& store, const QString& username) {
+    const QString trimmed = username.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    auto record = store.findUsername(trimmed);
+    if (!record)
+        return std::nullopt;
+    return UserAccount::fromJson(*record);
+}
+
+} // namespace
+
+QString roleLabel(const QString& role) {
+    if (role == roles::owner)
+        return QStringLiteral("Propriétaire");
+    if (role == roles::cashier)
+        return QStringLiteral("Caissier");
+    return role;
+}
+
+const QStringList& recoveryQuestions() {
+    static const QStringList questions{
+        QStringLiteral("Quel est le nom de votre première école ?"),
+        QStringLiteral("Quel est le prénom de votre mère ?"),
+        QStringLiteral("Dans quelle ville êtes-vous né(e) ?"),
+        QStringLiteral("Quel est le nom de votre ami(e) d’enfance ?"),
+    };
+    return questions;
+}
+
+Accounts::Accounts(Store& store, const Clock& clock, InitialPasswordSource initialPasswords, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clock(clock)
+    , m_initialPasswords(std::move(initialPasswords)) {}
+
+Accounts::~Accounts() = default;
+
+QString Accounts::hashSecret(const QString& secret, const QString& salt) {
+    const QByteArray input = (salt + QLatin1Char(':') + secret).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(input, QCryptographicHash::Sha256).toHex());
+}
+
+QString Accounts::newSalt() {
+    std::array<quint32, 6> words; // 24 bytes
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex());
+}
+
+QString Accounts::normaliseAnswer(const QString& answer) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return frenchLower(answer.trimmed()).replace(blanks, QStringLiteral(" "));
+}
+
+bool Accounts::ensureDefaultAccounts() {
+    if (!m_ensured)
+        m_ensured = createDefaults();
+    return *m_ensured;
+}
+
+bool Accounts::createDefaults() {
+    static const std::array<DefaultAccount, 2> defaults{{
+        {roles::owner, "Propriétaire", "admin"},
+        {roles::cashier, "Caissier", "caissier"},
+    }};
+    try {
+        std::optional<InitialPasswords> initial;
+        for (const DefaultAccount& account : defaults) {
+            if (!m_store.where("userAccounts", "role", toJson(account.role)).empty())
+                continue;
+            if (!initial) {
+                QString why;
+                initial = m_initialPasswords ? m_initialPasswords(&why) : std::nullopt;
+                if (!initial) {
+                    diagnosticLog::write(
+                        QStringLiteral(
+                            "Comptes initiaux non créés : %1. Fournissez les mots de passe initiaux "
+                            "en lançant « korivano-setup » (il écrit %2), puis redémarrez KORIVANO.")
+                            .arg(why, initialPasswords::defaultPath()));
+                    return false;
+                }
+            }
+            // User names are unique ignoring case; a second "Admin" would make logins ambiguous.
+            if (m_store.findUsername(QString::fromUtf8(account.username))) {
+                diagnosticLog::write(
+                    QStringLiteral("Comptes initiaux non créés : le nom d’utilisateur « %1 » est "
+                                   "déjà pris par un autre compte.")
+                        .arg(QString::fromUtf8(account.username)));
+                return false;
+            }
+            const InitialSecret secret = *initial->forRole(account.role);
+            const QString now = toIsoUtc(m_clock.now());
+            UserAccount created;
+            created.role = account.role;
+            created.fullName = QString::fromUtf8(account.fullName);
+            created.username = QString::fromUtf8(account.username);
+            created.passwordSalt = secret.salt;
+            created.passwordHash = secret.hash;
+            created.mustChangeProfile = true;
+            created.active = true;
+            created.createdAt = now;
+            created.updatedAt = now;
+            m_store.add("userAccounts", created.toJson());
+        }
+        return true;
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Comptes initiaux non créés : ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+QString Accounts::login(const QString& username, const QString& password) {
+    try {
+        const auto account = findAccount(m_store, username);
+        if (!account || !account->active || !account->id ||
+            hashSecret(password, account->passwordSalt) != account->passwordHash)
+            return accountMessages::badLogin;
+        m_current = CurrentUser{*account->id, account->role, account->fullName, account->username,
+                                account->mustChangeProfile};
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Connexion : ") + QString::fromUtf8(e.what()));
+        return accountMessages::storeFailure;
+    }
+    Q_EMIT currentUserChanged();
+    return {};
+}
+
+void Accounts::logout() {
+    const bool had = m_current.has_value();
+    m_current.reset();
+    if (had)
+        Q_EMIT currentUserChanged();
+}
+
+QString Accounts::completeProfile(const QString& fullName, const QString& username, const QString& password,
+                                  const QString& confirmation, const QString& question,
+                                  const QString& answer) {
+    using namespace accountMessages;
+    static const QRegularExpression validUsername(QStringLiteral("^[A-Za-z0-9._-]{3,40}$"));
+    if (!m_current)
+        return noSession;
+    const QString name = fullName.trimmed();
+    const QString login = username.trimmed();
+    if (name.isEmpty() || login.isEmpty() || !recoveryQuestions().contains(question) ||
+        answer.trimmed().isEmpty())
+        return allRequired;
+    if (!validUsername.match(login).hasMatch())
+        return badUsername;
+    if (characterCount(password) < 8)
+        return shortPassword;
+    if (confirmation != password)
+        return mismatch;
+    try {
+        const auto record = m_store.get("userAccounts", m_current->id);
+        if (!record)
+            return accountMissing;
+        UserAccount account = UserAccount::fromJson(*record);
+        if (account.mustChangeProfile && (frenchLower(name) == frenchLower(account.fullName) ||
+                                          frenchLower(login) == frenchLower(account.username)))
+            return mustReplaceNames;
+        if (const auto other = m_store.findUsername(login);
+            other && UserAccount::fromJson(*other).id != account.id)
+            return usernameTaken;
+        if (account.mustChangeProfile && hashSecret(password, account.passwordSalt) == account.passwordHash)
+            return samePassword;
+
+        const QString passwordSalt = newSalt();
+        const QString answerSalt = newSalt();
+        Record fields = Record::object();
+        fields["fullName"] = toJson(name);
+        fields["username"] = toJson(login);
+        fields["passwordSalt"] = toJson(passwordSalt);
+        fields["passwordHash"] = toJson(hashSecret(password, passwordSalt));
+        fields["secretQuestion"] = toJson(question);
+        fields["secretAnswerSalt"] = toJson(answerSalt);
+        fields["secretAnswerHash"] = toJson(hashSecret(normaliseAnswer(answer), answerSalt));
+        fields["mustChangeProfile"] = false;
+        fields["updatedAt"] = toJson(toIsoUtc(m_clock.now()));
+        if (!m_store.update("userAccounts", m_current->id, fields))
+            return accountMissing;
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Profil : ") + QString::fromUtf8(e.what()));
+        return storeFailure;
+    }
+    m_current->fullName = name;
+    m_current->username = login;
+    m_current->mustChangeProfile = false;
+    Q_EMIT currentUserChanged();
+    return {};
+}
+
+Accounts::Question Accounts::getRecoveryQuestion(const QString& username) {
+    try {
+        const auto account = findAccount(m_store, username);
+        if (!account || !account->active)
+            return {{}, accountMessages::noSuchUsername};
+        if (account->secretQuestion.isEmpty() || account->secretAnswerHash.isEmpty())
+            return {{}, accountMessages::defaultCredentials};
+        return {account->secretQuestion, {}};
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Récupération : ") + QString::fromUtf8(e.what()));
+        return {{}, accountMessages::storeFailure};
+    }
+}
+
+QString Accounts::resetPassword(const QString& username, const QString& answer, const QString& newPassword) {
+    if (characterCount(newPassword) < 8)
+        return accountMessages::shortNewPassword;
+    try {
+        const auto account = findAccount(m_store, username);
+        if (!account || !account->active || !account->id || account->secretAnswerSalt.isEmpty())
+            return accountMessages::recoveryUnavailable;
+        if (hashSecret(normaliseAnswer(answer), account->secretAnswerSalt) != account->secretAnswerHash)
+            return accountMessages::wrongAnswer;
+        const QString salt = newSalt();
+        Record fields = Record::object();
+        fields["passwordSalt"] = toJson(salt);
+        fields["passwordHash"] = toJson(hashSecret(newPassword, salt));
+        fields["updatedAt"] = toJson(toIsoUtc(m_clock.now()));
+        if (!m_store.update("userAccounts", *account->id, fields))
+            return accountMessages::recoveryUnavailable;
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Réinitialisation : ") + QString::fromUtf8(e.what()));
+        return accountMessages::storeFailure;
+    }
+    return {};
+}
+
+} // namespace korivano

@@ -1,0 +1,351 @@
+#include "AccountsFixture.h"
+
+#include "host/DiagnosticLog.h"
+#include "store/Records.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace korivano;
+using namespace korivano::test;
+
+class tst_Accounts : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_logDir;
+
+    std::vector<UserAccount> stored(Store& store) {
+        std::vector<UserAccount> out;
+        for (const Record& r : store.all("userAccounts"))
+            out.push_back(UserAccount::fromJson(r));
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
+
+    void hashingAndSalts() {
+        // Known SHA-256 of "abc:secret".
+        QCOMPARE(
+            Accounts::hashSecret(QStringLiteral("secret"), QStringLiteral("abc")),
+            QString::fromLatin1(QCryptographicHash::hash("abc:secret", QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(Accounts::hashSecret(QStringLiteral("é"), QStringLiteral("s")),
+                 QString::fromLatin1(
+                     QCryptographicHash::hash(QStringLiteral("s:é").toUtf8(), QCryptographicHash::Sha256)
+                         .toHex()));
+        const QString a = Accounts::newSalt();
+        const QString b = Accounts::newSalt();
+        QCOMPARE(a.size(), 48);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{48}$")).match(a).hasMatch());
+        QVERIFY(a != b);
+        QCOMPARE(Accounts::normaliseAnswer(QStringLiteral("  Lycée\t  JEAN\n\nJoseph ")),
+                 QStringLiteral("lycée jean joseph"));
+        QCOMPARE(Accounts::normaliseAnswer(QStringLiteral("ÉCOLE")), QStringLiteral("école"));
+    }
+
+    void firstStartCreatesTwoAccounts() {
+        AccountsFixture f;
+        const auto accounts = stored(*f.store);
+        QCOMPARE(accounts.size(), size_t(2));
+        QCOMPARE(accounts[0].role, roles::owner);
+        QCOMPARE(accounts[0].username, QStringLiteral("admin"));
+        QCOMPARE(accounts[0].fullName, QStringLiteral("Propriétaire"));
+        QCOMPARE(accounts[1].role, roles::cashier);
+        QCOMPARE(accounts[1].username, QStringLiteral("caissier"));
+        for (const UserAccount& a : accounts) {
+            QVERIFY(a.mustChangeProfile);
+            QVERIFY(a.active);
+            QVERIFY(a.secretQuestion.isEmpty() && a.secretAnswerHash.isEmpty() &&
+                    a.secretAnswerSalt.isEmpty());
+            QCOMPARE(a.createdAt, QStringLiteral("2024-05-01T08:30:00.000Z"));
+            QCOMPARE(a.passwordSalt.size(), 48);
+            QCOMPARE(a.passwordHash.size(), 64);
+        }
+        // No password in clear anywhere in the records.
+        for (const Record& r : f.store->all("userAccounts"))
+            QVERIFY(!QString::fromStdString(r.dump()).contains(QStringLiteral("initial-1")));
+
+        // A second start finds both and creates nothing, even without the file.
+        Accounts again(*f.store, f.clock, [](QString*) { return std::optional<InitialPasswords>(); });
+        QVERIFY(again.ensureDefaultAccounts());
+        QCOMPARE(f.store->count("userAccounts"), 2);
+    }
+
+    void ensureRunsOncePerStartAndFailsWithoutInstallation() {
+        TempStore store;
+        FixedClock clock;
+        int asked = 0;
+        Accounts accounts(*store, clock, [&](QString* why) {
+            ++asked;
+            *why = QStringLiteral("fichier absent");
+            return std::optional<InitialPasswords>();
+        });
+        QVERIFY(!accounts.ensureDefaultAccounts());
+        QVERIFY(!accounts.ensureDefaultAccounts()); // shares the first result
+        QCOMPARE(asked, 1);
+        QCOMPARE(store->count("userAccounts"), 0);
+        QFile log(diagnosticLog::path());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("korivano-setup")));
+    }
+
+    void defaultUsernameTakenFailsInitialisation() {
+        for (const char* taken : {"admin", "ADMIN"}) {
+            TempStore store;
+            FixedClock clock;
+            UserAccount squatter;
+            squatter.role = QStringLiteral("auditor");
+            squatter.username = QString::fromLatin1(taken);
+            store->add("userAccounts", squatter.toJson());
+            const auto initial = InitialPasswords::fromPasswords(QStringLiteral("a"), QStringLiteral("b"));
+            Accounts accounts(*store, clock, [&](QString*) { return std::optional(initial); });
+            QVERIFY(!accounts.ensureDefaultAccounts());
+            QCOMPARE(store->count("userAccounts"), 1);
+        }
+    }
+
+    void login_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("exact") << "admin" << AccountsFixture::ownerInitial << true;
+        QTest::newRow("capitals and blanks in user name")
+            << "  ADMIN " << AccountsFixture::ownerInitial << true;
+        QTest::newRow("password case differs") << "admin" << AccountsFixture::ownerInitial.toUpper() << false;
+        QTest::newRow("password with a trailing blank")
+            << "admin" << AccountsFixture::ownerInitial + " " << false;
+        QTest::newRow("other role's password") << "admin" << AccountsFixture::cashierInitial << false;
+        QTest::newRow("unknown user") << "root" << AccountsFixture::ownerInitial << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+    void login() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, ok);
+        AccountsFixture f;
+        QSignalSpy changed(&f.accounts, &Accounts::currentUserChanged);
+        const QString error = f.accounts.login(username, password);
+        QCOMPARE(error, ok ? QString() : accountMessages::badLogin);
+        QCOMPARE(f.accounts.currentUser().has_value(), ok);
+        QCOMPARE(changed.count(), ok ? 1 : 0);
+        if (ok) {
+            const CurrentUser& u = *f.accounts.currentUser();
+            QCOMPARE(u.role, roles::owner);
+            QCOMPARE(u.username, QStringLiteral("admin"));
+            QCOMPARE(u.fullName, QStringLiteral("Propriétaire"));
+            QVERIFY(u.mustChangeProfile);
+            QVERIFY(f.accounts.isOwner());
+            f.accounts.logout();
+            QVERIFY(!f.accounts.currentUser());
+            QVERIFY(!f.accounts.isOwner());
+        }
+    }
+
+    void inactiveAccountIsLikeMissing() {
+        AccountsFixture f;
+        QCOMPARE(f.personalise("caissier", AccountsFixture::cashierInitial, "Rasoa", "rasoa", "nouveau-mdp"),
+                 QString());
+        const auto cashier = f.store->findUsername(QStringLiteral("rasoa"));
+        f.store->update("userAccounts", (*cashier)["id"], Record{{"active", false}});
+        QCOMPARE(f.accounts.login("rasoa", "nouveau-mdp"), accountMessages::badLogin);
+        QCOMPARE(f.accounts.getRecoveryQuestion("rasoa").error, accountMessages::noSuchUsername);
+        QCOMPARE(f.accounts.resetPassword("rasoa", "Lycée Jean-Joseph", "encore-nouveau"),
+                 accountMessages::recoveryUnavailable);
+    }
+
+    // Each row breaks exactly one rule; rows are in check order so an earlier
+    // check winning over a later one shows up as a wrong text.
+    void completeProfileRefusals_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("error");
+        using namespace accountMessages;
+        const QString pw = QStringLiteral("motdepasse");
+        QTest::newRow("blank full name") << "   "
+                                         << "rakoto" << pw << pw << 0 << "x" << allRequired;
+        QTest::newRow("no question") << "Rakoto"
+                                     << "rakoto" << pw << pw << -1 << "x" << allRequired;
+        QTest::newRow("blank answer") << "Rakoto"
+                                      << "rakoto" << pw << pw << 0 << " \t" << allRequired;
+        QTest::newRow("empty before short user name") << ""
+                                                      << "ab"
+                                                      << "x"
+                                                      << "y" << 0 << "x" << allRequired;
+        QTest::newRow("2 characters") << "Rakoto"
+                                      << "ab" << pw << pw << 0 << "x" << badUsername;
+        QTest::newRow("41 characters") << "Rakoto" << QString(41, 'a') << pw << pw << 0 << "x" << badUsername;
+        QTest::newRow("inner blank") << "Rakoto"
+                                     << "ra koto" << pw << pw << 0 << "x" << badUsername;
+        QTest::newRow("accented letter") << "Rakoto"
+                                         << "rakotò" << pw << pw << 0 << "x" << badUsername;
+        QTest::newRow("7 characters") << "Rakoto"
+                                      << "rakoto"
+                                      << "1234567"
+                                      << "1234567" << 0 << "x" << shortPassword;
+        QTest::newRow("confirmation differs") << "Rakoto"
+                                              << "rakoto" << pw << pw + "!" << 0 << "x" << mismatch;
+        QTest::newRow("kept full name, other case") << "PROPRIÉTAIRE"
+                                                    << "rakoto" << pw << pw << 0 << "x" << mustReplaceNames;
+        QTest::newRow("kept user name") << "Rakoto"
+                                        << "Admin" << pw << pw << 0 << "x" << mustReplaceNames;
+        QTest::newRow("cashier's user name") << "Rakoto"
+                                             << "CAISSIER" << pw << pw << 0 << "x" << usernameTaken;
+        QTest::newRow("initial password again") << "Rakoto"
+                                                << "rakoto" << AccountsFixture::ownerInitial
+                                                << AccountsFixture::ownerInitial << 0 << "x" << samePassword;
+    }
+    void completeProfileRefusals() {
+        QFETCH(QString, fullName);
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(int, question);
+        QFETCH(QString, answer);
+        QFETCH(QString, error);
+        AccountsFixture f;
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        const std::string before = f.store->all("userAccounts")[0].dump();
+        const QString q = question < 0 ? QString() : recoveryQuestions().at(question);
+        QCOMPARE(f.accounts.completeProfile(fullName, username, password, confirmation, q, answer), error);
+        QCOMPARE(f.store->all("userAccounts")[0].dump(), before);
+        QVERIFY(f.accounts.currentUser()->mustChangeProfile);
+    }
+
+    void completeProfileWithoutSessionOrAccount() {
+        AccountsFixture f;
+        const QString pw = QStringLiteral("motdepasse");
+        QCOMPARE(f.accounts.completeProfile("", "", "", "", "", ""), accountMessages::noSession);
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        f.store->clear("userAccounts");
+        QCOMPARE(f.accounts.completeProfile("Rakoto", "rakoto", pw, pw, recoveryQuestions().at(1), "x"),
+                 accountMessages::accountMissing);
+    }
+
+    void completeProfileStoresNewSecrets() {
+        AccountsFixture f;
+        f.clock.advance(60'000);
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        QSignalSpy changed(&f.accounts, &Accounts::currentUserChanged);
+        QCOMPARE(f.accounts.completeProfile("  Rakoto Jean ", " rakoto.j ", "nouveau mdp", "nouveau mdp",
+                                            recoveryQuestions().at(2), "  Antsirabe "),
+                 QString());
+        QCOMPARE(changed.count(), 1);
+        const CurrentUser& u = *f.accounts.currentUser();
+        QCOMPARE(u.fullName, QStringLiteral("Rakoto Jean"));
+        QCOMPARE(u.username, QStringLiteral("rakoto.j"));
+        QVERIFY(!u.mustChangeProfile);
+
+        const UserAccount a = UserAccount::fromJson(*f.store->findUsername(QStringLiteral("rakoto.j")));
+        QCOMPARE(a.fullName, QStringLiteral("Rakoto Jean"));
+        QVERIFY(!a.mustChangeProfile);
+        QCOMPARE(a.secretQuestion, recoveryQuestions().at(2));
+        QCOMPARE(a.secretAnswerHash, Accounts::hashSecret(QStringLiteral("antsirabe"), a.secretAnswerSalt));
+        QCOMPARE(a.passwordHash, Accounts::hashSecret(QStringLiteral("nouveau mdp"), a.passwordSalt));
+        QVERIFY(a.passwordSalt != f.initial.owner.salt);
+        QVERIFY(a.secretAnswerSalt != a.passwordSalt);
+        QCOMPARE(a.updatedAt, QStringLiteral("2024-05-01T08:31:00.000Z"));
+        QCOMPARE(a.createdAt, QStringLiteral("2024-05-01T08:30:00.000Z"));
+
+        f.accounts.logout();
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), accountMessages::badLogin);
+        QCOMPARE(f.accounts.login("RAKOTO.J", "nouveau mdp"), QString());
+        QVERIFY(!f.accounts.currentUser()->mustChangeProfile);
+    }
+
+    void recovery() {
+        AccountsFixture f;
+        // Never personalised: recovery is not configured yet.
+        QCOMPARE(f.accounts.getRecoveryQuestion("admin").error, accountMessages::defaultCredentials);
+        QCOMPARE(f.accounts.resetPassword("admin", "x", "longenough"), accountMessages::recoveryUnavailable);
+        QCOMPARE(f.accounts.getRecoveryQuestion("nobody").error, accountMessages::noSuchUsername);
+
+        QCOMPARE(f.personalise("admin", AccountsFixture::ownerInitial, "Rakoto", "rakoto", "premier-mdp",
+                               "Lycée  Jean-Joseph"),
+                 QString());
+        const auto q = f.accounts.getRecoveryQuestion(" RAKOTO ");
+        QCOMPARE(q.error, QString());
+        QCOMPARE(q.text, recoveryQuestions().at(0));
+
+        const std::string before = f.store->findUsername("rakoto")->dump();
+        QCOMPARE(f.accounts.resetPassword("rakoto", "lycee jean-joseph", "second-mdp"),
+                 accountMessages::wrongAnswer);
+        QCOMPARE(f.accounts.resetPassword("rakoto", "Lycée Jean-Joseph", "1234567"),
+                 accountMessages::shortNewPassword);
+        QCOMPARE(f.store->findUsername("rakoto")->dump(), before);
+
+        f.clock.advance(1000);
+        QCOMPARE(f.accounts.resetPassword("Rakoto", "  lycée JEAN-JOSEPH\t", "second-mdp"), QString());
+        QVERIFY(!f.accounts.currentUser()); // recovery does not log in
+        const UserAccount a = UserAccount::fromJson(*f.store->findUsername("rakoto"));
+        QVERIFY(!a.mustChangeProfile);
+        QCOMPARE(a.secretQuestion, recoveryQuestions().at(0));
+        QCOMPARE(a.updatedAt, QStringLiteral("2024-05-01T08:30:01.000Z"));
+        QCOMPARE(f.accounts.login("rakoto", "premier-mdp"), accountMessages::badLogin);
+        QCOMPARE(f.accounts.login("rakoto", "second-mdp"), QString());
+    }
+
+    void restoredAccountsReplaceCurrentOnes() {
+        AccountsFixture f;
+        // What a restore writes: other accounts with their own hashes.
+        UserAccount restored;
+        restored.id = 7;
+        restored.role = roles::owner;
+        restored.fullName = QStringLiteral("Rabe");
+        restored.username = QStringLiteral("rabe");
+        restored.passwordSalt = Accounts::newSalt();
+        restored.passwordHash = Accounts::hashSecret(QStringLiteral("from-backup"), restored.passwordSalt);
+        restored.mustChangeProfile = false;
+        f.store->transaction([&] {
+            f.store->clear("userAccounts");
+            f.store->put("userAccounts", restored.toJson());
+        });
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), accountMessages::badLogin);
+        QCOMPARE(f.accounts.login("rabe", "from-backup"), QString());
+        QCOMPARE(f.accounts.currentUser()->id, 7);
+        QVERIFY(!f.accounts.currentUser()->mustChangeProfile);
+    }
+
+    void installationFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("initial-accounts.json");
+        QString why;
+        QVERIFY(!initialPasswords::read(path, &why));
+        QVERIFY(why.contains(path));
+
+        const auto written =
+            InitialPasswords::fromPasswords(QStringLiteral("proprio-123"), QStringLiteral("caisse-456"));
+        QVERIFY(initialPasswords::write(path, written));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(!text.contains("proprio-123") && !text.contains("caisse-456"));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        file.close();
+
+        TempStore store;
+        FixedClock clock;
+        Accounts accounts(*store, clock, [&](QString* e) { return initialPasswords::read(path, e); });
+        QVERIFY(accounts.ensureDefaultAccounts());
+        QCOMPARE(accounts.login("admin", "proprio-123"), QString());
+        QCOMPARE(accounts.login("caissier", "caisse-456"), QString());
+
+        // A damaged file is refused, not half read.
+        for (const QByteArray& bad :
+             {QByteArray("{not json"), QByteArray(R"({"owner":{"salt":"ab","hash":"cd"}})")}) {
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bad);
+            file.close();
+            QVERIFY(!initialPasswords::read(path, &why));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Accounts)
+#include "tst_Accounts.moc"
