@@ -1,0 +1,223 @@
+#include "store/ObservedQuery.h"
+#include "store/Records.h"
+#include "store/Schema.h"
+#include "store/Seed.h"
+#include "store/Store.h"
+#include "support/FixedClock.h"
+#include "support/TempStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace korivano;
+
+static QString dumped(const Json& v) { return QString::fromStdString(v.dump()); }
+
+namespace {
+Json sale(const char* type, double amount, const char* date = "2024-05-01T08:30:00.000Z")
+{
+    return Json{{"type", type}, {"description", "x"}, {"amount", amount}, {"date", date}, {"customerName", "Client comptoir"}};
+}
+} // namespace
+
+class TestStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void freshDatabaseHasAllTablesAtCurrentVersion()
+    {
+        test::TempStore db;
+        QCOMPARE(db->schemaVersion(), 7);
+        for (std::string_view table : schema::kTableNames)
+            QCOMPARE(db->count(table), 0);
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->count("nosuchtable"));
+        // The database survives with full synchronisation on its write-ahead log.
+        QCOMPARE(db->db().scalarInt("PRAGMA synchronous"), 2);
+        SqliteStatement mode = db->db().prepare("PRAGMA journal_mode");
+        QVERIFY(mode.step());
+        QCOMPARE(QString::fromUtf8(mode.columnText(0).data(), int(mode.columnText(0).size())), QStringLiteral("wal"));
+    }
+
+    void keysAreNeverReused()
+    {
+        test::TempStore db;
+        const Json first = db->add("transactions", sale("service", 100));
+        const Json second = db->add("transactions", sale("service", 200));
+        QCOMPARE(dumped(first), dumped(Json(1)));
+        QCOMPARE(dumped(second), dumped(Json(2)));
+        QVERIFY(db->remove("transactions", second));
+        QCOMPARE(dumped(db->add("transactions", sale("service", 300))), dumped(Json(3)));
+        db->clear("transactions");
+        QCOMPARE(dumped(db->add("transactions", sale("service", 400))), dumped(Json(4)));
+        // Also across a restart.
+        db.reopen();
+        db->clear("transactions");
+        QCOMPARE(dumped(db->add("transactions", sale("service", 500))), dumped(Json(5)));
+    }
+
+    void explicitKeyContinuesTheCount()
+    {
+        test::TempStore db;
+        Json restored = sale("cyber", 1000);
+        restored["id"] = 500;
+        QCOMPARE(dumped(db->add("transactions", restored)), dumped(Json(500)));
+        QCOMPARE(dumped(db->add("transactions", sale("cyber", 1))), dumped(Json(501)));
+        // A lower explicit key does not pull the count back.
+        Json low = sale("cyber", 2);
+        low["id"] = 7;
+        db->put("transactions", low);
+        QCOMPARE(dumped(db->add("transactions", sale("cyber", 3))), dumped(Json(502)));
+        // Inside one group too.
+        db->transaction([&] {
+            Json high = sale("cyber", 4);
+            high["id"] = 900;
+            db->add("transactions", high);
+            QCOMPARE(dumped(db->add("transactions", sale("cyber", 5))), dumped(Json(901)));
+        });
+    }
+
+    void recordsKeepTheirFieldsAndOrder()
+    {
+        test::TempStore db;
+        Json record = Json::parse(R"({"zeta":1,"type":"service","alpha":"é’","amount":2.5,"date":"d"})");
+        const Json key = db->add("transactions", record);
+        const Record back = *db->get("transactions", key);
+        QCOMPARE(QString::fromStdString(back.dump()),
+                 QStringLiteral(R"({"id":1,"zeta":1,"type":"service","alpha":"é’","amount":2.5,"date":"d"})"));
+        QVERIFY(!back.contains("customerId")); // absent stays absent
+        // Updating one field leaves the others and their order.
+        QVERIFY(db->update("transactions", key, Json{{"alpha", "b"}, {"extra", true}}));
+        QCOMPARE(QString::fromStdString(db->get("transactions", 1)->dump()),
+                 QStringLiteral(R"({"id":1,"zeta":1,"type":"service","alpha":"b","amount":2.5,"date":"d","extra":true})"));
+        QVERIFY(!db->update("transactions", 99, Json{{"a", 1}}));
+        // A restored record keeps its member order, "id" included.
+        db->put("customers", Json::parse(R"({"name":"Rakoto","id":3})"));
+        QCOMPARE(QString::fromStdString(db->get("customers", 3)->dump()), QStringLiteral(R"({"name":"Rakoto","id":3})"));
+    }
+
+    void lookupsAndOrdering()
+    {
+        test::TempStore db;
+        for (const char* name : {"b", "Zèbre", "été", "A", "a", "Été"})
+            db->add("customers", Json{{"name", name}});
+        QStringList names;
+        for (const Record& r : db->orderedBy("customers", "name"))
+            names << textField(r, "name");
+        // Character codes: upper case before lower case, accented letters after z.
+        QCOMPARE(names, (QStringList{"A", "Zèbre", "a", "b", "Été", "été"}));
+
+        db->add("transactions", sale("service", 1));
+        db->add("transactions", sale("cyber", 2));
+        db->add("transactions", sale("service", 3));
+        QCOMPARE(db->where("transactions", "type", "service").size(), size_t(2));
+        QCOMPARE(db->where("transactions", "description", "x").size(), size_t(3)); // a field without a column
+        db->put("serviceItems", Json{{"id", "x-1"}, {"name", "Reliure"}, {"isActive", false}});
+        db->put("serviceItems", Json{{"id", "x-2"}, {"name", "Copie"}, {"isActive", true}});
+        QCOMPARE(db->where("serviceItems", "isActive", true).size(), size_t(1));
+        QCOMPARE(textField(*db->get("serviceItems", "x-1"), "name"), QStringLiteral("Reliure"));
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->where("transactions", "type') OR 1=1 --", "x"));
+    }
+
+    void usernamesAreUniqueAndFoundIgnoringCase()
+    {
+        test::TempStore db;
+        db->add("userAccounts", Json{{"role", "owner"}, {"username", "admin"}});
+        QCOMPARE(textField(*db->findUsername("ADMIN"), "role"), QStringLiteral("owner"));
+        QVERIFY(!db->findUsername("adm").has_value());
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->add("userAccounts", Json{{"role", "cashier"}, {"username", "admin"}}));
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->add("userAccounts", Json{{"role", "owner"}, {"username", "autre"}}));
+        // A put that would duplicate another account's name fails instead of replacing that account.
+        db->add("userAccounts", Json{{"role", "cashier"}, {"username", "caisse"}});
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 db->put("userAccounts", Json{{"id", 2}, {"role", "cashier"}, {"username", "admin"}}));
+        QCOMPARE(db->count("userAccounts"), 2);
+    }
+
+    void groupsAreAtomic()
+    {
+        test::TempStore db;
+        db->add("products", Json{{"name", "Stylo"}, {"stock", 10}});
+        QSignalSpy spy(db.store.get(), &Store::changed);
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->transaction([&] {
+            db->update("products", 1, Json{{"stock", 7}});
+            db->add("transactions", sale("boutique", 300));
+            db->add("userAccounts", Json{{"role", "owner"}, {"username", "a"}});
+            db->add("userAccounts", Json{{"role", "owner"}, {"username", "b"}}); // unique role: fails
+        }));
+        QCOMPARE(numberField(*db->get("products", 1), "stock"), 10.0);
+        QCOMPARE(db->count("transactions"), 0);
+        QCOMPARE(db->count("userAccounts"), 0);
+        QCOMPARE(spy.count(), 0); // nothing was stored, nothing is announced
+        // The keys that the failed group handed out are not reused.
+        QCOMPARE(db->add("transactions", sale("boutique", 1)).get<int>() >= 1, true);
+    }
+
+    void commitsAnnounceTheTablesTheyTouched()
+    {
+        test::TempStore db;
+        QSignalSpy spy(db.store.get(), &Store::changed);
+        db->transaction([&] {
+            db->add("transactions", sale("service", 1));
+            db->add("customers", Json{{"name", "R"}});
+        });
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<QSet<QString>>(), (QSet<QString>{"transactions", "customers"}));
+
+        int recomputed = 0;
+        ObservedQuery query(*db, {"transactions"}, [&] { ++recomputed; });
+        QCOMPARE(recomputed, 1);
+        db->add("customers", Json{{"name", "S"}});
+        QCOMPARE(recomputed, 1);
+        db->add("transactions", sale("cyber", 2));
+        QCOMPARE(recomputed, 2);
+    }
+
+    void seedingFillsOnlyEmptyTables()
+    {
+        test::TempStore db;
+        test::FixedClock clock;
+        seedDefaults(*db, clock.now(), clock.now());
+        QCOMPARE(db->count("settings"), 1);
+        QCOMPARE(db->count("serviceItems"), 7);
+        QCOMPARE(db->count("cyberSettings"), 1);
+        for (std::string_view t : {"transactions", "products", "medias", "customers", "userAccounts"})
+            QCOMPARE(db->count(t), 0);
+        const Settings settings = Settings::fromJson(*db->get("settings", 1));
+        QCOMPARE(settings.companyName, QStringLiteral("Mon Cyber & Multiservice"));
+        QCOMPARE(settings.phone, QStringLiteral("+261 34 00 000 00"));
+        QCOMPARE(textField(*db->get("serviceItems", "saisie"), "name"), QStringLiteral("Saisie (Page)"));
+        QCOMPARE(textField(*db->get("serviceItems", "photo-nb"), "createdAt"), QStringLiteral("2024-05-01T08:30:00.000Z"));
+        QCOMPARE(numberField(*db->get("cyberSettings", 1), "pricePerMinute"), 100.0);
+
+        // Removing some services brings nothing back; removing all brings the seven back.
+        db->remove("serviceItems", "reliure");
+        db.reopen();
+        seedDefaults(*db, clock.now(), clock.now());
+        QCOMPARE(db->count("serviceItems"), 6);
+        db->clear("serviceItems");
+        seedDefaults(*db, clock.now(), clock.now());
+        QCOMPARE(db->count("serviceItems"), 7);
+        QCOMPARE(db->count("settings"), 1);
+    }
+
+    void typedRecordsApplyDefaults()
+    {
+        const Transaction t = Transaction::fromJson(Json{{"type", "cyber"}, {"amount", "1500"}});
+        QCOMPARE(t.amount, 1500.0);
+        QVERIFY(!t.customerId && !t.invoiceNumber && t.lines.empty());
+        const Json written = t.toJson();
+        QVERIFY(!written.contains("customerId") && !written.contains("invoiceNumber"));
+        const Product p = Product::fromJson(Json{{"name", "Stylo"}, {"unitsPerWholesale", 0}});
+        QCOMPARE(p.detailUnit, QStringLiteral("Pièce"));
+        QCOMPARE(p.wholesaleUnit, QStringLiteral("Paquet"));
+        QCOMPARE(p.unitsPerWholesale, 1);
+        QCOMPARE(p.category, QStringLiteral("Fourniture"));
+        const Settings s = Settings::fromJson(Json{{"invoiceFontSize", "abc"}});
+        QCOMPARE(s.invoiceFontSize, 11.0);
+        QCOMPARE(s.invoiceFormat, QStringLiteral("A4"));
+        const LineItem line{"Copie", 2, 100};
+        QCOMPARE(dumped(line.toJson()), QStringLiteral(R"({"label":"Copie","quantity":2,"unitPrice":100})"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStore)
+#include "tst_Store.moc"

@@ -1,0 +1,190 @@
+#include "store/Schema.h"
+#include "store/Sqlite.h"
+#include "store/Store.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korivano;
+
+static QString dumped(const Json& v) { return QString::fromStdString(v.dump()); }
+
+namespace {
+
+// Builds a database as version `version` of the program left it, holding the
+// given raw records.
+void buildOldDatabase(const QString& path, int version, const std::vector<std::pair<std::string, Json>>& records)
+{
+    SqliteDb db(path);
+    db.exec("BEGIN");
+    for (int v = 1; v <= version; ++v)
+        schema::createVersion(db, v);
+    for (const auto& [table, record] : records) {
+        SqliteStatement st = db.prepare("INSERT INTO \"" + table + "\" (id, data) VALUES (?, ?)");
+        if (table == "serviceItems")
+            st.bind(1, std::string_view(record["id"].get_ref<const std::string&>()));
+        else
+            st.bind(1, record["id"].get<int64_t>());
+        st.bind(2, record.dump()).run();
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(version));
+    db.exec("COMMIT");
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestUpgrades : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void everyOlderVersionReachesTheCurrentOne_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 1; v <= 6; ++v)
+            QTest::addRow("from %d", v) << v;
+    }
+    void everyOlderVersionReachesTheCurrentOne()
+    {
+        QFETCH(int, version);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.sqlite");
+        buildOldDatabase(path, version,
+                         {{"transactions", Json{{"id", 4}, {"type", "service"}, {"amount", 100}}},
+                          {"settings", Json{{"id", 1}, {"companyName", "Boutique"}}}});
+        Store store(path);
+        QCOMPARE(store.schemaVersion(), 7);
+        for (std::string_view table : schema::kTableNames)
+            QVERIFY(store.count(table) >= 0);
+        QCOMPARE(textField(*store.get("transactions", 4), "type"), QStringLiteral("service"));
+        QCOMPARE(store.where("transactions", "type", "service").size(), size_t(1));
+        QCOMPARE(dumped(store.add("transactions", Json{{"type", "cyber"}})), dumped(Json(5)));
+        // The settings rule of the last version ran over the old record.
+        const Record settings = *store.get("settings", 1);
+        QCOMPARE(textField(settings, "companyName"), QStringLiteral("Boutique"));
+        QCOMPARE(textField(settings, "invoiceFormat"), QStringLiteral("A4"));
+        QCOMPARE(textField(settings, "invoiceFontFamily"), QStringLiteral("times"));
+        QCOMPARE(dumped(settings["invoiceFontSize"]), dumped(Json(11)));
+        QCOMPARE(dumped(settings["invoiceTableRows"]), dumped(Json(10)));
+        QCOMPARE(dumped(settings["rcs"]), dumped(Json("")));
+        // Opening again changes nothing more.
+        const std::string before = store.get("settings", 1)->dump();
+        Store again(path);
+        QVERIFY(again.get("settings", 1)->dump() == before);
+    }
+
+    void mediaRule_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("sale price from rental") << QByteArray(R"({"id":1,"title":"T","rentalPrice":500})")
+                                                << QByteArray(R"({"id":1,"title":"T","rentalPrice":500,"language":"Non précisée","salePrice":500,"isAvailable":true})");
+        QTest::newRow("text prices") << QByteArray(R"({"id":1,"language":"VF","salePrice":" 1200 ","rentalPrice":"300","isAvailable":false})")
+                                     << QByteArray(R"({"id":1,"language":"VF","salePrice":1200,"rentalPrice":"300","isAvailable":true})");
+        QTest::newRow("unreadable sale price") << QByteArray(R"({"id":1,"language":"","salePrice":"abc","rentalPrice":"400"})")
+                                               << QByteArray(R"({"id":1,"language":"Non précisée","salePrice":400,"rentalPrice":"400","isAvailable":true})");
+        QTest::newRow("empty text is zero") << QByteArray(R"({"id":1,"salePrice":"","rentalPrice":800})")
+                                            << QByteArray(R"({"id":1,"salePrice":0,"rentalPrice":800,"language":"Non précisée","isAvailable":true})");
+        QTest::newRow("nothing readable") << QByteArray(R"({"id":1,"rentalPrice":"x"})")
+                                          << QByteArray(R"({"id":1,"rentalPrice":"x","language":"Non précisée","salePrice":0,"isAvailable":true})");
+    }
+    void mediaRule()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        buildOldDatabase(dir.filePath("db"), 5, {{"medias", Json::parse(stored.toStdString())}});
+        Store store(dir.filePath("db"));
+        QCOMPARE(QByteArray::fromStdString(store.get("medias", 1)->dump()), expected);
+    }
+
+    void productRule_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("zero units, no wholesale price") << QByteArray(R"({"id":1,"price":150,"unitsPerWholesale":0})")
+                                                        << QByteArray(R"({"id":1,"price":150,"unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":150})");
+        QTest::newRow("units as text") << QByteArray(R"({"id":1,"price":"100","unitsPerWholesale":"12","detailUnit":"Boîte"})")
+                                       << QByteArray(R"({"id":1,"price":"100","unitsPerWholesale":12,"detailUnit":"Boîte","wholesaleUnit":"Paquet","wholesalePrice":1200})");
+        QTest::newRow("kept wholesale price") << QByteArray(R"({"id":1,"price":100,"wholesalePrice":"900","wholesaleUnit":"Rame"})")
+                                              << QByteArray(R"({"id":1,"price":100,"wholesalePrice":900,"wholesaleUnit":"Rame","detailUnit":"Pièce","unitsPerWholesale":1})");
+        QTest::newRow("unreadable price") << QByteArray(R"({"id":1,"price":"abc","unitsPerWholesale":-3})")
+                                          << QByteArray(R"({"id":1,"price":"abc","unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":0})");
+    }
+    void productRule()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        buildOldDatabase(dir.filePath("db"), 6, {{"products", Json::parse(stored.toStdString())}});
+        Store store(dir.filePath("db"));
+        QCOMPARE(QByteArray::fromStdString(store.get("products", 1)->dump()), expected);
+    }
+
+    void settingsRule_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("font size abc") << QByteArray(R"({"id":1,"invoiceFontSize":"abc","invoiceTableRows":"0"})")
+                                       << QByteArray(R"({"id":1,"invoiceFontSize":11,"invoiceTableRows":10,"rcs":"","invoiceFormat":"A4","invoiceFontFamily":"times"})");
+        QTest::newRow("kept values") << QByteArray(R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":"9","invoiceTableRows":4})")
+                                     << QByteArray(R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":9,"invoiceTableRows":4})");
+    }
+    void settingsRule()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir dir;
+        buildOldDatabase(dir.filePath("db"), 6, {{"settings", Json::parse(stored.toStdString())}});
+        Store store(dir.filePath("db"));
+        QCOMPARE(QByteArray::fromStdString(store.get("settings", 1)->dump()), expected);
+    }
+
+    void laterVersionIsRefusedAndLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("future.sqlite");
+        {
+            SqliteDb db(path);
+            db.exec("CREATE TABLE future (x)");
+            db.exec("PRAGMA user_version = 8");
+        }
+        const QByteArray before = fileHash(path);
+        try {
+            Store store(path);
+            QFAIL("a later version must not open");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.userMessage(), storeMessages::laterVersion);
+        }
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(!QFile::exists(path + "-wal"));
+    }
+
+    void unreadableFileGivesTheOpeningMessage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("garbage.sqlite");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'z'));
+        f.close();
+        try {
+            Store store(path);
+            QFAIL("garbage must not open");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.userMessage(), storeMessages::cannotOpen);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpgrades)
+#include "tst_Upgrades.moc"
