@@ -1,0 +1,246 @@
+#include "documents/TableLayout.h"
+
+#include "documents/Win1252.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+namespace korivano {
+
+TableLayout::TableLayout(PdfWriter& writer, TableOptions options)
+    : m_writer(writer)
+    , m_options(std::move(options)) {
+    m_head = prepare(m_options.head, m_options.headStyle, nullptr);
+    m_headHeight = rowHeight(m_head, m_options.headStyle, 0);
+}
+
+double TableLayout::width() const {
+    return std::accumulate(m_options.columnWidths.begin(), m_options.columnWidths.end(), 0.0);
+}
+
+std::vector<double> TableLayout::fractionWidths(const std::vector<double>& fractions, double totalWidth) {
+    std::vector<double> out;
+    out.reserve(fractions.size());
+    for (const double f : fractions)
+        out.push_back(f * totalWidth);
+    return out;
+}
+
+double TableLayout::limit() const {
+    return m_writer.pageHeight() - m_options.bottomMargin;
+}
+
+std::vector<TableLayout::PreparedCell> TableLayout::prepare(const TableRow& row, const CellStyle& style,
+                                                            const std::vector<Align>* columnAlign) const {
+    const auto& widths = m_options.columnWidths;
+    std::vector<PreparedCell> cells;
+    double x = m_options.left;
+    size_t column = 0;
+    size_t index = 0;
+    while (column < widths.size()) {
+        const TableCell empty;
+        const TableCell& cell = index < row.size() ? row[index] : empty;
+        ++index;
+        const size_t span =
+            std::clamp<size_t>(static_cast<size_t>(std::max(cell.span, 1)), 1, widths.size() - column);
+        PreparedCell p;
+        p.x = x;
+        for (size_t c = column; c < column + span; ++c)
+            p.width += widths[c];
+        p.font = style.font;
+        if (cell.bold)
+            p.font.bold = *cell.bold;
+        if (cell.align)
+            p.align = *cell.align;
+        else if (columnAlign && column < columnAlign->size())
+            p.align = (*columnAlign)[column];
+        else
+            p.align = style.align;
+        p.lines = m_writer.wrap(cell.text, p.font, style.fontSize, p.width - 2 * style.padding);
+        x += p.width;
+        column += span;
+        cells.push_back(std::move(p));
+    }
+    return cells;
+}
+
+double TableLayout::rowHeight(const std::vector<PreparedCell>& cells, const CellStyle& style,
+                              size_t fromLine) const {
+    size_t lines = 0;
+    for (const PreparedCell& c : cells)
+        lines = std::max(lines, c.lines.size() > fromLine ? c.lines.size() - fromLine : 0);
+    return std::max(style.minHeight, static_cast<double>(lines) * lineHeight(style) + 2 * style.padding);
+}
+
+void TableLayout::drawRow(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine,
+                          size_t lineCount, double height) {
+    const std::optional<Rgb> fill = style.fill == kWhite ? std::nullopt : style.fill;
+    for (const PreparedCell& c : cells)
+        m_writer.rect(c.x, m_y, c.width, height, fill, style.border, style.borderWidth);
+
+    const double lh = lineHeight(style);
+    m_writer.setTextColor(style.textColor);
+    for (const PreparedCell& c : cells) {
+        if (fromLine >= c.lines.size())
+            continue;
+        const size_t last = fromLine + std::min(lineCount, c.lines.size() - fromLine);
+        const std::vector<EncodedText> slice(c.lines.begin() + static_cast<std::ptrdiff_t>(fromLine),
+                                             c.lines.begin() + static_cast<std::ptrdiff_t>(last));
+        // The glyphs sit in the middle of their line box.
+        const double size = ptToMm(style.fontSize);
+        const double ascent = m_writer.ascent(c.font) / 1000.0 * size;
+        const double glyphs = (m_writer.ascent(c.font) - m_writer.descent(c.font)) / 1000.0 * size;
+        const double baseline = m_y + style.padding + (lh - glyphs) / 2 + ascent;
+        double x = c.x + style.padding;
+        if (c.align == Align::Center)
+            x = c.x + c.width / 2;
+        else if (c.align == Align::Right)
+            x = c.x + c.width - style.padding;
+        m_writer.lines(x, baseline, slice, c.font, style.fontSize, lh, c.align);
+    }
+}
+
+void TableLayout::drawHead() {
+    drawRow(m_head, m_options.headStyle, 0, SIZE_MAX, m_headHeight);
+    m_y += m_headHeight;
+    m_headPending = false;
+}
+
+void TableLayout::newPage() {
+    m_writer.addPage(m_writer.pageWidth(), m_writer.pageHeight());
+    m_y = m_options.topMargin;
+    m_headPending = true;
+    m_atPageTop = true;
+}
+
+void TableLayout::begin(double y) {
+    m_y = y;
+    m_headPending = true;
+    m_atPageTop = false;
+    if (m_y + m_headHeight > limit())
+        newPage();
+}
+
+void TableLayout::addRow(const TableRow& row) {
+    addRow(row, m_options.bodyStyle);
+}
+
+void TableLayout::addRow(const TableRow& row, const CellStyle& style) {
+    const std::vector<PreparedCell> cells = prepare(row, style, &m_options.bodyAlign);
+    size_t maxLines = 0;
+    for (const PreparedCell& c : cells)
+        maxLines = std::max(maxLines, c.lines.size());
+
+    size_t from = 0;
+    while (true) {
+        const double head = m_headPending ? m_headHeight : 0;
+        const double height = rowHeight(cells, style, from);
+        if (m_y + head + height <= limit() + 1e-9) {
+            if (m_headPending) {
+                drawHead();
+            }
+            drawRow(cells, style, from, maxLines, height);
+            m_y += height;
+            m_atPageTop = false;
+            return;
+        }
+        if (!m_atPageTop) {
+            newPage();
+            continue;
+        }
+        // Taller than a whole page: as many lines as fit here, the rest further on.
+        const double lh = lineHeight(style);
+        const double room = limit() - m_y - head - 2 * style.padding;
+        const size_t fit = std::max<size_t>(1, static_cast<size_t>(std::floor(room / lh + 1e-9)));
+        if (from + fit >= maxLines) {
+            // The rest fits in line count; only a minimum height kept it out. Draw it.
+            if (m_headPending)
+                drawHead();
+            drawRow(cells, style, from, maxLines, height);
+            m_y += height;
+            m_atPageTop = false;
+            return;
+        }
+        if (m_headPending)
+            drawHead();
+        const double sliceHeight =
+            std::max(style.minHeight, static_cast<double>(fit) * lh + 2 * style.padding);
+        drawRow(cells, style, from, fit, sliceHeight);
+        from += fit;
+        newPage();
+    }
+}
+
+double TableLayout::end() {
+    if (m_headPending) {
+        if (!m_atPageTop && m_y + m_headHeight > limit())
+            newPage();
+        drawHead();
+    }
+    return m_y;
+}
+
+ContentWidths::ContentWidths(const PdfWriter& writer, size_t columns)
+    : m_writer(writer)
+    , m_natural(columns, 0.0) {}
+
+void ContentWidths::add(const TableRow& row, const CellStyle& style) {
+    size_t column = 0;
+    for (const TableCell& cell : row) {
+        if (column >= m_natural.size())
+            break;
+        if (cell.span <= 1) {
+            PdfFont font = style.font;
+            if (cell.bold)
+                font.bold = *cell.bold;
+            double widest = 0;
+            for (const QStringView line : QStringView(cell.text).split(QLatin1Char('\n')))
+                widest = std::max(widest, m_writer.textWidth(toWin1252(line), font, style.fontSize));
+            m_natural[column] = std::max(m_natural[column], widest + 2 * style.padding);
+        }
+        column += static_cast<size_t>(std::max(cell.span, 1));
+    }
+}
+
+std::vector<double> ContentWidths::widths(double totalWidth) const {
+    const size_t n = m_natural.size();
+    std::vector<double> wish(n);
+    for (size_t i = 0; i < n; ++i)
+        wish[i] = std::max(m_natural[i], 1.0);
+    const double sum = std::accumulate(wish.begin(), wish.end(), 0.0);
+    std::vector<double> out(n);
+    if (sum <= totalWidth) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = wish[i] * totalWidth / sum;
+        return out;
+    }
+    std::vector<bool> fixed(n, false);
+    double remaining = totalWidth;
+    size_t open = n;
+    bool changed = true;
+    while (changed && open > 0) {
+        changed = false;
+        const double share = remaining / static_cast<double>(open);
+        for (size_t i = 0; i < n; ++i) {
+            if (!fixed[i] && wish[i] <= share) {
+                fixed[i] = true;
+                out[i] = wish[i];
+                remaining -= wish[i];
+                --open;
+                changed = true;
+            }
+        }
+    }
+    double openSum = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (!fixed[i])
+            openSum += wish[i];
+    for (size_t i = 0; i < n; ++i)
+        if (!fixed[i])
+            out[i] = remaining * wish[i] / openSum;
+    return out;
+}
+
+} // namespace korivano
