@@ -1,0 +1,55 @@
+#include "documents/PdfSave.h"
+
+#include "frame/DialogService.h"
+#include "host/DiagnosticLog.h"
+#include "host/HostServices.h"
+
+namespace korivano {
+
+PdfSaveResult savePdfDocument(HostServices& host, DialogService& dialogs, const QByteArray& pdf,
+                              const QString& defaultName) {
+    PdfSaveResult result;
+    SaveDialogOptions options;
+    options.title = pdfSaveMessages::dialogTitle;
+    options.defaultPath = defaultName;
+    options.filters = {{pdfSaveMessages::filterName, {QStringLiteral("pdf")}}};
+    const HostServices::DialogResult chosen = host.saveDialog(options);
+    if (chosen.error) {
+        result.error = *chosen.error;
+        return result;
+    }
+    if (!chosen.path || chosen.path->isEmpty()) {
+        dialogs.showMessage(pdfSaveMessages::cancelled);
+        result.status = PdfSaveResult::Status::Cancelled;
+        return result;
+    }
+    dialogs.showMessage(pdfSaveMessages::location + QLatin1Char('\n') + *chosen.path);
+
+    nlohmann::ordered_json bytes = nlohmann::ordered_json::array();
+    bytes.get_ref<nlohmann::ordered_json::array_t&>().reserve(static_cast<size_t>(pdf.size()));
+    for (const char c : pdf)
+        bytes.push_back(static_cast<unsigned char>(c));
+    const CommandResult written = host.invoke(
+        QStringLiteral("save_pdf_file"), {{"path", chosen.path->toStdString()}, {"bytes", std::move(bytes)}});
+    if (!written.ok()) {
+        result.error = *written.error;
+        return result;
+    }
+    result.status = PdfSaveResult::Status::Saved;
+    result.path = *chosen.path;
+    return result;
+}
+
+std::optional<QString> downloadPdf(HostServices& host, DialogService& dialogs, const QByteArray& pdf,
+                                   const QString& fileName) {
+    const CommandResult written = host.download(fileName, pdf);
+    if (!written.ok() || !written.value.is_string()) {
+        diagnosticLog::write(QStringLiteral("PDF download fallback failed for %1: %2")
+                                 .arg(fileName, written.error.value_or(QStringLiteral("no path returned"))));
+        dialogs.showMessage(pdfSaveMessages::downloadFailed);
+        return std::nullopt;
+    }
+    return QString::fromStdString(written.value.get<std::string>());
+}
+
+} // namespace korivano
