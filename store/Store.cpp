@@ -54,13 +54,16 @@ void bindValue(SqliteStatement& st, int index, const Json& value)
 }
 
 // A key record first, then the writer's fields in their order.
-Record withKeyFirst(const Json& key, const Record& record)
+Record withKeyFirst(const Json& key, Record&& record)
 {
     Record out = Json::object();
-    out["id"] = key;
-    for (auto it = record.begin(); it != record.end(); ++it)
-        if (it.key() != "id")
-            out[it.key()] = it.value();
+    auto& members = out.get_ref<Json::object_t&>();
+    auto& source = record.get_ref<Json::object_t&>();
+    members.reserve(source.size() + 1);
+    members.emplace_back("id", key);
+    for (auto& [name, value] : source)
+        if (name != "id")
+            members.emplace_back(name, std::move(value));
     return out;
 }
 
@@ -270,7 +273,7 @@ Json Store::add(std::string_view table, Record record)
             throw StoreError("a record of " + std::string(table) + " needs its id");
         } else {
             key = nextKey(table);
-            record = withKeyFirst(key, record);
+            record = withKeyFirst(key, std::move(record));
         }
         insertOrReplace(table, key, record.dump(), false);
         return key;
