@@ -1,19 +1,24 @@
+#include "frame/Accounts.h"
+#include "frame/InitialPasswords.h"
 #include "frame/MainWindow.h"
+#include "frame/MessageDialog.h"
+#include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "host/HostServices.h"
+#include "modules/accounting/DashboardScreen.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QMessageBox>
+#include <QLockFile>
 
 #include <memory>
 
 using namespace korivano;
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORIVANO"));
     QApplication::setOrganizationName(QStringLiteral("KORIVANO"));
@@ -27,19 +32,43 @@ int main(int argc, char* argv[])
     const QDateTime startedAt = clock.now();
 
     MainWindow window;
+    MessageDialog dialogs(&window);
+    NativeHost host(&window);
     window.showStatus(QStringLiteral("Initialisation sécurisée…"));
     window.show();
+
+    // One copy per user: a second one would write the same database unseen.
+    // A lock left by a copy that died is taken over (QLockFile checks the process).
+    QLockFile instanceLock(appPaths::dataFile(QStringLiteral("korivano.lock")));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(200)) {
+        window.showStatus(QStringLiteral("KORIVANO est déjà ouvert."));
+        dialogs.showMessage(
+            QStringLiteral("KORIVANO est déjà ouvert sur cet ordinateur. Utilisez la fenêtre déjà "
+                           "ouverte ; cette copie va se fermer."));
+        return 0;
+    }
 
     std::unique_ptr<Store> store;
     try {
         store = std::make_unique<Store>(Store::defaultPath());
         seedDefaults(*store, startedAt, clock.now());
     } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Ouverture de la base impossible : ") + QString::fromUtf8(e.what()));
-        QMessageBox::critical(&window, QStringLiteral("KORIVANO"),
-                              e.userMessage().isEmpty() ? storeMessages::cannotOpen : e.userMessage());
+        diagnosticLog::write(QStringLiteral("Ouverture de la base impossible : ") +
+                             QString::fromUtf8(e.what()));
+        window.showStatus(QString());
+        dialogs.showMessage(e.userMessage().isEmpty() ? storeMessages::cannotOpen : e.userMessage());
         return 1;
     }
-    window.showStatus(QStringLiteral("KORIVANO est prêt."));
+
+    Accounts accounts(*store, clock, [](QString* error) {
+        return initialPasswords::read(initialPasswords::defaultPath(), error);
+    });
+    const AppContext context{*store, dialogs, host, clock, accounts};
+    window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new DashboardScreen(c, parent);
+    });
+    // Failure leaves the window on the initialisation text, as the message says.
+    window.start(context);
     return app.exec();
 }

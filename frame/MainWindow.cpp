@@ -1,12 +1,18 @@
 #include "frame/MainWindow.h"
 
+#include "frame/Accounts.h"
+#include "frame/DialogService.h"
+#include "frame/LoginScreen.h"
+#include "frame/ProfileScreen.h"
+
 #include <QLabel>
 #include <QStackedWidget>
 
 namespace korivano {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_pages(new QStackedWidget(this))
-{
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+    , m_pages(new QStackedWidget(this)) {
     setWindowTitle(QStringLiteral("KORIVANO"));
     setMinimumSize(900, 640);
     resize(1280, 820);
@@ -18,10 +24,62 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), m_pages(new QStac
     setCentralWidget(m_pages);
 }
 
-void MainWindow::showStatus(const QString& text)
-{
+void MainWindow::showStatus(const QString& text) {
     m_status->setText(text);
     m_pages->setCurrentWidget(m_status);
+}
+
+void MainWindow::registerScreen(const QString& moduleId, ScreenFactory factory) {
+    m_factories.insert(moduleId, std::move(factory));
+}
+
+bool MainWindow::start(const AppContext& context) {
+    m_context.emplace(context);
+    showStatus(QStringLiteral("Initialisation sécurisée…"));
+    if (!context.accounts.ensureDefaultAccounts()) {
+        context.dialogs.showMessage(accountMessages::initFailed);
+        return false;
+    }
+    connect(&context.accounts, &Accounts::currentUserChanged, this, &MainWindow::showCurrentState,
+            Qt::UniqueConnection);
+    showCurrentState();
+    return true;
+}
+
+QWidget* MainWindow::currentPage() const {
+    return m_pages->currentWidget();
+}
+
+AppShell* MainWindow::shell() const {
+    return qobject_cast<AppShell*>(m_page.data());
+}
+
+void MainWindow::replacePage(QWidget* page) {
+    if (m_page) {
+        // The old page may be the one whose button led here: delete it once its event is done.
+        m_pages->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+}
+
+void MainWindow::showCurrentState() {
+    Accounts& accounts = m_context->accounts;
+    const auto& user = accounts.currentUser();
+    if (!user) {
+        if (!qobject_cast<LoginScreen*>(m_page.data()))
+            replacePage(new LoginScreen(accounts, m_context->dialogs, m_pages));
+    } else if (user->mustChangeProfile) {
+        if (!qobject_cast<ProfileScreen*>(m_page.data()))
+            replacePage(new ProfileScreen(accounts, m_context->dialogs, m_pages));
+    } else if (AppShell* current = shell()) {
+        current->refreshUser();
+    } else {
+        replacePage(new AppShell(*m_context, m_factories, m_pages));
+    }
 }
 
 } // namespace korivano

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "frame/AppShell.h"
+
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+
+#include <optional>
 
 class QLabel;
 class QStackedWidget;
@@ -8,6 +14,8 @@ class QStackedWidget;
 namespace korivano {
 
 // The single window of the application: "KORIVANO", 1280 × 820, at least 900 × 640.
+// It shows the initialisation text, then the login card, the first-use profile
+// or the frame of the logged-in user, following the current user.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -17,9 +25,27 @@ public:
     void showStatus(const QString& text);
     QStackedWidget* pages() const { return m_pages; }
 
+    // How a module plugs its screen in: the factory runs each time the module is
+    // selected. Registering again replaces the factory.
+    void registerScreen(const QString& moduleId, ScreenFactory factory);
+
+    // Makes sure the two accounts exist, then shows the login card. When that
+    // fails the window stays on the initialisation text and says so.
+    bool start(const AppContext& context);
+
+    // The page on show: the status text, LoginScreen, ProfileScreen or AppShell.
+    QWidget* currentPage() const;
+    AppShell* shell() const;
+
 private:
+    void showCurrentState();
+    void replacePage(QWidget* page);
+
     QStackedWidget* m_pages;
     QLabel* m_status;
+    QPointer<QWidget> m_page;
+    std::optional<AppContext> m_context;
+    QMap<QString, ScreenFactory> m_factories;
 };
 
 } // namespace korivano

@@ -1,0 +1,192 @@
+#include "frame/AppShell.h"
+
+#include "frame/Accounts.h"
+#include "frame/FlowLayout.h"
+#include "frame/Icons.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korivano {
+
+namespace {
+
+constexpr int kMaxScreenWidth = 1700;
+
+QWidget* placeholderCard(const QString& label, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("placeholderCard"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(32, 40, 32, 40);
+    auto* title = new QLabel(label, card);
+    title->setObjectName(QStringLiteral("placeholderTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setWordWrap(true);
+    layout->addWidget(title);
+    auto* text = new QLabel(QStringLiteral("Cet écran sera disponible dans une prochaine version."), card);
+    text->setObjectName(QStringLiteral("placeholderText"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    return card;
+}
+
+} // namespace
+
+AppShell::AppShell(const AppContext& context, const QMap<QString, ScreenFactory>& factories, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_factories(factories) {
+    setObjectName(QStringLiteral("appShell"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header: stays put while the content scrolls.
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("header"));
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(28, 16, 28, 14);
+    headerLayout->setSpacing(12);
+    auto* brandRow = new QHBoxLayout;
+    brandRow->setSpacing(14);
+    auto* logo = new QLabel(header);
+    logo->setObjectName(QStringLiteral("logo"));
+    logo->setFixedSize(48, 48);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(icons::pixmap(QStringLiteral("store"), Qt::white, 26));
+    brandRow->addWidget(logo);
+    auto* brandText = new QVBoxLayout;
+    brandText->setSpacing(0);
+    auto* name = new QLabel(QStringLiteral("KORIVANO"), header);
+    name->setObjectName(QStringLiteral("productName"));
+    brandText->addWidget(name);
+    auto* tagline = new QLabel(
+        QStringLiteral("Multiservice · Fournitures de bureau · Location et vente de médias · Cyber"), header);
+    tagline->setObjectName(QStringLiteral("tagline"));
+    brandText->addWidget(tagline);
+    brandRow->addLayout(brandText);
+    brandRow->addStretch(1);
+    headerLayout->addLayout(brandRow);
+    m_navHost = new QWidget(header);
+    m_navHost->setObjectName(QStringLiteral("navigation"));
+    new FlowLayout(m_navHost, 6);
+    headerLayout->addWidget(m_navHost);
+    root->addWidget(header);
+
+    // Content: the title row, then the module screen centred and bounded.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("content"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("contentArea"));
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(28, 22, 28, 28);
+    contentLayout->setSpacing(18);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    m_title = new QLabel(content);
+    m_title->setObjectName(QStringLiteral("moduleTitle"));
+    m_title->setWordWrap(true);
+    titles->addWidget(m_title);
+    auto* line =
+        new QLabel(QStringLiteral("Gestion multiservice, fournitures de bureau, location et vente de films, "
+                                  "dessins animés, clips et packs, cyber, factures et comptabilité."),
+                   content);
+    line->setObjectName(QStringLiteral("moduleLine"));
+    line->setWordWrap(true);
+    titles->addWidget(line);
+    titleRow->addLayout(titles, 1);
+    m_badge = new QLabel(content);
+    m_badge->setObjectName(QStringLiteral("userBadge"));
+    titleRow->addWidget(m_badge, 0, Qt::AlignTop | Qt::AlignRight);
+    contentLayout->addLayout(titleRow);
+
+    auto* centre = new QHBoxLayout;
+    centre->addStretch(0);
+    auto* holder = new QWidget(content);
+    holder->setMaximumWidth(kMaxScreenWidth);
+    m_screenSlot = new QVBoxLayout(holder);
+    m_screenSlot->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(holder, 1);
+    centre->addStretch(0);
+    contentLayout->addLayout(centre, 1);
+    scroll->setWidget(content);
+    root->addWidget(scroll, 1);
+
+    m_navGroup = new QButtonGroup(this);
+    m_navGroup->setExclusive(true);
+    connect(&m_navigation, &Navigation::selectionChanged, this, &AppShell::showSelected);
+    refreshUser();
+    if (!m_screen)
+        showSelected();
+}
+
+void AppShell::refreshUser() {
+    const auto& user = m_context.accounts.currentUser();
+    const QString role = user ? user->role : QString();
+    m_badge->setText(user ? user->fullName + QStringLiteral(" · ") + roleLabel(user->role) : QString());
+    if (role != m_navigation.role() || m_navHost->layout()->count() == 0) {
+        m_navigation.setRole(role); // may fall back to the dashboard
+        buildNavigation();
+    }
+}
+
+void AppShell::buildNavigation() {
+    QLayout* flow = m_navHost->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    auto addButton = [&](const QString& objectName, const QString& text, const QString& icon) {
+        auto* button = new QPushButton(icons::navigationIcon(icon), text, m_navHost);
+        button->setObjectName(objectName);
+        button->setProperty("nav", true);
+        button->setIconSize(QSize(18, 18));
+        button->setCursor(Qt::PointingHandCursor);
+        flow->addWidget(button);
+        return button;
+    };
+    for (const ModuleEntry& module : m_navigation.visibleModules()) {
+        QPushButton* button = addButton(QStringLiteral("nav_") + module.id, module.label, module.icon);
+        button->setCheckable(true);
+        button->setChecked(module.id == m_navigation.selected());
+        m_navGroup->addButton(button);
+        connect(button, &QPushButton::clicked, this, [this, id = module.id] { m_navigation.select(id); });
+    }
+    QPushButton* logout =
+        addButton(QStringLiteral("logout"), QStringLiteral(" Déconnexion"), QStringLiteral("log-out"));
+    logout->setProperty("logout", true);
+    connect(logout, &QPushButton::clicked, this, [this] { m_context.accounts.logout(); });
+}
+
+void AppShell::showSelected() {
+    const ModuleEntry* entry = m_navigation.selectedEntry();
+    m_title->setText(entry ? entry->label : QString());
+    for (QAbstractButton* b : m_navGroup->buttons())
+        b->setChecked(b->objectName() == QStringLiteral("nav_") + m_navigation.selected());
+
+    if (m_screen) {
+        // Discarded with everything typed on it; deleted once its own events are done.
+        m_screenSlot->removeWidget(m_screen);
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    const auto factory = m_factories.constFind(m_navigation.selected());
+    QWidget* holder = m_screenSlot->parentWidget();
+    m_screen = factory != m_factories.constEnd() && *factory ? (*factory)(m_context, holder)
+                                                             : placeholderCard(m_title->text(), holder);
+    m_screen->setObjectName(m_screen->objectName().isEmpty() ? QStringLiteral("moduleScreen")
+                                                             : m_screen->objectName());
+    m_screen->setProperty("moduleId", m_navigation.selected());
+    m_screenSlot->addWidget(m_screen);
+}
+
+} // namespace korivano

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "frame/LoginCard.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace korivano {
+
+class AuthCard;
+
+// Shows the login card in its two modes and forwards the user's gestures to LoginCard.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent = nullptr);
+
+    LoginCard& card() { return m_card; }
+
+private:
+    void refresh();
+    void submit();
+
+    LoginCard m_card;
+    AuthCard* m_view;
+    QLineEdit* m_username;
+    QLabel* m_passwordLabel;
+    QLineEdit* m_password;
+    QFrame* m_questionBox;
+    QLabel* m_question;
+    QLabel* m_answerLabel;
+    QLineEdit* m_answer;
+    QLabel* m_newPasswordLabel;
+    QLineEdit* m_newPassword;
+    QPushButton* m_submit;
+    QPushButton* m_forgot;
+    QPushButton* m_back;
+    QFrame* m_hint;
+};
+
+} // namespace korivano

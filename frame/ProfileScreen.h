@@ -1,0 +1,21 @@
+#pragma once
+
+#include "frame/ProfileCard.h"
+
+#include <QWidget>
+
+namespace korivano {
+
+// Shows the mandatory first-use profile card and forwards the form to ProfileCard.
+class ProfileScreen : public QWidget {
+    Q_OBJECT
+public:
+    ProfileScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent = nullptr);
+
+    ProfileCard& card() { return m_card; }
+
+private:
+    ProfileCard m_card;
+};
+
+} // namespace korivano

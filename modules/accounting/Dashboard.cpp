@@ -1,0 +1,69 @@
+#include "modules/accounting/Dashboard.h"
+
+#include "host/Clock.h"
+#include "host/DiagnosticLog.h"
+#include "store/ObservedQuery.h"
+#include "store/Store.h"
+
+namespace korivano {
+
+namespace {
+
+double sumReceipts(SqliteDb& db, const QString& from, const QString& to) {
+    // Stored instants are UTC text of one width, so a text range is a time range.
+    SqliteStatement st =
+        from.isEmpty() ? db.prepare("SELECT TOTAL(amount) FROM transactions")
+                       : db.prepare("SELECT TOTAL(amount) FROM transactions WHERE date >= ? AND date < ?");
+    if (!from.isEmpty())
+        st.bind(1, from.toStdString()).bind(2, to.toStdString());
+    return st.step() ? st.columnDouble(0) : 0;
+}
+
+} // namespace
+
+DashboardFigures computeDashboard(Store& store, const QDateTime& now) {
+    SqliteDb& db = store.db();
+    DashboardFigures f;
+    const QDate today = now.toLocalTime().date();
+    const QDateTime dayStart(today, QTime(0, 0), Qt::LocalTime);
+    const QDateTime dayEnd(today.addDays(1), QTime(0, 0), Qt::LocalTime);
+    f.todayReceipts = sumReceipts(db, toIsoUtc(dayStart), toIsoUtc(dayEnd));
+    f.totalReceipts = sumReceipts(db, {}, {});
+    // An absent stock reads as 0 and a stock written as text counts by its value.
+    f.lowStockAlerts = db.scalarInt("SELECT COUNT(*) FROM products WHERE stock IS NULL OR stock < 5 OR "
+                                    "(typeof(stock) = 'text' AND CAST(stock AS REAL) < 5)");
+    f.mediaCount = db.scalarInt("SELECT COUNT(*) FROM medias");
+    f.runningMachines = db.scalarInt("SELECT COUNT(*) FROM cyberMachines WHERE isRunning = 1");
+
+    SqliteStatement recent =
+        db.prepare("SELECT id, data FROM transactions ORDER BY date DESC, id ASC LIMIT 10");
+    while (recent.step()) {
+        const Json record = Json::parse(recent.columnText(1), nullptr, false);
+        Transaction t = Transaction::fromJson(record.is_object() ? record : Json::object());
+        t.id = recent.columnInt(0);
+        f.recent.push_back(std::move(t));
+    }
+    return f;
+}
+
+Dashboard::Dashboard(Store& store, const Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_clock(clock) {
+    m_query = new ObservedQuery(
+        store,
+        {QStringLiteral("transactions"), QStringLiteral("products"), QStringLiteral("medias"),
+         QStringLiteral("cyberMachines")},
+        [this] {
+            try {
+                m_figures = computeDashboard(m_store, m_clock.now());
+            } catch (const StoreError& e) {
+                // Keep the last figures; the screen only reads.
+                diagnosticLog::write(QStringLiteral("Tableau de bord : ") + QString::fromUtf8(e.what()));
+            }
+            Q_EMIT changed();
+        },
+        this);
+}
+
+} // namespace korivano

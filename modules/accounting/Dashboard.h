@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/Records.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <vector>
+
+namespace korivano {
+
+class Clock;
+class ObservedQuery;
+class Store;
+
+struct DashboardFigures {
+    double todayReceipts = 0; // transactions of the current local calendar day
+    double totalReceipts = 0;
+    qint64 lowStockAlerts = 0; // products with fewer than 5 pieces
+    qint64 mediaCount = 0;
+    qint64 runningMachines = 0;
+    std::vector<Transaction> recent; // the ten newest, equal dates in key order
+};
+
+// Computes the figures in SQL over the indexed columns, so the screen stays
+// instant however many transactions the years add. The local day is the one
+// of now in the machine's time zone.
+DashboardFigures computeDashboard(Store& store, const QDateTime& now);
+
+// The dashboard's state: recomputed when shown and after every write to the
+// tables it reads. Nothing recomputes it at midnight on its own.
+class Dashboard : public QObject {
+    Q_OBJECT
+public:
+    Dashboard(Store& store, const Clock& clock, QObject* parent = nullptr);
+
+    const DashboardFigures& figures() const { return m_figures; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Store& m_store;
+    const Clock& m_clock;
+    DashboardFigures m_figures;
+    ObservedQuery* m_query;
+};
+
+} // namespace korivano
