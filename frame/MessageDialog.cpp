@@ -259,7 +259,9 @@ MessageDialog::MessageDialog(QWidget* parent)
 }
 
 MessageDialog::~MessageDialog() {
-    qApp->removeEventFilter(this);
+    // The application object may already be gone when the window is torn down last.
+    if (qApp)
+        qApp->removeEventFilter(this);
     // Callers still waiting get "not confirmed" and return without touching us.
     auto release = [](Request* request) {
         request->orphaned = true;
