@@ -1,0 +1,231 @@
+#include "modules/services/SalesHistory.h"
+
+#include "frame/DialogService.h"
+#include "frame/Format.h"
+#include "host/Clock.h"
+#include "host/DiagnosticLog.h"
+#include "modules/services/SearchText.h"
+#include "store/ObservedQuery.h"
+#include "store/Store.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace korivano {
+
+namespace {
+const QString kDatePattern = QStringLiteral("dd/MM/yyyy HH:mm");
+
+QString columnText(const SqliteStatement& st, int column) {
+    const std::string_view text = st.columnText(column);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+} // namespace
+
+SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_context(context)
+    , m_type(std::move(type))
+    , m_texts(std::move(texts)) {
+    new ObservedQuery(
+        m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
+}
+
+SalesHistory::Row SalesHistory::makeRow(qint64 id, const QString& date, const QString& customer,
+                                        const QString& description, double amount) const {
+    Row row;
+    row.id = id;
+    const QDateTime instant = fromIsoUtc(date);
+    row.instant = instant.isValid() ? instant.toMSecsSinceEpoch() : 0;
+    row.date = instant.isValid() ? formatDate(instant, kDatePattern) : QString();
+    row.customer = customer.isEmpty() ? QStringLiteral("Client comptoir") : customer;
+    row.description = description;
+    row.amount = amount;
+    row.haystack =
+        QStringLiteral("%1 %2 %3 %4").arg(description, customer, plainDecimal(amount), row.date).toLower();
+    return row;
+}
+
+void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds) {
+    SqliteStatement st = m_context.store.db().prepare(
+        "SELECT id, date, json_extract(data, '$.customerName'), json_extract(data, '$.description'), "
+        "json_extract(data, '$.amount') FROM transactions WHERE type = ? " +
+        condition.toStdString());
+    st.bind(1, m_type.toStdString());
+    for (size_t i = 0; i < binds.size(); ++i)
+        st.bind(static_cast<int>(i) + 2, static_cast<int64_t>(binds[i]));
+    while (st.step()) {
+        double amount = 0;
+        const int amountType = st.columnType(4);
+        if (amountType == SQLITE_INTEGER || amountType == SQLITE_FLOAT)
+            amount = st.columnDouble(4);
+        else if (amountType == SQLITE_TEXT)
+            amount = numberOrZero(Json{{"a", st.columnText(4)}}, "a");
+        m_rows.push_back(
+            makeRow(st.columnInt(0), columnText(st, 1), columnText(st, 2), columnText(st, 3), amount));
+    }
+}
+
+void SalesHistory::sync() {
+    try {
+        // Which sales exist now; only those not known yet are read in full.
+        std::unordered_set<qint64> present;
+        SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE type = ?");
+        ids.bind(1, m_type.toStdString());
+        while (ids.step())
+            present.insert(ids.columnInt(0));
+
+        std::unordered_set<qint64> known;
+        qint64 highest = 0;
+        std::vector<Row> kept;
+        kept.reserve(m_rows.size());
+        for (Row& r : m_rows) {
+            if (present.count(r.id)) {
+                known.insert(r.id);
+                highest = std::max(highest, r.id);
+                kept.push_back(std::move(r));
+            }
+        }
+        bool onlyNewer = true;
+        for (qint64 id : present)
+            if (!known.count(id) && id <= highest)
+                onlyNewer = false;
+
+        m_rows = std::move(kept);
+        if (!onlyNewer) {
+            m_rows.clear(); // a restore or an import: read everything again
+            loadRows(QString(), {});
+        } else if (present.size() > known.size()) {
+            loadRows(QStringLiteral("AND id > ?"), {highest});
+        }
+        std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
+            return a.instant != b.instant ? a.instant > b.instant : a.id < b.id;
+        });
+        // Ticks refer to records; those deleted elsewhere are dropped.
+        for (auto it = m_ticked.begin(); it != m_ticked.end();)
+            it = present.count(*it) ? std::next(it) : m_ticked.erase(it);
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Lecture de l’historique impossible : ") +
+                             QString::fromUtf8(e.what()));
+    }
+    applyFilter();
+    Q_EMIT ticksChanged();
+}
+
+void SalesHistory::applyFilter() {
+    beginResetModel();
+    m_visible.clear();
+    const QString query = searchQuery(m_search);
+    for (int i = 0; i < static_cast<int>(m_rows.size()); ++i)
+        if (query.isEmpty() || m_rows[static_cast<size_t>(i)].haystack.contains(query))
+            m_visible.push_back(i);
+    endResetModel();
+}
+
+void SalesHistory::setSearch(const QString& text) {
+    if (text == m_search)
+        return;
+    m_search = text;
+    applyFilter();
+}
+
+qint64 SalesHistory::idAt(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_visible.size()))
+        return 0;
+    return m_rows[static_cast<size_t>(m_visible[static_cast<size_t>(row)])].id;
+}
+
+void SalesHistory::toggleTick(qint64 id) {
+    if (!m_ticked.remove(id))
+        m_ticked.insert(id);
+    for (int row = 0; row < rowCount(); ++row)
+        if (idAt(row) == id)
+            Q_EMIT dataChanged(index(row, Tick), index(row, Tick), {Qt::CheckStateRole});
+    Q_EMIT ticksChanged();
+}
+
+void SalesHistory::deleteCheckedSales() {
+    if (m_ticked.isEmpty()) {
+        m_context.dialogs.showMessage(m_texts.noneTicked);
+        return;
+    }
+    QString question = m_texts.deleteQuestion;
+    question.replace(QStringLiteral("{count}"), QString::number(m_ticked.size()));
+    if (!m_context.dialogs.askConfirmation(question))
+        return;
+    std::vector<Json> keys;
+    for (qint64 id : std::as_const(m_ticked))
+        keys.emplace_back(id);
+    try {
+        m_context.store.removeMany("transactions", keys);
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Suppression de ventes impossible : ") +
+                             QString::fromUtf8(e.what()));
+        m_context.dialogs.showMessage(kStoreWriteFailed);
+        return;
+    }
+    m_ticked.clear();
+    Q_EMIT ticksChanged();
+    m_context.dialogs.showMessage(m_texts.deleted);
+}
+
+int SalesHistory::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_visible.size());
+}
+
+int SalesHistory::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SalesHistory::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& row = m_rows[static_cast<size_t>(m_visible[static_cast<size_t>(index.row())])];
+    if (role == Qt::CheckStateRole && index.column() == Tick)
+        return m_ticked.contains(row.id) ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::TextAlignmentRole && index.column() == Amount)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    switch (index.column()) {
+    case Date:
+        return row.date;
+    case Client:
+        return row.customer;
+    case Detail:
+        return row.description;
+    case Amount:
+        return formatMoney(row.amount);
+    default:
+        return {};
+    }
+}
+
+QVariant SalesHistory::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    static const QString headings[] = {QStringLiteral("✓"), QStringLiteral("Date"), QStringLiteral("Client"),
+                                       QStringLiteral("Détail"), QStringLiteral("Montant")};
+    return section >= 0 && section < ColumnCount ? headings[section] : QString();
+}
+
+Qt::ItemFlags SalesHistory::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == Tick)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool SalesHistory::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || index.column() != Tick)
+        return false;
+    const qint64 id = idAt(index.row());
+    const bool wanted = value.toInt() == Qt::Checked;
+    if (wanted != m_ticked.contains(id))
+        toggleTick(id);
+    return true;
+}
+
+} // namespace korivano

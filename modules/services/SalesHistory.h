@@ -1,0 +1,84 @@
+#pragma once
+
+#include "frame/AppContext.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace korivano {
+
+// The texts that differ between the sale screens sharing the sales history.
+struct SalesHistoryTexts {
+    QString title;
+    QString subtitle;
+    QString searchPlaceholder;
+    QString empty;
+    QString noneTicked;
+    QString deleteQuestion; // "{count}" stands for the number of ticked rows
+    QString deleted;
+};
+
+// The past sales of one transaction type, newest first (equal instants in key
+// order), with a search and ticks. It keeps one light row per sale and follows
+// the store by fetching only the sales it does not know yet, so that a history
+// of years stays quick to search and to update.
+class SalesHistory : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Tick, Date, Client, Detail, Amount, ColumnCount };
+
+    SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts, QObject* parent = nullptr);
+
+    const SalesHistoryTexts& texts() const { return m_texts; }
+
+    void setSearch(const QString& text);
+    const QString& search() const { return m_search; }
+    // No row to show (no sale yet, or none matching the search).
+    bool isEmpty() const { return m_visible.empty(); }
+    qint64 idAt(int row) const;
+
+    void toggleTick(qint64 id);
+    bool isTicked(qint64 id) const { return m_ticked.contains(id); }
+    int tickedCount() const { return static_cast<int>(m_ticked.size()); }
+    void deleteCheckedSales();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+Q_SIGNALS:
+    void ticksChanged();
+
+private:
+    struct Row {
+        qint64 id = 0;
+        qint64 instant = 0; // ms since 1970, for the order
+        QString date;       // dd/MM/yyyy HH:mm, local time
+        QString customer;
+        QString description;
+        double amount = 0;
+        QString haystack; // lower-cased "{description} {customerName} {amount} {date}"
+    };
+
+    void sync();
+    void loadRows(const QString& condition, const std::vector<qint64>& binds);
+    void applyFilter();
+    Row makeRow(qint64 id, const QString& date, const QString& customer, const QString& description,
+                double amount) const;
+
+    AppContext m_context;
+    QString m_type;
+    SalesHistoryTexts m_texts;
+    std::vector<Row> m_rows;    // every sale of the type, in display order
+    std::vector<int> m_visible; // indexes into m_rows matching the search
+    QString m_search;
+    QSet<qint64> m_ticked;
+};
+
+} // namespace korivano
