@@ -2,6 +2,7 @@
 #include "frame/InitialPasswords.h"
 #include "frame/MainWindow.h"
 #include "frame/MessageDialog.h"
+#include "frame/Resources.h"
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
@@ -11,7 +12,6 @@
 #include "store/Store.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLockFile>
 
 #include <memory>
@@ -24,9 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("KORIVANO"));
     QApplication::setApplicationVersion(QStringLiteral(KORIVANO_VERSION));
 
-    QFile style(QStringLiteral(":/style/korivano.qss"));
-    if (style.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(style.readAll()));
+    app.setStyleSheet(resources::styleSheet());
 
     SystemClock clock;
     const QDateTime startedAt = clock.now();

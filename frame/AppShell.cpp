@@ -155,7 +155,10 @@ void AppShell::buildNavigation() {
         return button;
     };
     for (const ModuleEntry& module : m_navigation.visibleModules()) {
-        QPushButton* button = addButton(QStringLiteral("nav_") + module.id, module.label, module.icon);
+        // "&" would be taken as a shortcut marker.
+        QString text = module.label;
+        QPushButton* button = addButton(QStringLiteral("nav_") + module.id,
+                                        text.replace(u'&', QStringLiteral("&&")), module.icon);
         button->setCheckable(true);
         button->setChecked(module.id == m_navigation.selected());
         m_navGroup->addButton(button);

@@ -1,5 +1,7 @@
 #include "frame/Icons.h"
 
+#include "frame/Resources.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -8,6 +10,7 @@
 namespace korivano::icons {
 
 QPixmap pixmap(const QString& name, const QColor& color, int size) {
+    resources::init();
     QFile file(QStringLiteral(":/icons/%1.svg").arg(name));
     QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     // The set strokes with currentColor, which Qt's renderer does not know.

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korivano {
@@ -27,9 +28,15 @@ LoginScreen::LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* pa
     , m_card(accounts, dialogs) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new AuthCard(QStringLiteral("lock"), 430, this);
+    m_view = new AuthCard(QStringLiteral("lock"), 430);
     m_view->setSubtitle(QStringLiteral("KORIVANO fonctionne entièrement hors ligne."));
-    layout->addWidget(m_view);
+    // Scrolls rather than squeezes the card in a small window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("authScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_view);
+    layout->addWidget(scroll);
     QVBoxLayout* body = m_view->body();
 
     body->addWidget(AuthCard::fieldLabel(QStringLiteral("Nom d’utilisateur"), this));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace korivano {
@@ -16,11 +17,17 @@ ProfileScreen::ProfileScreen(Accounts& accounts, DialogService& dialogs, QWidget
     , m_card(accounts, dialogs) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new AuthCard(QStringLiteral("shield-user"), 500, this);
+    auto* view = new AuthCard(QStringLiteral("shield-user"), 500);
     view->setTitle(QStringLiteral("Première utilisation"));
     view->setSubtitle(
         QStringLiteral("Personnalisez obligatoirement ce compte et configurez sa récupération hors ligne."));
-    layout->addWidget(view);
+    // Scrolls rather than squeezes the card in a small window.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("authScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(view);
+    layout->addWidget(scroll);
     QVBoxLayout* body = view->body();
 
     auto addField = [&](const QString& label, const QString& name, QString* target, bool masked) {
