@@ -1,0 +1,148 @@
+#include "frame/Accounts.h"
+#include "modules/accounting/Dashboard.h"
+#include "modules/accounting/DashboardScreen.h"
+#include "support/FakeHost.h"
+#include "support/FixedClock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempStore.h"
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <ctime>
+
+using namespace korivano;
+using namespace korivano::test;
+
+namespace {
+
+// Local time is UTC+3 (Madagascar): local midnight of 1 May 2024 is 30 April 21:00 UTC.
+const QDateTime kNow(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC); // 12:00 local
+
+qint64 addSale(Store& store, const QString& type, double amount, const QString& utc,
+               const QString& what = {}) {
+    Transaction t;
+    t.type = type;
+    t.amount = amount;
+    t.date = utc;
+    t.description = what.isEmpty() ? type : what;
+    return store.add("transactions", t.toJson()).get<qint64>();
+}
+
+} // namespace
+
+class tst_Dashboard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "EAT-3");
+        tzset();
+    }
+
+    void emptyStore() {
+        TempStore store;
+        const DashboardFigures f = computeDashboard(*store, kNow);
+        QCOMPARE(f.todayReceipts, 0.0);
+        QCOMPARE(f.totalReceipts, 0.0);
+        QCOMPARE(f.lowStockAlerts + f.mediaCount + f.runningMachines, 0);
+        QVERIFY(f.recent.empty());
+
+        FixedClock clock(kNow);
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        Accounts accounts(*store, clock, {});
+        DashboardScreen screen({*store, dialogs, host, clock, accounts});
+        QCOMPARE(screen.findChild<QLabel*>("todayReceipts")->text(), QStringLiteral("0 Ar"));
+        QCOMPARE(screen.findChild<QLabel*>("totalReceipts")->text(), QStringLiteral("0 Ar"));
+        QCOMPARE(screen.findChild<QLabel*>("lowStockAlerts")->text(), QStringLiteral("0"));
+        auto* pages = screen.findChild<QStackedWidget*>();
+        QCOMPARE(qobject_cast<QLabel*>(pages->currentWidget())->text(),
+                 QStringLiteral("Aucune transaction pour le moment."));
+    }
+
+    void localDayBoundary_data() {
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<bool>("today");
+        QTest::newRow("yesterday 23:59 local") << "2024-04-30T20:59:00.000Z" << false;
+        QTest::newRow("yesterday 23:59:59.999 local") << "2024-04-30T20:59:59.999Z" << false;
+        QTest::newRow("today 00:00 local") << "2024-04-30T21:00:00.000Z" << true;
+        QTest::newRow("today 00:01 local, previous UTC date") << "2024-04-30T21:01:00.000Z" << true;
+        QTest::newRow("today 23:59 local") << "2024-05-01T20:59:00.000Z" << true;
+        QTest::newRow("tomorrow 00:00 local") << "2024-05-01T21:00:00.000Z" << false;
+    }
+    void localDayBoundary() {
+        QFETCH(QString, utc);
+        QFETCH(bool, today);
+        TempStore store;
+        addSale(*store, "service", 1500, utc);
+        addSale(*store, "cyber", 250.5, "2023-12-31T10:00:00.000Z");
+        const DashboardFigures f = computeDashboard(*store, kNow);
+        QCOMPARE(f.todayReceipts, today ? 1500.0 : 0.0);
+        QCOMPARE(f.totalReceipts, 1750.5);
+    }
+
+    void countsStockMediaAndMachines() {
+        TempStore store;
+        for (const Json& stock : {Json(4), Json(5), Json(0), Json(-2), Json(12)})
+            store->add("products", Record{{"name", "p"}, {"stock", stock}});
+        store->add("products", Record{{"name", "sans stock"}}); // absent stock reads as 0
+        for (int i = 0; i < 3; ++i)
+            store->add("medias", Record{{"title", "m"}});
+        store->add("cyberMachines", Record{{"pcNumber", "PC 1"}, {"isRunning", true}});
+        store->add("cyberMachines", Record{{"pcNumber", "PC 2"}, {"isRunning", false}});
+        store->add("cyberMachines", Record{{"pcNumber", "PC 3"}});
+        const DashboardFigures f = computeDashboard(*store, kNow);
+        QCOMPARE(f.lowStockAlerts, 4); // 4, 0, -2 and the absent one; 5 is not low
+        QCOMPARE(f.mediaCount, 3);
+        QCOMPARE(f.runningMachines, 1);
+    }
+
+    void recentListsTenNewestWithTiesInKeyOrder() {
+        TempStore store;
+        QList<qint64> ids;
+        for (int i = 0; i < 12; ++i)
+            ids << addSale(*store, "boutique", 100 * (i + 1), toIsoUtc(kNow.addSecs(-3600 * (12 - i))),
+                           QStringLiteral("vente %1").arg(i));
+        // Two sales at the same instant, newer than all others: key order between them.
+        const QString tie = toIsoUtc(kNow.addSecs(-60));
+        const qint64 first = addSale(*store, "videoclub", 1, tie);
+        const qint64 second = addSale(*store, "cyber", 2, tie);
+        const DashboardFigures f = computeDashboard(*store, kNow);
+        QCOMPARE(f.recent.size(), size_t(10));
+        QCOMPARE(*f.recent[0].id, first);
+        QCOMPARE(*f.recent[1].id, second);
+        QCOMPARE(f.recent[2].description, QStringLiteral("vente 11"));
+        QCOMPARE(f.recent[9].description, QStringLiteral("vente 4"));
+    }
+
+    void screenFollowsWritesElsewhere() {
+        TempStore store;
+        FixedClock clock(kNow);
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        Accounts accounts(*store, clock, {});
+        DashboardScreen screen({*store, dialogs, host, clock, accounts});
+        QSignalSpy recomputed(&screen.dashboard(), &Dashboard::changed);
+
+        addSale(*store, "service", 1234567.6, toIsoUtc(kNow), "Services Multiservice : 1x Reliure");
+        QCOMPARE(recomputed.count(), 1);
+        QCOMPARE(screen.findChild<QLabel*>("todayReceipts")->text(), QStringLiteral("1.234.568 Ar"));
+        QCOMPARE(screen.findChild<QLabel*>("totalReceipts")->text(), QStringLiteral("1.234.568 Ar"));
+        QStringList cells;
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            cells << l->text();
+        QVERIFY(cells.contains("01/05/2024 12:00")); // local time
+        QVERIFY(cells.contains("Multiservice"));
+        QVERIFY(cells.contains("Services Multiservice : 1x Reliure"));
+
+        store->add("products", Record{{"name", "Stylo"}, {"stock", 1}});
+        QCOMPARE(screen.findChild<QLabel*>("lowStockAlerts")->text(), QStringLiteral("1"));
+        store->add("customers", Record{{"name", "x"}}); // not read by the dashboard
+        QCOMPARE(recomputed.count(), 2);
+    }
+};
+
+QTEST_MAIN(tst_Dashboard)
+#include "tst_Dashboard.moc"

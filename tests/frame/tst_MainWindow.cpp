@@ -1,0 +1,149 @@
+#include "AccountsFixture.h"
+
+#include "frame/AppShell.h"
+#include "frame/LoginScreen.h"
+#include "frame/MainWindow.h"
+#include "frame/ProfileScreen.h"
+#include "support/FakeHost.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace korivano;
+using namespace korivano::test;
+
+namespace {
+
+// A module screen with something typed on it, to see whether it survives a switch.
+QWidget* draftScreen(const AppContext&, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QStringLiteral("draft"));
+    return edit;
+}
+
+struct Window {
+    AccountsFixture f;
+    ScriptedDialogs dialogs;
+    FakeHost host;
+    MainWindow window;
+    AppContext context{*f.store, dialogs, host, f.clock, f.accounts};
+
+    Window() {
+        window.registerScreen(QStringLiteral("services"), draftScreen);
+        window.start(context);
+        QApplication::processEvents();
+    }
+    // Logs in and completes the first-use profile of one account.
+    void enter(const QString& login, const QString& initial, const QString& fullName,
+               const QString& username) {
+        QCOMPARE(f.accounts.login(login, initial), QString());
+        QVERIFY(qobject_cast<ProfileScreen*>(window.currentPage()));
+        QCOMPARE(f.accounts.completeProfile(fullName, username, "motdepasse", "motdepasse",
+                                            recoveryQuestions().at(0), "réponse"),
+                 QString());
+        QVERIFY(window.shell());
+    }
+    QStringList navigationLabels() const {
+        QStringList out;
+        for (QPushButton* b : window.shell()->findChildren<QPushButton*>())
+            if (b->property("nav").toBool())
+                out << b->text();
+        return out;
+    }
+};
+
+} // namespace
+
+class tst_MainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startShowsLoginAndFailureStaysOnInitialisation() {
+        Window w;
+        QVERIFY(qobject_cast<LoginScreen*>(w.window.currentPage()));
+        QVERIFY(w.dialogs.requests().isEmpty());
+
+        TempStore store;
+        FixedClock clock;
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        Accounts accounts(*store, clock, [](QString*) { return std::optional<InitialPasswords>(); });
+        MainWindow window;
+        QVERIFY(!window.start({*store, dialogs, host, clock, accounts}));
+        QCOMPARE(dialogs.texts(), QStringList{accountMessages::initFailed});
+        auto* status = qobject_cast<QLabel*>(window.currentPage());
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Initialisation sécurisée…"));
+    }
+
+    void navigationPerRole() {
+        Window w;
+        w.enter("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery");
+        const QStringList owner = w.navigationLabels();
+        QCOMPARE(owner, (QStringList{"Tableau de Bord", "Multiservice", "FOURNITURES DE BUREAU",
+                                     "LOCATION OU VENTE FILMS, DESSINS ANIMÉS && CLIPS", "CYBER",
+                                     "Paramètres", "Comptabilité", " Déconnexion"}));
+        QCOMPARE(w.window.shell()->findChild<QLabel*>("userBadge")->text(),
+                 QStringLiteral("Hery Rakoto · Propriétaire"));
+        QCOMPARE(w.window.shell()->findChild<QLabel*>("moduleTitle")->text(),
+                 QStringLiteral("Tableau de Bord"));
+        QVERIFY(w.window.shell()->findChild<QPushButton*>("nav_dashboard")->isChecked());
+
+        // Logout returns to the login card; the cashier sees six modules, no settings.
+        QTest::mouseClick(w.window.shell()->findChild<QPushButton*>("logout"), Qt::LeftButton);
+        QVERIFY(!w.f.accounts.currentUser());
+        QVERIFY(qobject_cast<LoginScreen*>(w.window.currentPage()));
+        w.enter("caissier", AccountsFixture::cashierInitial, "Rasoa Hélène", "rasoa");
+        const QStringList cashier = w.navigationLabels();
+        QCOMPARE(cashier.size(), 7); // six modules and the logout
+        QVERIFY(!cashier.contains("Paramètres"));
+        QCOMPARE(cashier.at(4), QStringLiteral("CYBER"));
+        QCOMPARE(cashier.at(5), QStringLiteral("Comptabilité"));
+        QCOMPARE(w.window.shell()->findChild<QLabel*>("userBadge")->text(),
+                 QStringLiteral("Rasoa Hélène · Caissier"));
+    }
+
+    void settingsFallsBackToDashboardForNonOwner() {
+        Navigation nav;
+        nav.setRole(roles::owner);
+        nav.select(moduleIds::settings);
+        QCOMPARE(nav.selected(), moduleIds::settings);
+        nav.setRole(roles::cashier);
+        QCOMPARE(nav.selected(), moduleIds::dashboard);
+        nav.select(moduleIds::settings);
+        QCOMPARE(nav.selected(), moduleIds::dashboard);
+        nav.select(QStringLiteral("nowhere"));
+        QCOMPARE(nav.selected(), moduleIds::dashboard);
+    }
+
+    void moduleScreenIsDiscardedWhenLeft() {
+        Window w;
+        w.enter("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery");
+        AppShell* shell = w.window.shell();
+        shell->navigation().select(moduleIds::services);
+        QCOMPARE(shell->findChild<QLabel*>("moduleTitle")->text(), QStringLiteral("Multiservice"));
+        auto* draft = qobject_cast<QLineEdit*>(shell->currentScreen());
+        QVERIFY(draft);
+        draft->setText(QStringLiteral("2x Photocopie"));
+        QPointer<QWidget> old = draft;
+
+        shell->navigation().select(moduleIds::cyber); // not built yet: placeholder card
+        QCOMPARE(shell->currentScreen()->objectName(), QStringLiteral("placeholderCard"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!old);
+
+        shell->navigation().select(moduleIds::services);
+        QVERIFY(qobject_cast<QLineEdit*>(shell->currentScreen())->text().isEmpty());
+
+        // The next login starts on the dashboard again.
+        w.f.accounts.logout();
+        QCOMPARE(w.f.accounts.login("hery", "motdepasse"), QString());
+        QCOMPARE(w.window.shell()->navigation().selected(), moduleIds::dashboard);
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_MainWindow.moc"
