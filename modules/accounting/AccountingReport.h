@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace korivano {
+
+class Clock;
+class DialogService;
+class HostServices;
+class Store;
+
+namespace reportMessages {
+inline const QString saved = QStringLiteral("Rapport comptable PDF généré avec succès :");
+inline const QString downloaded = QStringLiteral("Rapport comptable PDF généré avec succès.");
+inline const QString dialogFailed = QStringLiteral(
+    "La boîte de dialogue d’enregistrement de l’application n’a pas pu enregistrer le rapport comptable.");
+inline const QString browserMode =
+    QStringLiteral("Mode navigateur : le rapport PDF sera enregistré avec le nom suivant :");
+inline const QString buildFailed = QStringLiteral("Le rapport comptable PDF n’a pas pu être généré.");
+} // namespace reportMessages
+
+// "Rapport_Comptable_yyyyMMdd_HHmm.pdf" in local time.
+QString accountingReportFileName(const QDateTime& now);
+
+// The report over the whole database: totals, then every transaction and every
+// expense in key order. Rows are streamed from SQL twice (once to size the
+// columns and add up the totals, once to draw), so memory does not grow with
+// intermediate lists, only with the document itself. Throws PdfError or StoreError.
+QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now);
+
+// The "Export PDF" action of the accounting screen: builds the report and saves
+// it through the native flow or the download fallback, with their messages.
+void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock);
+
+} // namespace korivano
