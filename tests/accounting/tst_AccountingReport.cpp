@@ -1,0 +1,236 @@
+#include "documents/PdfProbe.h"
+#include "host/DiagnosticLog.h"
+#include "modules/accounting/AccountingReport.h"
+#include "store/Records.h"
+#include "support/FakeHost.h"
+#include "support/FixedClock.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <ctime>
+
+using namespace korivano;
+using namespace korivano::test;
+
+namespace {
+
+constexpr double kTol = 0.35;
+constexpr double kMargin = 40 * 25.4 / 72;
+// A body or head row: one 10 pt line at 1.15 plus 5 pt of padding above and below.
+constexpr double kRow = 1.15 * 10 * 25.4 / 72 + 2 * 5 * 25.4 / 72;
+const QDateTime kNow(QDate(2025, 12, 14), QTime(6, 5), Qt::UTC); // 09:05 in Antananarivo
+
+Record transaction(const char* type, const QString& customer, double amount,
+                   const char* date = "2024-05-01T08:30:00.000Z") {
+    Record r{{"type", type}, {"category", "x"}, {"description", "Vente"}, {"amount", amount}, {"date", date}};
+    if (!customer.isNull())
+        r["customerName"] = customer.toStdString();
+    return r;
+}
+
+Record expense(double amount, const char* day) {
+    return Record{{"category", "Loyer"}, {"description", "Loyer du mois"}, {"amount", amount}, {"date", day}};
+}
+
+} // namespace
+
+class tst_AccountingReport : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "Indian/Antananarivo");
+        tzset();
+        diagnosticLog::setPath(m_dir.filePath(QStringLiteral("korivano.log")));
+    }
+
+    void emptyDatabase() {
+        TempStore store;
+        store->remove("settings", 1);
+        const PdfProbe probe(buildAccountingReportPdf(*store, kNow));
+        QVERIFY(probe.valid());
+        QCOMPARE(probe.pageCount(), 1);
+        const auto [w, h] = probe.pageSize(0);
+        QVERIFY(std::fabs(w - 210) < 0.01 && std::fabs(h - 297) < 0.01);
+        for (const ProbeFont& f : probe.fonts()) {
+            QVERIFY(!f.embedded);
+            QCOMPARE(f.type, poppler::font_info::type1);
+            QVERIFY2(f.name == QLatin1String("Helvetica") || f.name == QLatin1String("Helvetica-Bold"),
+                     qPrintable(f.name));
+        }
+        QCOMPARE(
+            probe.text(0),
+            QStringLiteral("Multiservice Rapport Comptable Complet Généré le : 14/12/2025 à 09:05 "
+                           "Indicateur Montant Recettes totales 0 Ar Dépenses totales 0 Ar Bénéfice 0 Ar "
+                           "Date Module Client Description Montant Date Catégorie Description Montant"));
+
+        const auto name = probe.find(0, QStringLiteral("Multiservice"));
+        QVERIFY(std::fabs(name->left - 14) < kTol && std::fabs(name->baseline() - 22) < kTol);
+        QCOMPARE(name->size, 22.0);
+        const auto subtitle = probe.find(0, QStringLiteral("Rapport"));
+        QVERIFY(std::fabs(subtitle->left - 14) < kTol && std::fabs(subtitle->baseline() - 30) < kTol);
+        QCOMPARE(subtitle->size, 12.0);
+        const auto generated = probe.find(0, QStringLiteral("Généré"));
+        QVERIFY(std::fabs(generated->left - 14) < kTol && std::fabs(generated->baseline() - 38) < kTol);
+        QCOMPARE(probe.colourAt(0, 100, 20), 0xFFFFFFu);
+
+        // Heads: summary at 48, the others 12 mm under the end of the one before.
+        const double summaryTop = 48;
+        const double transactionsTop = summaryTop + 4 * kRow + 12;
+        const double expensesTop = transactionsTop + kRow + 12;
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("Indicateur"))->top - (summaryTop + 1.76 + 0.1)) < 1);
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("Module"))->top - (transactionsTop + 1.76 + 0.1)) < 1);
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("Catégorie"))->top - (expensesTop + 1.76 + 0.1)) < 1);
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("Indicateur"))->left - (kMargin + 1.76)) < kTol);
+        QCOMPARE(probe.colourAt(0, 30, summaryTop + 1), 0x0F172Au);
+        QCOMPARE(probe.colourAt(0, 30, transactionsTop + 1), 0xDC2626u);
+        QCOMPARE(probe.colourAt(0, 30, expensesTop + 1), 0x0F172Au);
+        QCOMPARE(probe.colourAt(0, 30, summaryTop + kRow + 3), 0xFFFFFFu);
+    }
+
+    void rowsAndTotals() {
+        TempStore store;
+        store->put("settings", Record{{"id", 1}, {"companyName", "Papeterie Soa"}});
+        store->add("transactions", transaction("service", QStringLiteral("Rabe"), 1500.4));
+        store->add("transactions", transaction("boutique", QString(), 2000, "2024-01-02T21:30:00.000Z"));
+        store->add("transactions", transaction("cyber", QStringLiteral(""), 700.2));
+        Record text = transaction("autre", QStringLiteral("Soa"), 0);
+        text["amount"] = "1200";
+        store->add("transactions", text);
+        store->add("expenses", expense(9000, "2024-05-01T00:00:00.000Z"));
+        store->add("expenses", expense(500.5, "2024-05-02T00:00:00.000Z"));
+
+        const PdfProbe probe(buildAccountingReportPdf(*store, kNow));
+        const QString t = probe.text(0);
+        for (const char* expected :
+             {"Papeterie Soa", "Recettes totales 5.401 Ar", "Dépenses totales 9.501 Ar", "Bénéfice -4.100 Ar",
+              "01/05/2024 11:30 SERVICE Rabe Vente 1.500 Ar", "03/01/2024 00:30 BOUTIQUE - Vente 2.000 Ar",
+              "CYBER - Vente 700 Ar", "AUTRE Soa Vente 1.200 Ar",
+              "01/05/2024 03:00 Loyer Loyer du mois 9.000 Ar", "02/05/2024 03:00 Loyer Loyer du mois 501 Ar"})
+            QVERIFY2(t.contains(QString::fromUtf8(expected)),
+                     qPrintable(expected + QStringLiteral(" in ") + t));
+        // Key order, not date order.
+        QVERIFY(t.indexOf(QStringLiteral("SERVICE")) < t.indexOf(QStringLiteral("BOUTIQUE")));
+    }
+
+    void longListsRunOverPagesWithTheirHead() {
+        TempStore store;
+        std::vector<Record> many;
+        for (int i = 0; i < 150; ++i)
+            many.push_back(transaction("service", QStringLiteral("T%1").arg(i), 100));
+        store->addMany("transactions", std::move(many));
+        std::vector<Record> expenses;
+        for (int i = 0; i < 60; ++i)
+            expenses.push_back(expense(10, "2024-05-01T00:00:00.000Z"));
+        store->addMany("expenses", std::move(expenses));
+
+        const PdfProbe probe(buildAccountingReportPdf(*store, kNow));
+        QVERIFY(probe.pageCount() >= 5);
+        int customers = 0, expenseRows = 0;
+        for (int p = 0; p < probe.pageCount(); ++p) {
+            const auto words = probe.words(p);
+            for (const ProbeWord& w : words) {
+                QVERIFY(w.bottom <= 297 - kMargin);
+                customers += w.text.startsWith(QLatin1Char('T')) && w.text.size() > 1 && w.text[1].isDigit();
+                expenseRows += w.text == QLatin1String("mois");
+            }
+            if (p == 0)
+                continue;
+            // Every continuation page starts with the head of the table that continues.
+            const ProbeWord* first = nullptr;
+            for (const ProbeWord& w : words)
+                if (!first || w.top < first->top)
+                    first = &w;
+            QCOMPARE(first->text, QStringLiteral("Date"));
+            QVERIFY(std::fabs(first->top - (kMargin + 1.76 + 0.1)) < 1);
+            const bool expensesPage =
+                probe.find(p, QStringLiteral("Catégorie")) && !probe.find(p, QStringLiteral("Module"));
+            QCOMPARE(probe.colourAt(p, 30, kMargin + 1), expensesPage ? 0x0F172Au : 0xDC2626u);
+        }
+        QCOMPARE(customers, 150);
+        QCOMPARE(expenseRows, 60);
+    }
+
+    void fileName() {
+        QCOMPARE(accountingReportFileName(kNow), QStringLiteral("Rapport_Comptable_20251214_0905.pdf"));
+    }
+
+    void saveFlow_data() {
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("downloaded");
+        const QString browser = QStringLiteral("Mode navigateur : le rapport PDF sera enregistré avec le nom "
+                                               "suivant :\nRapport_Comptable_20251214_0905.pdf");
+        const QString done = QStringLiteral("Rapport comptable PDF généré avec succès.");
+        QTest::newRow("saved")
+            << true << "path"
+            << QStringList{QStringLiteral("Le fichier PDF sera généré à cet emplacement exact :\n{path}"),
+                           QStringLiteral("Rapport comptable PDF généré avec succès :\n{path}")}
+            << false;
+        QTest::newRow("cancelled")
+            << true << "cancel"
+            << QStringList{QStringLiteral(
+                   "Génération de la facture annulée : aucun emplacement n’a été choisi.")}
+            << false;
+        QTest::newRow("dialog fails")
+            << true << "error"
+            << QStringList{QStringLiteral(
+                               "La boîte de dialogue d’enregistrement de l’application n’a pas pu "
+                               "enregistrer "
+                               "le rapport comptable. Le PDF sera généré avec la méthode navigateur."),
+                           browser, done}
+            << true;
+        QTest::newRow("no host") << false << "" << QStringList{browser, done} << true;
+    }
+    void saveFlow() {
+        QFETCH(bool, available);
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, downloaded);
+        TempStore store;
+        store->add("transactions", transaction("service", QStringLiteral("Rabe"), 1500));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rapport.pdf"));
+        FakeHost host(dir.path());
+        host.available = available;
+        if (dialog == QLatin1String("path"))
+            host.chooseSavePath(path);
+        else if (dialog == QLatin1String("cancel"))
+            host.cancelSave();
+        else if (dialog == QLatin1String("error"))
+            host.failSaveDialog(QStringLiteral("portal gone"));
+        ScriptedDialogs dialogs;
+        const FixedClock clock(kNow);
+
+        generateAccountingReport(*store, host, dialogs, clock);
+
+        for (QString& m : messages)
+            m.replace(QLatin1String("{path}"), path);
+        QCOMPARE(dialogs.texts(), messages);
+        if (available)
+            QCOMPARE(host.saveDialogs.value(0).defaultPath,
+                     QStringLiteral("Rapport_Comptable_20251214_0905.pdf"));
+        QCOMPARE(host.downloads.size(), downloaded ? 1 : 0);
+        const QString written = downloaded ? host.downloads.value(0) : path;
+        if (dialog == QLatin1String("cancel")) {
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QFile file(written);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PdfProbe probe(file.readAll());
+        QVERIFY(probe.text(0).contains(QStringLiteral("SERVICE Rabe Vente 1.500 Ar")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AccountingReport)
+#include "tst_AccountingReport.moc"
