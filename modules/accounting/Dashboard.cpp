@@ -12,8 +12,10 @@ namespace {
 double sumReceipts(SqliteDb& db, const QString& from, const QString& to) {
     // Stored instants are UTC text of one width, so a text range is a time range.
     SqliteStatement st =
-        from.isEmpty() ? db.prepare("SELECT TOTAL(amount) FROM transactions")
-                       : db.prepare("SELECT TOTAL(amount) FROM transactions WHERE date >= ? AND date < ?");
+        // Ordered by date so that the (date, amount) index answers alone, without parsing every record.
+        from.isEmpty()
+            ? db.prepare("SELECT TOTAL(amount) FROM (SELECT amount FROM transactions ORDER BY date)")
+            : db.prepare("SELECT TOTAL(amount) FROM transactions WHERE date >= ? AND date < ?");
     if (!from.isEmpty())
         st.bind(1, from.toStdString()).bind(2, to.toStdString());
     return st.step() ? st.columnDouble(0) : 0;
