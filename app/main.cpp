@@ -8,6 +8,7 @@
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/services/ServicesScreen.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
@@ -65,6 +66,9 @@ int main(int argc, char* argv[]) {
     const AppContext context{*store, dialogs, host, clock, accounts};
     window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new DashboardScreen(c, parent);
+    });
+    window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* p) -> QWidget* {
+        return new ServicesScreen(c, p);
     });
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);

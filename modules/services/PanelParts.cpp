@@ -1,0 +1,50 @@
+#include "modules/services/PanelParts.h"
+
+#include "modules/services/ServiceIcons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+
+namespace korivano::panelParts {
+
+QFrame* card(const QString& objectName, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setProperty("saleCard", true);
+    return frame;
+}
+
+QLabel* title(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("panelTitle"));
+    return label;
+}
+
+QLabel* text(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("panelText"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setPlaceholderText(placeholder);
+    field->setClearButtonEnabled(true);
+    field->addAction(serviceIcons::icon(QStringLiteral("search"), QColor(0x8a, 0x7e, 0x7f)),
+                     QLineEdit::LeadingPosition);
+    return field;
+}
+
+void markInvalid(QWidget* field, bool invalid) {
+    if (field->property("invalid").toBool() == invalid)
+        return;
+    field->setProperty("invalid", invalid);
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+} // namespace korivano::panelParts

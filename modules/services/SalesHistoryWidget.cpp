@@ -1,0 +1,101 @@
+#include "modules/services/SalesHistoryWidget.h"
+
+#include "modules/services/PanelParts.h"
+#include "modules/services/SalesHistory.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace korivano {
+
+namespace {
+constexpr int kRowHeight = 40;
+constexpr int kVisibleRows = 12;
+} // namespace
+
+SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
+    : QWidget(parent)
+    , m_history(history) {
+    setObjectName(QStringLiteral("salesHistoryPanel"));
+    const SalesHistoryTexts& texts = history.texts();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QFrame* card = panelParts::card(QStringLiteral("panelCard"), this);
+    outer->addWidget(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(10);
+
+    auto* head = new QHBoxLayout;
+    auto* headings = new QVBoxLayout;
+    headings->setSpacing(2);
+    headings->addWidget(panelParts::title(texts.title, card));
+    headings->addWidget(panelParts::text(texts.subtitle, card));
+    head->addLayout(headings, 1);
+    m_delete = new QPushButton(QStringLiteral("Supprimer sélection"), card);
+    m_delete->setObjectName(QStringLiteral("deleteSales"));
+    m_delete->setProperty("danger", true);
+    m_delete->setCursor(Qt::PointingHandCursor);
+    head->addWidget(m_delete, 0, Qt::AlignTop);
+    layout->addLayout(head);
+
+    auto* search = panelParts::searchField(texts.searchPlaceholder, QStringLiteral("historySearch"), card);
+    search->setText(history.search());
+    layout->addWidget(search);
+
+    m_pages = new QStackedWidget(card);
+    m_table = new QTableView(m_pages);
+    m_table->setObjectName(QStringLiteral("historyTable"));
+    m_table->setModel(&history);
+    // Fixed row heights keep a history of years as quick to scroll as a short one.
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    m_table->verticalHeader()->hide();
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setSectionResizeMode(SalesHistory::Detail, QHeaderView::Stretch);
+    columns->resizeSection(SalesHistory::Tick, 44);
+    columns->resizeSection(SalesHistory::Date, 140);
+    columns->resizeSection(SalesHistory::Client, 220);
+    columns->resizeSection(SalesHistory::Amount, 130);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pages->addWidget(m_table);
+    auto* empty = new QLabel(texts.empty, m_pages);
+    empty->setObjectName(QStringLiteral("historyEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(empty);
+    layout->addWidget(m_pages);
+
+    connect(search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_history.setSearch(text); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { m_history.deleteCheckedSales(); });
+    connect(&history, &SalesHistory::modelReset, this, &SalesHistoryWidget::refresh);
+    connect(&history, &SalesHistory::ticksChanged, this, &SalesHistoryWidget::refresh);
+    refresh();
+}
+
+void SalesHistoryWidget::refresh() {
+    m_delete->setEnabled(m_history.tickedCount() > 0);
+    const int rows = m_history.rowCount();
+    m_pages->setCurrentIndex(m_history.isEmpty() ? 1 : 0);
+    const int header = m_table->horizontalHeader()->sizeHint().height();
+    m_pages->setFixedHeight(rows == 0 ? 90 : header + std::min(rows, kVisibleRows) * kRowHeight + 4);
+}
+
+} // namespace korivano

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace korivano {
+
+class SalesHistory;
+
+// The past sales of a screen: title, subtitle, "Supprimer sélection", the
+// search and the table, or the screen's empty text when no row is left.
+class SalesHistoryWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SalesHistoryWidget(SalesHistory& history, QWidget* parent = nullptr);
+
+    QTableView* table() const { return m_table; }
+
+private:
+    void refresh();
+
+    SalesHistory& m_history;
+    QPushButton* m_delete;
+    QStackedWidget* m_pages;
+    QTableView* m_table;
+};
+
+} // namespace korivano

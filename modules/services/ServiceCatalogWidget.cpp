@@ -1,0 +1,205 @@
+#include "modules/services/ServiceCatalogWidget.h"
+
+#include "frame/Format.h"
+#include "modules/services/PanelParts.h"
+#include "modules/services/SearchText.h"
+#include "modules/services/ServiceCatalog.h"
+#include "modules/services/ServiceIcons.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace korivano {
+
+namespace {
+
+QPushButton* iconButton(const QString& icon, const QColor& colour, const QString& objectName,
+                        const QString& tip, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("rowAction", true);
+    button->setIcon(serviceIcons::icon(icon, colour, 16));
+    button->setToolTip(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(32, 32);
+    return button;
+}
+
+QLabel* headCell(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("tableHead"));
+    return label;
+}
+
+} // namespace
+
+bool acceptableTariff(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok && value >= 0 && value == static_cast<double>(static_cast<qint64>(value)) && value < 1e15;
+}
+
+ServiceCatalogWidget::ServiceCatalogWidget(ServiceCatalog& catalog, QWidget* parent)
+    : QWidget(parent)
+    , m_catalog(catalog) {
+    setObjectName(QStringLiteral("serviceCatalogPanel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QFrame* card = panelParts::card(QStringLiteral("panelCard"), this);
+    outer->addWidget(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(10);
+    layout->addWidget(panelParts::title(QStringLiteral("Menus et tarifs modifiables"), card));
+    layout->addWidget(panelParts::text(
+        QStringLiteral("Ajoutez, modifiez, supprimez et recherchez instantanément les menus."), card));
+    auto* search = panelParts::searchField(QStringLiteral("Recherche instantanée par menu ou tarif..."),
+                                           QStringLiteral("catalogSearch"), card);
+    search->setText(catalog.search);
+    layout->addWidget(search);
+
+    auto* form = new QHBoxLayout;
+    form->setSpacing(8);
+    m_name = new QLineEdit(card);
+    m_name->setObjectName(QStringLiteral("newServiceName"));
+    m_name->setPlaceholderText(QStringLiteral("Nom du nouveau menu"));
+    form->addWidget(m_name, 3);
+    m_price = new QLineEdit(card);
+    m_price->setObjectName(QStringLiteral("newServicePrice"));
+    m_price->setPlaceholderText(QStringLiteral("Tarif"));
+    m_price->setInputMethodHints(Qt::ImhDigitsOnly);
+    form->addWidget(m_price, 1);
+    auto* add = new QPushButton(QStringLiteral("Ajouter"), card);
+    add->setObjectName(QStringLiteral("addService"));
+    add->setProperty("accent", true);
+    add->setCursor(Qt::PointingHandCursor);
+    form->addWidget(add);
+    layout->addLayout(form);
+
+    m_rowsHost = new QWidget(card);
+    auto* hostLayout = new QVBoxLayout(m_rowsHost);
+    hostLayout->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(m_rowsHost);
+    layout->addStretch(1);
+
+    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_catalog.search = text;
+        refresh();
+    });
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_catalog.newName = text; });
+    connect(m_price, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_catalog.newPrice = text;
+        panelParts::markInvalid(m_price, !acceptableTariff(text));
+    });
+    connect(m_name, &QLineEdit::returnPressed, this, &ServiceCatalogWidget::submit);
+    connect(m_price, &QLineEdit::returnPressed, this, &ServiceCatalogWidget::submit);
+    connect(add, &QPushButton::clicked, this, &ServiceCatalogWidget::submit);
+    connect(&m_catalog, &ServiceCatalog::changed, this, &ServiceCatalogWidget::refresh);
+    refresh();
+}
+
+void ServiceCatalogWidget::submit() {
+    // A negative or fractional tariff stops the form where it stands.
+    if (!acceptableTariff(m_catalog.newPrice)) {
+        panelParts::markInvalid(m_price, true);
+        m_price->setFocus();
+        return;
+    }
+    m_catalog.addServiceItem();
+}
+
+void ServiceCatalogWidget::refresh() {
+    if (m_name->text() != m_catalog.newName)
+        m_name->setText(m_catalog.newName);
+    if (m_price->text() != m_catalog.newPrice) {
+        m_price->setText(m_catalog.newPrice);
+        panelParts::markInvalid(m_price, !acceptableTariff(m_catalog.newPrice));
+    }
+
+    // The rows are replaced as a whole; the old ones go later, since the click
+    // that changed the catalogue may come from one of their buttons.
+    if (m_rows) {
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
+    m_rows = new QWidget(m_rowsHost);
+    m_rows->setObjectName(QStringLiteral("catalogRows"));
+    m_rowsHost->layout()->addWidget(m_rows);
+    auto* grid = new QGridLayout(m_rows);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(0, 1);
+    grid->addWidget(headCell(QStringLiteral("Menu"), m_rows), 0, 0);
+    grid->addWidget(headCell(QStringLiteral("Tarif"), m_rows), 0, 1);
+    grid->addWidget(headCell(QStringLiteral("Actions"), m_rows), 0, 2);
+
+    const QColor ink(0x5a, 0x4e, 0x4f);
+    const QColor red(0xc6, 0x28, 0x28);
+    int row = 1;
+    for (const ServiceItem& s : m_catalog.rows()) {
+        const QString stripe = row % 2 ? QStringLiteral("catalogCell") : QStringLiteral("catalogCellAlt");
+        auto* actions = new QWidget(m_rows);
+        actions->setObjectName(stripe);
+        auto* actionRow = new QHBoxLayout(actions);
+        actionRow->setContentsMargins(0, 4, 0, 4);
+        actionRow->setSpacing(6);
+        const QString id = s.id;
+        if (m_catalog.editingId() == s.id) {
+            auto* name = new QLineEdit(m_catalog.editName, m_rows);
+            name->setObjectName(QStringLiteral("editServiceName"));
+            auto* price = new QLineEdit(m_catalog.editPrice, m_rows);
+            price->setObjectName(QStringLiteral("editServicePrice"));
+            price->setFixedWidth(110);
+            connect(name, &QLineEdit::textEdited, this, [this](const QString& t) { m_catalog.editName = t; });
+            connect(price, &QLineEdit::textEdited, this,
+                    [this](const QString& t) { m_catalog.editPrice = t; });
+            QPushButton* save = iconButton(QStringLiteral("save"), red, QStringLiteral("saveService"),
+                                           QStringLiteral("Enregistrer"), actions);
+            QPushButton* cancel = iconButton(QStringLiteral("x"), ink, QStringLiteral("cancelEdit"),
+                                             QStringLiteral("Annuler"), actions);
+            connect(save, &QPushButton::clicked, this, [this] { m_catalog.saveServiceItem(); });
+            connect(name, &QLineEdit::returnPressed, this, [this] { m_catalog.saveServiceItem(); });
+            connect(price, &QLineEdit::returnPressed, this, [this] { m_catalog.saveServiceItem(); });
+            connect(cancel, &QPushButton::clicked, this, [this] { m_catalog.cancelEdit(); });
+            actionRow->addWidget(save);
+            actionRow->addWidget(cancel);
+            grid->addWidget(name, row, 0);
+            grid->addWidget(price, row, 1);
+        } else {
+            auto* name = new QLabel(s.name, m_rows);
+            name->setObjectName(stripe);
+            name->setWordWrap(true);
+            auto* price = new QLabel(formatMoney(s.price), m_rows);
+            price->setObjectName(stripe);
+            price->setProperty("amount", true);
+            QPushButton* edit = iconButton(QStringLiteral("pencil"), ink, QStringLiteral("editService"),
+                                           QStringLiteral("Modifier"), actions);
+            QPushButton* remove = iconButton(QStringLiteral("trash"), red, QStringLiteral("deleteService"),
+                                             QStringLiteral("Supprimer"), actions);
+            connect(edit, &QPushButton::clicked, this, [this, id] { m_catalog.startEdit(id); });
+            connect(remove, &QPushButton::clicked, this, [this, id] { m_catalog.deleteServiceItem(id); });
+            actionRow->addWidget(edit);
+            actionRow->addWidget(remove);
+            grid->addWidget(name, row, 0);
+            grid->addWidget(price, row, 1);
+        }
+        actionRow->addStretch(1);
+        for (QObject* child : actions->children())
+            if (child->isWidgetType())
+                child->setProperty("serviceId", id);
+        grid->addWidget(actions, row, 2);
+        ++row;
+    }
+    m_rows->show();
+}
+
+} // namespace korivano

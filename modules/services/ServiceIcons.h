@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace korivano::serviceIcons {
+
+// A few icons of the Lucide set (the one under resources/icons) for the
+// buttons of the sale screens: "pencil", "trash", "save", "x", "plus", "minus",
+// "search". Drawn in one colour; an unknown name gives an empty icon.
+QIcon icon(const QString& name, const QColor& color, int size = 16);
+
+} // namespace korivano::serviceIcons

@@ -1,0 +1,298 @@
+#include "ServicesFixture.h"
+
+#include "modules/services/CustomerDirectory.h"
+#include "modules/services/SalesHistory.h"
+#include "modules/services/ServiceCatalog.h"
+#include "modules/services/ServiceCatalogWidget.h"
+#include "modules/services/ServiceSale.h"
+#include "modules/services/ServicesScreen.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace korivano;
+
+namespace {
+
+// keyClicks aborts on accented letters; a key event carrying the text does not.
+void type(QWidget* field, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
+}
+
+template <typename T> T* child(QWidget& parent, const QString& name, const QString& serviceId = {}) {
+    for (T* w : parent.findChildren<T*>(name))
+        if (w->isVisibleTo(&parent) &&
+            (serviceId.isEmpty() || w->property("serviceId").toString() == serviceId))
+            return w;
+    return nullptr;
+}
+
+void clickTile(QWidget& screen, const QString& serviceId) {
+    auto* tile = child<QPushButton>(screen, "serviceTile", serviceId);
+    QVERIFY2(tile, qPrintable(serviceId));
+    QTest::mouseClick(tile, Qt::LeftButton);
+}
+
+// The screen in a shown window, as the main window holds it.
+struct Shown {
+    QWidget window;
+    ServicesScreen* screen;
+    explicit Shown(const AppContext& context)
+        : screen(new ServicesScreen(context, &window)) {
+        window.resize(1400, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+};
+
+} // namespace
+
+// The Multiservice screen's widgets over its logic: a few paths a user takes.
+class TestServicesScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void saleShowsAtOnceInTheHistory() {
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        auto* validate = child<QPushButton>(screen, "validateSale");
+        QVERIFY(!validate->isEnabled());
+        QVERIFY(child<QLabel>(screen, "invoiceEmpty"));
+        QVERIFY(child<QLabel>(screen, "historyEmpty"));
+
+        for (int i = 0; i < 3; ++i)
+            clickTile(screen, "photo-nb");
+        clickTile(screen, "reliure");
+        QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("2.300 Ar"));
+        QCOMPARE(child<QLabel>(screen, "lineQuantity", QString())->text(), QStringLiteral("3"));
+        QVERIFY(!child<QLabel>(screen, "invoiceEmpty"));
+        QVERIFY(validate->isEnabled());
+
+        QTest::mouseClick(validate, Qt::LeftButton);
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral("Encaissement validé avec succès sans édition de facture."));
+        QTableView* table = child<QTableView>(screen, "historyTable");
+        QVERIFY(table);
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, SalesHistory::Detail).data().toString(),
+                 QStringLiteral("Services Multiservice : 3x Photocopie N/B, 1x Reliure"));
+        QVERIFY(!child<QLabel>(screen, "historyEmpty"));
+        // The invoice starts again empty.
+        QVERIFY(child<QLabel>(screen, "invoiceEmpty"));
+        QVERIFY(!validate->isEnabled());
+        QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("0 Ar"));
+
+        // Ticking a row enables the deletion, which empties the history again.
+        auto* remove = child<QPushButton>(screen, "deleteSales");
+        QVERIFY(!remove->isEnabled());
+        table->model()->setData(table->model()->index(0, SalesHistory::Tick), Qt::Checked,
+                                Qt::CheckStateRole);
+        QVERIFY(remove->isEnabled());
+        f.dialogs.answer(true);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QVERIFY(child<QLabel>(screen, "historyEmpty"));
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(!f.dialogs.unexpected());
+    }
+
+    void invoiceLineControls() {
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        clickTile(screen, "reliure");
+        QTest::mouseClick(child<QPushButton>(screen, "linePlus", "reliure"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(screen, "linePlus", "reliure"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(screen, "lineQuantity")->text(), QStringLiteral("3"));
+
+        // Typing a decimal price (comma or point) keeps the field under the cursor.
+        QLineEdit* price = child<QLineEdit>(screen, "linePrice", "reliure");
+        QCOMPARE(price->text(), QStringLiteral("2000"));
+        price->setFocus();
+        QTRY_VERIFY(price->hasFocus());
+        price->selectAll();
+        type(price, "12,5");
+        QCOMPARE(price->text(), QStringLiteral("12,5"));
+        QCOMPARE(screen.sale().total(), 37.5);
+        QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("38 Ar"));
+        QCOMPARE(child<QLabel>(screen, "lineAmount")->text(), QStringLiteral("38 Ar"));
+        // Leaving the field shows the price as kept; an empty field is a price of 0.
+        price->selectAll();
+        QTest::keyClick(price, Qt::Key_Backspace);
+        QCOMPARE(screen.sale().lines().front().price, 0.0);
+        QTest::keyClick(price, Qt::Key_Tab);
+        QCOMPARE(price->text(), QString());
+
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(child<QPushButton>(screen, "lineMinus", "reliure"), Qt::LeftButton);
+        QVERIFY(screen.sale().lines().empty());
+        QVERIFY(child<QLabel>(screen, "invoiceEmpty"));
+    }
+
+    void catalogueIsTheOwners() {
+        test::ServicesFixture owner;
+        ServicesScreen ownerScreen(owner.context);
+        QVERIFY(ownerScreen.findChild<ServiceCatalogWidget*>());
+        test::ServicesFixture cashier(roles::cashier);
+        ServicesScreen cashierScreen(cashier.context);
+        QVERIFY(!cashierScreen.findChild<ServiceCatalogWidget*>());
+        QVERIFY(cashierScreen.findChild<QWidget*>("customerPanel"));
+    }
+
+    void tariffField_data() {
+        QTest::addColumn<QString>("tariff");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("whole") << "2500" << true;
+        QTest::newRow("empty is 0") << "" << true;
+        QTest::newRow("negative") << "-5" << false;
+        QTest::newRow("fractional") << "2.5" << false;
+        QTest::newRow("not a number") << "abc" << false;
+    }
+    void tariffField() {
+        QFETCH(QString, tariff);
+        QFETCH(bool, added);
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        type(child<QLineEdit>(screen, "newServiceName"), "Scan");
+        QLineEdit* price = child<QLineEdit>(screen, "newServicePrice");
+        type(price, tariff);
+        QTest::mouseClick(child<QPushButton>(screen, "addService"), Qt::LeftButton);
+        QCOMPARE(f.store->count("serviceItems"), added ? 8 : 7);
+        if (added) {
+            QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice ajouté avec succès."));
+            QVERIFY(price->text().isEmpty());
+            QVERIFY(child<QLabel>(screen, "catalogCell") || child<QLabel>(screen, "catalogCellAlt"));
+        } else {
+            // Blocked in place: red border, the form kept, no message.
+            QVERIFY(f.dialogs.requests().isEmpty());
+            QVERIFY(price->property("invalid").toBool());
+            QCOMPARE(child<QLineEdit>(screen, "newServiceName")->text(), QStringLiteral("Scan"));
+        }
+    }
+
+    void catalogueRowsEditAndDelete() {
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        clickTile(screen, "reliure");
+        clickTile(screen, "photo-nb");
+
+        // Editing leaves the invoice line as it was; the tile shows the new price.
+        QTest::mouseClick(child<QPushButton>(screen, "editService", "reliure"), Qt::LeftButton);
+        QLineEdit* editPrice = child<QLineEdit>(screen, "editServicePrice");
+        QVERIFY(editPrice);
+        editPrice->selectAll();
+        type(editPrice, "2500");
+        QTest::mouseClick(child<QPushButton>(screen, "saveService", "reliure"), Qt::LeftButton);
+        QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice modifié avec succès."));
+        QVERIFY(!child<QLineEdit>(screen, "editServicePrice"));
+        QCOMPARE(screen.sale().total(), 2100.0);
+
+        // Deleting the service takes its line out of the invoice.
+        f.dialogs.answer(true);
+        QTest::mouseClick(child<QPushButton>(screen, "deleteService", "reliure"), Qt::LeftButton);
+        QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice supprimé avec succès."));
+        QVERIFY(!child<QPushButton>(screen, "serviceTile", "reliure"));
+        QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("100 Ar"));
+        QVERIFY(!f.dialogs.unexpected());
+    }
+
+    void requiredCustomerFields_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("both empty") << ""
+                                    << "" << false;
+        QTest::newRow("no address") << "Rakoto"
+                                    << "" << false;
+        QTest::newRow("no name") << ""
+                                 << "Lot II" << false;
+        QTest::newRow("blanks count as filled") << " "
+                                                << " " << true;
+        QTest::newRow("accented") << "Héry Rasoamanarivo"
+                                  << "Lot près d’Analakely" << true;
+    }
+    void requiredCustomerFields() {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(bool, saved);
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        QLineEdit* nameField = child<QLineEdit>(screen, "customerName");
+        QLineEdit* addressField = child<QLineEdit>(screen, "customerAddress");
+        QVERIFY(child<QLabel>(screen, "emptyText"));
+        type(nameField, name);
+        type(addressField, address);
+        type(child<QLineEdit>(screen, "customerCompany"), "Papeterie");
+        QTest::mouseClick(child<QPushButton>(screen, "saveCustomer"), Qt::LeftButton);
+
+        QCOMPARE(f.store->count("customers"), saved ? 1 : 0);
+        QComboBox* picker = child<QComboBox>(screen, "customerCombo");
+        if (saved) {
+            // Selected at once in the picker; the form is emptied.
+            QCOMPARE(picker->currentText(), "Papeterie - " + name);
+            QVERIFY(nameField->text().isEmpty() && addressField->text().isEmpty());
+            QVERIFY(!child<QLabel>(screen, "emptyText"));
+            QCOMPARE(f.dialogs.lastText(), screen.customers().texts().created);
+        } else {
+            QCOMPARE(picker->currentText(), QStringLiteral("Client comptoir / aucun client"));
+            QCOMPARE(nameField->property("invalid").toBool(), name.isEmpty());
+            QCOMPARE(addressField->property("invalid").toBool(), address.isEmpty());
+            QCOMPARE(nameField->text(), name);
+            QVERIFY(f.dialogs.requests().isEmpty());
+        }
+    }
+
+    void invoiceSaveDialog_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("path chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void invoiceSaveDialog() {
+        QFETCH(bool, chosen);
+        test::ServicesFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        screen.customers().form = {"Rabe", "", "Analakely", ""};
+        screen.customers().addCustomer();
+        QComboBox* picker = child<QComboBox>(screen, "customerCombo");
+        QCOMPARE(picker->currentText(), QStringLiteral("Rabe"));
+        // The picker can go back to the counter customer and forth again.
+        QTest::keyClick(picker, Qt::Key_Up);
+        QVERIFY(!screen.customers().selectedId());
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(screen.customers().selectedId(), std::optional<qint64>(1));
+
+        clickTile(screen, "reliure");
+        QCheckBox* flag = child<QCheckBox>(screen, "invoiceFlag");
+        QTest::mouseClick(flag, Qt::LeftButton, {}, QPoint(8, flag->height() / 2));
+        QVERIFY(screen.sale().invoiceFlag());
+        const QString path = f.files.filePath("facture.pdf");
+        if (chosen)
+            f.host.chooseSavePath(path);
+        else
+            f.host.cancelSave();
+        QTest::mouseClick(child<QPushButton>(screen, "validateSale"), Qt::LeftButton);
+
+        const QString done = QStringLiteral("Encaissement validé et facture PDF générée avec succès.");
+        QCOMPARE(f.dialogs.lastText(), chosen ? done + "\n" + path : done);
+        QCOMPARE(QFile::exists(path), chosen);
+        QCOMPARE(screen.history().rowCount(), 1);
+        // Unticked and emptied, the customer kept for the next sale.
+        QVERIFY(!flag->isChecked());
+        QVERIFY(child<QLabel>(screen, "invoiceEmpty"));
+        QCOMPARE(picker->currentText(), QStringLiteral("Rabe"));
+    }
+};
+
+QTEST_MAIN(TestServicesScreen)
+#include "tst_ServicesScreen.moc"
