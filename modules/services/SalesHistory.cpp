@@ -2,6 +2,7 @@
 
 #include "frame/DialogService.h"
 #include "frame/Format.h"
+#include "frame/LocalDates.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/services/SearchText.h"
@@ -16,8 +17,6 @@
 namespace korivano {
 
 namespace {
-const QString kDatePattern = QStringLiteral("dd/MM/yyyy HH:mm");
-
 QString columnText(const SqliteStatement& st, int column) {
     const std::string_view text = st.columnText(column);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -34,12 +33,18 @@ SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistory
 }
 
 SalesHistory::Row SalesHistory::makeRow(qint64 id, const QString& date, const QString& customer,
-                                        const QString& description, double amount) const {
+                                        const QString& description, double amount) {
     Row row;
     row.id = id;
-    const QDateTime instant = fromIsoUtc(date);
-    row.instant = instant.isValid() ? instant.toMSecsSinceEpoch() : 0;
-    row.date = instant.isValid() ? formatDate(instant, kDatePattern) : QString();
+    std::optional<qint64> instant = parseIsoUtcMs(date.toStdString());
+    if (!instant) {
+        // Not in the stored form: let QDateTime try its other readings.
+        const QDateTime parsed = fromIsoUtc(date);
+        if (parsed.isValid())
+            instant = parsed.toMSecsSinceEpoch();
+    }
+    row.instant = instant.value_or(0);
+    row.date = instant ? m_dates.dateTime(*instant) : QString();
     row.customer = customer.isEmpty() ? QStringLiteral("Client comptoir") : customer;
     row.description = description;
     row.amount = amount;

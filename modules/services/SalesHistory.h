@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/AppContext.h"
+#include "frame/LocalDates.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -70,7 +71,7 @@ private:
     void loadRows(const QString& condition, const std::vector<qint64>& binds);
     void applyFilter();
     Row makeRow(qint64 id, const QString& date, const QString& customer, const QString& description,
-                double amount) const;
+                double amount);
 
     AppContext m_context;
     QString m_type;
@@ -79,6 +80,7 @@ private:
     std::vector<int> m_visible; // indexes into m_rows matching the search
     QString m_search;
     QSet<qint64> m_ticked;
+    LocalDateFormatter m_dates;
 };
 
 } // namespace korivano
