@@ -28,7 +28,7 @@ namespace korivano {
 
 namespace {
 
-constexpr QSize kTileSize(172, 96);
+constexpr QSize kTileSize(158, 92);
 
 CustomerPanelTexts customerTexts() {
     return {

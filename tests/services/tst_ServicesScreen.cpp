@@ -90,6 +90,13 @@ private Q_SLOTS:
         QVERIFY(!validate->isEnabled());
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("0 Ar"));
 
+        // A search matching nothing shows the empty text in place of the table.
+        QLineEdit* search = child<QLineEdit>(screen, "historySearch");
+        type(search, "xyz");
+        QVERIFY(child<QLabel>(screen, "historyEmpty"));
+        search->clear();
+        QVERIFY(!child<QLabel>(screen, "historyEmpty"));
+
         // Ticking a row enables the deletion, which empties the history again.
         auto* remove = child<QPushButton>(screen, "deleteSales");
         QVERIFY(!remove->isEnabled());
