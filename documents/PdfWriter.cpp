@@ -140,8 +140,9 @@ void PdfWriter::addPage(double widthMm, double heightMm) {
     d->page = HPDF_AddPage(d->doc);
     if (!d->page)
         throw PdfError(d->error.value_or(QStringLiteral("libharu could not add a page")).toStdString());
-    HPDF_Page_SetWidth(d->page, static_cast<HPDF_REAL>(mmToPt(m_pageWidth)));
-    HPDF_Page_SetHeight(d->page, static_cast<HPDF_REAL>(mmToPt(m_pageHeight)));
+    // Sides are limited in points; the conversion must not overshoot by a rounding.
+    HPDF_Page_SetWidth(d->page, static_cast<HPDF_REAL>(std::min(mmToPt(m_pageWidth), 14400.0)));
+    HPDF_Page_SetHeight(d->page, static_cast<HPDF_REAL>(std::min(mmToPt(m_pageHeight), 14400.0)));
     d->pageHeightPt = HPDF_Page_GetHeight(d->page);
     d->currentFont = -1;
     d->currentSize = -1;

@@ -440,6 +440,21 @@ private Q_SLOTS:
         QVERIFY(sameSize(probe.pageSize(0), {format == QLatin1String("THERMAL_58") ? 58.0 : 80.0, height}));
     }
 
+    void thermalRollLongerThanAPdfPageContinues() {
+        // 1200 rows ask for 8512 mm; a PDF page stops at 14400 pt (5080 mm).
+        const PdfProbe probe(
+            buildInvoicePdf(settingsFor(QStringLiteral("THERMAL_80")), requestWith(1200), kNow));
+        QVERIFY(probe.valid());
+        QCOMPARE(probe.pageCount(), 2);
+        QVERIFY(std::fabs(probe.pageSize(1).second - 14400 * 25.4 / 72) < 0.01);
+        int articles = 0;
+        for (int p = 0; p < 2; ++p)
+            for (const ProbeWord& w : probe.words(p))
+                articles += w.text.startsWith(QLatin1String("Article"));
+        QCOMPARE(articles, 1200);
+        QCOMPARE(probe.count(1, QStringLiteral("DESIGNATION")), 1);
+    }
+
     void rowsAndFontSizeSettings_data() {
         QTest::addColumn<int>("rowsSetting");
         QTest::addColumn<int>("bodyRows");

@@ -1,0 +1,115 @@
+// The accounting report over a database of many transactions: time, and the
+// peak memory the build adds to the process.
+
+#include "host/Clock.h"
+#include "modules/accounting/AccountingReport.h"
+#include "store/Records.h"
+#include "store/Store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace korivano;
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 12, 14), QTime(9, 5), QTimeZone::utc());
+
+// Resident-set figures of this process from /proc, in bytes.
+long long procStatus(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;
+    return 0;
+}
+
+// Resets the process's peak resident size to its current size.
+void resetPeak() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+}
+
+struct Database {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+};
+
+// One database per size, built once: transactions shaped like the modules' own,
+// and one expense for every twenty of them.
+Store& database(int transactions) {
+    static std::map<int, std::unique_ptr<Database>> cache;
+    auto& db = cache[transactions];
+    if (db)
+        return *db->store;
+    db = std::make_unique<Database>();
+    db->store = std::make_unique<Store>(db->dir.filePath(QStringLiteral("KorivanoDB.sqlite")));
+    const QString types[] = {QStringLiteral("service"), QStringLiteral("boutique"),
+                             QStringLiteral("videoclub"), QStringLiteral("cyber")};
+    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc());
+    std::vector<Record> records;
+    records.reserve(static_cast<size_t>(transactions));
+    for (int i = 0; i < transactions; ++i) {
+        Transaction t;
+        t.type = types[i % 4];
+        t.category = t.type;
+        t.description = i % 10 == 0
+                            ? QStringLiteral("Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, "
+                                             "3x Impression couleur A4 recto verso")
+                            : QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu n° %1").arg(i);
+        t.amount = 500 + (i * 37) % 25000;
+        t.date = toIsoUtc(start.addSecs(i * 900LL));
+        t.customerName =
+            i % 5 == 0 ? QStringLiteral("Client comptoir") : QStringLiteral("Client %1").arg(i % 300);
+        records.push_back(t.toJson());
+    }
+    std::vector<Record> expenses;
+    for (int i = 0; i < transactions / 20; ++i) {
+        Expense e;
+        e.category = i % 2 ? QStringLiteral("Loyer") : QStringLiteral("Électricité");
+        e.description = QStringLiteral("Facture du mois %1").arg(i % 12 + 1);
+        e.amount = 20000 + i % 50000;
+        e.date = toIsoUtc(QDateTime(start.date().addDays(i), QTime(0, 0), QTimeZone::utc()));
+        expenses.push_back(e.toJson());
+    }
+    Store& store = *db->store;
+    store.transaction([&] {
+        store.addMany("transactions", std::move(records));
+        store.addMany("expenses", std::move(expenses));
+    });
+    return store;
+}
+
+void BM_AccountingReport(benchmark::State& state) {
+    Store& store = database(static_cast<int>(state.range(0)));
+    long long peak = 0;
+    size_t bytes = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long long before = procStatus("VmRSS");
+        const QByteArray pdf = buildAccountingReportPdf(store, kNow);
+        peak = std::max(peak, procStatus("VmHWM") - before);
+        bytes = static_cast<size_t>(pdf.size());
+        pages = static_cast<int>(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r"));
+        benchmark::DoNotOptimize(pdf.constData());
+    }
+    state.counters["peak_extra_MB"] = static_cast<double>(peak) / (1024 * 1024);
+    state.counters["pdf_MB"] = static_cast<double>(bytes) / (1024 * 1024);
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_AccountingReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
