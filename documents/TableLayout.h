@@ -28,9 +28,7 @@ struct TableCell {
         : text(std::move(text))
         , span(span)
         , align(align)
-        , bold(bold)
-    {
-    }
+        , bold(bold) {}
 
     QString text;
     int span = 1; // columns covered
