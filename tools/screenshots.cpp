@@ -12,6 +12,7 @@
 #include "host/Clock.h"
 #include "host/HostServices.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/services/ServicesScreen.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -99,9 +100,15 @@ int main(int argc, char* argv[]) {
     window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) {
         return new DashboardScreen(c, parent);
     });
+    window.registerScreen(QStringLiteral("services"),
+                          [](const AppContext& c, QWidget* parent) { return new ServicesScreen(c, parent); });
     window.show();
     auto shoot = [&](const QString& name) {
-        QApplication::processEvents();
+        // Let the new screen's layouts and deferred deletions settle first.
+        for (int i = 0; i < 5; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
         window.grab().save(out.filePath(name));
     };
     window.showStatus(QStringLiteral("Initialisation sécurisée…"));
@@ -122,6 +129,10 @@ int main(int argc, char* argv[]) {
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("cyber"));
     shoot(QStringLiteral("5-placeholder.png"));
+    if (AppShell* shell = window.shell())
+        shell->navigation().select(QStringLiteral("services"));
+    window.resize(1600, 1000);
+    shoot(QStringLiteral("7-services.png"));
     window.resize(900, 640);
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
