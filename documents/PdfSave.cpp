@@ -25,10 +25,9 @@ PdfSaveResult savePdfDocument(HostServices& host, DialogService& dialogs, const 
     }
     dialogs.showMessage(pdfSaveMessages::location + QLatin1Char('\n') + *chosen.path);
 
-    nlohmann::ordered_json bytes = nlohmann::ordered_json::array();
-    bytes.get_ref<nlohmann::ordered_json::array_t&>().reserve(static_cast<size_t>(pdf.size()));
-    for (const char c : pdf)
-        bytes.push_back(static_cast<unsigned char>(c));
+    // The bytes travel as one binary value: an array of numbers costs 16 bytes per byte.
+    nlohmann::ordered_json bytes =
+        nlohmann::ordered_json::binary(std::vector<std::uint8_t>(pdf.begin(), pdf.end()));
     const CommandResult written = host.invoke(
         QStringLiteral("save_pdf_file"), {{"path", chosen.path->toStdString()}, {"bytes", std::move(bytes)}});
     if (!written.ok()) {

@@ -15,15 +15,13 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString argumentError(const char* command, const char* key, const char* problem)
-{
+QString argumentError(const char* command, const char* key, const char* problem) {
     return QStringLiteral("invalid args `%1` for command `%2`: %3")
         .arg(QLatin1String(key), QLatin1String(command), QLatin1String(problem));
 }
 
 // Reads a required text argument, or gives the argument error.
-std::optional<QString> textArg(const Json& args, const char* command, const char* key, std::string& out)
-{
+std::optional<QString> textArg(const Json& args, const char* command, const char* key, std::string& out) {
     if (!args.is_object() || !args.contains(key))
         return argumentError(command, key, "missing required key");
     const Json& v = args.at(key);
@@ -33,11 +31,16 @@ std::optional<QString> textArg(const Json& args, const char* command, const char
     return std::nullopt;
 }
 
-std::optional<QString> bytesArg(const Json& args, const char* command, std::string& out)
-{
+std::optional<QString> bytesArg(const Json& args, const char* command, std::string& out) {
     if (!args.is_object() || !args.contains("bytes"))
         return argumentError(command, "bytes", "missing required key");
     const Json& v = args.at("bytes");
+    if (v.is_binary()) {
+        // The application's own callers hand the bytes over in one block.
+        const auto& block = v.get_binary();
+        out.assign(block.begin(), block.end());
+        return std::nullopt;
+    }
     if (!v.is_array())
         return argumentError(command, "bytes", "expected an array of integers 0-255");
     out.clear();
@@ -61,15 +64,13 @@ std::optional<QString> bytesArg(const Json& args, const char* command, std::stri
     return std::nullopt;
 }
 
-CommandResult failure(QString text)
-{
+CommandResult failure(QString text) {
     CommandResult r;
     r.error = std::move(text);
     return r;
 }
 
-CommandResult writeCommand(const Json& args, const char* command, bool binary)
-{
+CommandResult writeCommand(const Json& args, const char* command, bool binary) {
     std::string path;
     std::string data;
     if (auto err = textArg(args, command, "path", path))
@@ -81,8 +82,7 @@ CommandResult writeCommand(const Json& args, const char* command, bool binary)
     return {};
 }
 
-CommandResult readCommand(const Json& args, const char* command)
-{
+CommandResult readCommand(const Json& args, const char* command) {
     std::string path;
     if (auto err = textArg(args, command, "path", path))
         return failure(*err);
@@ -112,8 +112,7 @@ CommandResult readCommand(const Json& args, const char* command)
     return r;
 }
 
-std::string temporaryNameBeside(const std::string& target)
-{
+std::string temporaryNameBeside(const std::string& target) {
     static std::mt19937_64 rng{std::random_device{}()};
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -125,13 +124,11 @@ std::string temporaryNameBeside(const std::string& target)
 
 } // namespace
 
-QString osErrorText(int code)
-{
+QString osErrorText(int code) {
     return QStringLiteral("%1 (os error %2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code);
 }
 
-bool isValidUtf8(const std::string& bytes)
-{
+bool isValidUtf8(const std::string& bytes) {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
@@ -168,8 +165,7 @@ bool isValidUtf8(const std::string& bytes)
     return true;
 }
 
-std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes)
-{
+std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes) {
     const std::string target = QFile::encodeName(path).toStdString();
     // Keep the mode of a file that is being replaced.
     mode_t mode = 0666 & ~[] {
@@ -177,7 +173,7 @@ std::optional<QString> writeFileReplacing(const QString& path, const std::string
         ::umask(m);
         return m;
     }();
-    struct stat existing{};
+    struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             return osErrorText(EISDIR);
@@ -220,14 +216,23 @@ std::optional<QString> writeFileReplacing(const QString& path, const std::string
     return std::nullopt;
 }
 
-CommandResult savePdfFile(const Json& args) { return writeCommand(args, "save_pdf_file", true); }
-CommandResult saveBackupFile(const Json& args) { return writeCommand(args, "save_backup_file", false); }
-CommandResult saveTextFile(const Json& args) { return writeCommand(args, "save_text_file", false); }
-CommandResult readBackupFile(const Json& args) { return readCommand(args, "read_backup_file"); }
-CommandResult readTextFile(const Json& args) { return readCommand(args, "read_text_file"); }
+CommandResult savePdfFile(const Json& args) {
+    return writeCommand(args, "save_pdf_file", true);
+}
+CommandResult saveBackupFile(const Json& args) {
+    return writeCommand(args, "save_backup_file", false);
+}
+CommandResult saveTextFile(const Json& args) {
+    return writeCommand(args, "save_text_file", false);
+}
+CommandResult readBackupFile(const Json& args) {
+    return readCommand(args, "read_backup_file");
+}
+CommandResult readTextFile(const Json& args) {
+    return readCommand(args, "read_text_file");
+}
 
-CommandResult invoke(const QString& command, const Json& args)
-{
+CommandResult invoke(const QString& command, const Json& args) {
     if (command == QLatin1String("save_pdf_file"))
         return savePdfFile(args);
     if (command == QLatin1String("save_backup_file"))

@@ -18,7 +18,8 @@ struct CommandResult {
 };
 
 // The five file commands, called by name with an argument record
-// ({"path": text, "content": text, "bytes": [0..255, ...]}).
+// ({"path": text, "content": text, "bytes": [0..255, ...]}); "bytes" may also be
+// a JSON binary value, which the application's own callers use.
 //
 // Writes go to a temporary file in the target's folder that then replaces the
 // target, so a write that fails half-way leaves the previous file intact.

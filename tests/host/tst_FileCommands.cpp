@@ -14,13 +14,11 @@ using namespace korivano;
 using Json = nlohmann::ordered_json;
 
 namespace {
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
-void writeRaw(const QString& path, const QByteArray& bytes)
-{
+void writeRaw(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -32,16 +30,14 @@ class TestFileCommands : public QObject {
 private Q_SLOTS:
     void init() { QVERIFY(m_dir.isValid()); }
 
-    void writesReplaceWholeFile_data()
-    {
+    void writesReplaceWholeFile_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("pdf bytes") << "save_pdf_file" << QByteArray("\x00\xff%PDF", 6);
         QTest::newRow("backup text") << "save_backup_file" << QByteArray("{\"a\":\"é’\"}");
         QTest::newRow("plain text") << "save_text_file" << QByteArray("court");
     }
-    void writesReplaceWholeFile()
-    {
+    void writesReplaceWholeFile() {
         QFETCH(QString, command);
         QFETCH(QByteArray, expected);
         const QString folder = m_dir.filePath(command);
@@ -65,18 +61,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
-    void emptyBytesGiveEmptyFile()
-    {
+    void binaryBytesAreWrittenAsTheyAre() {
+        const QString path = m_dir.filePath("binary.pdf");
+        const std::vector<std::uint8_t> block{0, 255, '%', 'P', 'D', 'F'};
+        const CommandResult r = fileCommands::invoke(
+            "save_pdf_file", Json{{"path", path.toStdString()}, {"bytes", Json::binary(block)}});
+        QVERIFY(r.ok());
+        QCOMPARE(readAll(path), QByteArray("\x00\xff%PDF", 6));
+    }
+
+    void emptyBytesGiveEmptyFile() {
         const QString path = m_dir.filePath("empty.pdf");
-        const CommandResult r =
-            fileCommands::invoke("save_pdf_file", Json{{"path", path.toStdString()}, {"bytes", Json::array()}});
+        const CommandResult r = fileCommands::invoke(
+            "save_pdf_file", Json{{"path", path.toStdString()}, {"bytes", Json::array()}});
         QVERIFY(r.ok());
         QVERIFY(QFile::exists(path));
         QCOMPARE(QFileInfo(path).size(), 0);
     }
 
-    void missingFolderFailsWithSystemError()
-    {
+    void missingFolderFailsWithSystemError() {
         const QString path = m_dir.filePath("nowhere/inside/file.json");
         const CommandResult r =
             fileCommands::invoke("save_backup_file", Json{{"path", path.toStdString()}, {"content", "x"}});
@@ -84,8 +87,7 @@ private Q_SLOTS:
         QVERIFY(!QDir(m_dir.filePath("nowhere")).exists());
     }
 
-    void deniedFolderKeepsPreviousFile()
-    {
+    void deniedFolderKeepsPreviousFile() {
         if (::geteuid() == 0)
             QSKIP("root ignores folder permissions");
         const QString folder = m_dir.filePath("locked");
@@ -100,14 +102,13 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), QByteArray("previous"));
     }
 
-    void writeFailingHalfWayKeepsPreviousFile()
-    {
+    void writeFailingHalfWayKeepsPreviousFile() {
         // A file-size limit makes the write fail part of the way through, as a full disk would.
         const QString folder = m_dir.filePath("half");
         QDir().mkpath(folder);
         const QString path = folder + "/Sauvegarde.json";
         writeRaw(path, "previous backup");
-        struct rlimit old{};
+        struct rlimit old {};
         ::getrlimit(RLIMIT_FSIZE, &old);
         ::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;
@@ -121,24 +122,23 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
-    void argumentErrorsNameArgumentAndCommand_data()
-    {
+    void argumentErrorsNameArgumentAndCommand_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("args");
         QTest::addColumn<QString>("argument");
         QTest::newRow("no path") << "save_pdf_file" << QByteArray(R"({"bytes":[1]})") << "path";
         QTest::newRow("path not text") << "read_backup_file" << QByteArray(R"({"path":5})") << "path";
         QTest::newRow("no content") << "save_text_file" << QByteArray(R"({"path":"/tmp/x"})") << "content";
-        QTest::newRow("byte above 255") << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[1,256]})")
-                                        << "bytes";
-        QTest::newRow("negative byte") << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[-1]})") << "bytes";
-        QTest::newRow("fractional byte") << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[1.5]})")
-                                         << "bytes";
-        QTest::newRow("bytes not array") << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":"abc"})")
-                                         << "bytes";
+        QTest::newRow("byte above 255")
+            << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[1,256]})") << "bytes";
+        QTest::newRow("negative byte")
+            << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[-1]})") << "bytes";
+        QTest::newRow("fractional byte")
+            << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":[1.5]})") << "bytes";
+        QTest::newRow("bytes not array")
+            << "save_pdf_file" << QByteArray(R"({"path":"P","bytes":"abc"})") << "bytes";
     }
-    void argumentErrorsNameArgumentAndCommand()
-    {
+    void argumentErrorsNameArgumentAndCommand() {
         QFETCH(QString, command);
         QFETCH(QByteArray, args);
         QFETCH(QString, argument);
@@ -152,15 +152,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(target)); // checked before any file is touched
     }
 
-    void readsReturnTextUnchanged_data()
-    {
+    void readsReturnTextUnchanged_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("accents") << QByteArray("Éléphant ’ … « »");
         QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBF{\"v\":2}");
     }
-    void readsReturnTextUnchanged()
-    {
+    void readsReturnTextUnchanged() {
         QFETCH(QByteArray, bytes);
         const QString path = m_dir.filePath("in.json");
         writeRaw(path, bytes);
@@ -171,8 +169,7 @@ private Q_SLOTS:
         }
     }
 
-    void readRejectsInvalidUtf8_data()
-    {
+    void readRejectsInvalidUtf8_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("latin-1") << QByteArray("caf\xe9");
         QTest::newRow("truncated") << QByteArray("ab\xE2\x82");
@@ -180,8 +177,7 @@ private Q_SLOTS:
         QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
         QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
     }
-    void readRejectsInvalidUtf8()
-    {
+    void readRejectsInvalidUtf8() {
         QFETCH(QByteArray, bytes);
         const QString path = m_dir.filePath("bad.txt");
         writeRaw(path, bytes);
@@ -189,15 +185,13 @@ private Q_SLOTS:
         QCOMPARE(r.error.value_or(QString()), QStringLiteral("stream did not contain valid UTF-8"));
     }
 
-    void readMissingFileFails()
-    {
-        const CommandResult r =
-            fileCommands::invoke("read_backup_file", Json{{"path", m_dir.filePath("none.json").toStdString()}});
+    void readMissingFileFails() {
+        const CommandResult r = fileCommands::invoke(
+            "read_backup_file", Json{{"path", m_dir.filePath("none.json").toStdString()}});
         QCOMPARE(r.error.value_or(QString()), QStringLiteral("No such file or directory (os error 2)"));
     }
 
-    void downloadNeverOverwrites()
-    {
+    void downloadNeverOverwrites() {
         const QString folder = m_dir.filePath("dl");
         QDir().mkpath(folder);
         writeRaw(folder + "/Rapport.pdf", "old");
