@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <vector>
 
 namespace korivano {
 
@@ -100,6 +101,9 @@ bool Accounts::createDefaults() {
         {roles::cashier, "Caissier", "caissier"},
     }};
     try {
+        // Everything is checked before anything is written: a start that fails
+        // leaves no half-created pair behind.
+        std::vector<UserAccount> missing;
         std::optional<InitialPasswords> initial;
         for (const DefaultAccount& account : defaults) {
             if (!m_store.where("userAccounts", "role", toJson(account.role)).empty())
@@ -136,8 +140,13 @@ bool Accounts::createDefaults() {
             created.active = true;
             created.createdAt = now;
             created.updatedAt = now;
-            m_store.add("userAccounts", created.toJson());
+            missing.push_back(std::move(created));
         }
+        if (!missing.empty())
+            m_store.transaction([&] {
+                for (const UserAccount& account : missing)
+                    m_store.add("userAccounts", account.toJson());
+            });
         return true;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Comptes initiaux non créés : ") + QString::fromUtf8(e.what()));

@@ -91,7 +91,9 @@ private Q_SLOTS:
     }
 
     void defaultUsernameTakenFailsInitialisation() {
-        for (const char* taken : {"admin", "ADMIN"}) {
+        // With "caissier" taken, the owner could be created but must not be left
+        // behind by the failed start.
+        for (const char* taken : {"admin", "ADMIN", "Caissier"}) {
             TempStore store;
             FixedClock clock;
             UserAccount squatter;
