@@ -9,15 +9,17 @@ namespace korivano {
 
 namespace {
 
-double sumReceipts(SqliteDb& db, const QString& from, const QString& to) {
-    // Stored instants are UTC text of one width, so a text range is a time range.
+double totalReceipts(SqliteDb& db) {
+    // Ordered by date so that the (date, amount) index answers alone, without parsing every record.
     SqliteStatement st =
-        // Ordered by date so that the (date, amount) index answers alone, without parsing every record.
-        from.isEmpty()
-            ? db.prepare("SELECT TOTAL(amount) FROM (SELECT amount FROM transactions ORDER BY date)")
-            : db.prepare("SELECT TOTAL(amount) FROM transactions WHERE date >= ? AND date < ?");
-    if (!from.isEmpty())
-        st.bind(1, from.toStdString()).bind(2, to.toStdString());
+        db.prepare("SELECT TOTAL(amount) FROM (SELECT amount FROM transactions ORDER BY date)");
+    return st.step() ? st.columnDouble(0) : 0;
+}
+
+double receiptsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to) {
+    // Stored instants are UTC text of one width, so a text range is a time range.
+    SqliteStatement st = db.prepare("SELECT TOTAL(amount) FROM transactions WHERE date >= ? AND date < ?");
+    st.bind(1, toIsoUtc(from).toStdString()).bind(2, toIsoUtc(to).toStdString());
     return st.step() ? st.columnDouble(0) : 0;
 }
 
@@ -27,10 +29,10 @@ DashboardFigures computeDashboard(Store& store, const QDateTime& now) {
     SqliteDb& db = store.db();
     DashboardFigures f;
     const QDate today = now.toLocalTime().date();
-    const QDateTime dayStart(today, QTime(0, 0), Qt::LocalTime);
-    const QDateTime dayEnd(today.addDays(1), QTime(0, 0), Qt::LocalTime);
-    f.todayReceipts = sumReceipts(db, toIsoUtc(dayStart), toIsoUtc(dayEnd));
-    f.totalReceipts = sumReceipts(db, {}, {});
+    // startOfDay, not 00:00: where summer time begins at midnight the day has no 00:00.
+    f.todayReceipts =
+        receiptsBetween(db, today.startOfDay(Qt::LocalTime), today.addDays(1).startOfDay(Qt::LocalTime));
+    f.totalReceipts = totalReceipts(db);
     // An absent stock reads as 0 and a stock written as text counts by its value.
     f.lowStockAlerts = db.scalarInt("SELECT COUNT(*) FROM products WHERE stock IS NULL OR stock < 5 OR "
                                     "(typeof(stock) = 'text' AND CAST(stock AS REAL) < 5)");

@@ -7,6 +7,7 @@
 #include "support/TempStore.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -81,6 +82,25 @@ private Q_SLOTS:
         const DashboardFigures f = computeDashboard(*store, kNow);
         QCOMPARE(f.todayReceipts, today ? 1500.0 : 0.0);
         QCOMPARE(f.totalReceipts, 1750.5);
+    }
+
+    void dayWithoutLocalMidnight() {
+        // Summer time starting at midnight (as in Brazil until 2019): 4 November
+        // 2018 had no 00:00 and began at 01:00 local, 03:00 UTC.
+        qputenv("TZ", "BRT3BRST,M11.1.0/0,M2.3.0/0");
+        tzset();
+        const auto restore = qScopeGuard([] {
+            qputenv("TZ", "EAT-3");
+            tzset();
+        });
+        TempStore store;
+        addSale(*store, "service", 100, "2018-11-04T02:59:00.000Z"); // 3 November 23:59 local
+        addSale(*store, "service", 20, "2018-11-04T03:01:00.000Z");  // 4 November 01:01 local
+        addSale(*store, "service", 3, "2018-11-05T01:30:00.000Z");   // 4 November 23:30 local
+        const DashboardFigures f =
+            computeDashboard(*store, QDateTime(QDate(2018, 11, 4), QTime(15, 0), Qt::UTC));
+        QCOMPARE(f.todayReceipts, 23.0);
+        QCOMPARE(f.totalReceipts, 123.0);
     }
 
     void countsStockMediaAndMachines() {
