@@ -4,6 +4,7 @@
 #include "frame/LoginScreen.h"
 #include "frame/MainWindow.h"
 #include "frame/ProfileScreen.h"
+#include "frame/Resources.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedDialogs.h"
 
@@ -91,6 +92,11 @@ private Q_SLOTS:
         QCOMPARE(w.window.shell()->findChild<QLabel*>("moduleTitle")->text(),
                  QStringLiteral("Tableau de Bord"));
         QVERIFY(w.window.shell()->findChild<QPushButton*>("nav_dashboard")->isChecked());
+        // A misspelt icon name would draw an empty square before the label.
+        resources::init();
+        for (const ModuleEntry& module : allModules())
+            QVERIFY2(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(module.icon)),
+                     qPrintable(module.icon));
 
         // Logout returns to the login card; the cashier sees six modules, no settings.
         QTest::mouseClick(w.window.shell()->findChild<QPushButton*>("logout"), Qt::LeftButton);
@@ -117,6 +123,25 @@ private Q_SLOTS:
         QCOMPARE(nav.selected(), moduleIds::dashboard);
         nav.select(QStringLiteral("nowhere"));
         QCOMPARE(nav.selected(), moduleIds::dashboard);
+    }
+
+    void moduleScreenCentredAndBounded() {
+        Window w;
+        w.enter("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery");
+        w.window.resize(2400, 900);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        AppShell* shell = w.window.shell();
+        auto* area = shell->findChild<QWidget*>("contentArea");
+        QWidget* screen = shell->currentScreen();
+        QTRY_COMPARE(screen->width(), 1700);
+        const QRect placed(screen->mapTo(area, QPoint(0, 0)), screen->size());
+        QVERIFY2(qAbs(placed.center().x() - area->rect().center().x()) <= 1,
+                 qPrintable(QStringLiteral("screen at %1 in %2").arg(placed.x()).arg(area->width())));
+
+        // Narrower than the bound: the screen takes the whole width.
+        w.window.resize(1200, 800);
+        QTRY_VERIFY(screen->width() < 1200 && screen->width() > 1000);
     }
 
     void moduleScreenIsDiscardedWhenLeft() {
