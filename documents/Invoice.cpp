@@ -296,7 +296,7 @@ QByteArray buildInvoicePdf(const Settings& settings, const InvoiceRequest& reque
     return pdf.finish();
 }
 
-QByteArray generateInvoicePdf(Store& store, const InvoiceRequest& request, const Clock& clock) {
+QByteArray buildInvoicePdf(Store& store, const InvoiceRequest& request, const Clock& clock) {
     const std::optional<Record> record = store.get("settings", 1);
     const Settings settings = record ? Settings::fromJson(*record) : Settings{};
     return buildInvoicePdf(settings, request, clock.now());
@@ -325,11 +325,11 @@ std::optional<QString> saveInvoicePdf(HostServices& host, DialogService& dialogs
     return QFileInfo(*written).fileName();
 }
 
-std::optional<QString> issueInvoice(Store& store, HostServices& host, DialogService& dialogs,
-                                    const Clock& clock, const InvoiceRequest& request) {
+std::optional<QString> generateInvoicePdf(Store& store, HostServices& host, DialogService& dialogs,
+                                          const Clock& clock, const InvoiceRequest& request) {
     QByteArray pdf;
     try {
-        pdf = generateInvoicePdf(store, request, clock);
+        pdf = buildInvoicePdf(store, request, clock);
     } catch (const std::exception& e) {
         diagnosticLog::write(QStringLiteral("Invoice %1 could not be built: %2")
                                  .arg(request.invoiceNumber, QString::fromUtf8(e.what())));

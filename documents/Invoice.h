@@ -69,7 +69,7 @@ QString plainNumber(double value);
 // PdfError when the writer fails. A logo that cannot be used is left out and logged.
 QByteArray buildInvoicePdf(const Settings& settings, const InvoiceRequest& request, const QDateTime& now);
 // The invoice with the settings record as stored right now (read afresh every time).
-QByteArray generateInvoicePdf(Store& store, const InvoiceRequest& request, const Clock& clock);
+QByteArray buildInvoicePdf(Store& store, const InvoiceRequest& request, const Clock& clock);
 
 // Saves a finished invoice: the native flow with its success message, or the
 // download fallback. Gives the saved path, the downloaded file's name, or nothing
@@ -80,7 +80,12 @@ std::optional<QString> saveInvoicePdf(HostServices& host, DialogService& dialogs
 // What a sale screen calls once the sale is recorded: builds and saves the
 // invoice. Gives what saveInvoicePdf gives; a build failure is logged, shown
 // and gives nothing. The sale itself is never undone.
-std::optional<QString> issueInvoice(Store& store, HostServices& host, DialogService& dialogs,
-                                    const Clock& clock, const InvoiceRequest& request);
+std::optional<QString> generateInvoicePdf(Store& store, HostServices& host, DialogService& dialogs,
+                                          const Clock& clock, const InvoiceRequest& request);
+// The same, under the name the service sale still calls.
+inline std::optional<QString> issueInvoice(Store& store, HostServices& host, DialogService& dialogs,
+                                           const Clock& clock, const InvoiceRequest& request) {
+    return generateInvoicePdf(store, host, dialogs, clock, request);
+}
 
 } // namespace korivano
