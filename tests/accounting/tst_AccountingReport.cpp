@@ -94,6 +94,13 @@ private Q_SLOTS:
         QCOMPARE(probe.colourAt(0, 30, transactionsTop + 1), 0xDC2626u);
         QCOMPARE(probe.colourAt(0, 30, expensesTop + 1), 0x0F172Au);
         QCOMPARE(probe.colourAt(0, 30, summaryTop + kRow + 3), 0xFFFFFFu);
+        // Every head fill runs from one 40 pt margin to the other, and no further.
+        for (const double top : {summaryTop, transactionsTop, expensesTop}) {
+            QVERIFY(probe.colourAt(0, kMargin + 0.8, top + 1) != 0xFFFFFFu);
+            QVERIFY(probe.colourAt(0, 210 - kMargin - 0.8, top + 1) != 0xFFFFFFu);
+            QCOMPARE(probe.colourAt(0, kMargin - 0.8, top + 1), 0xFFFFFFu);
+            QCOMPARE(probe.colourAt(0, 210 - kMargin + 0.8, top + 1), 0xFFFFFFu);
+        }
     }
 
     void rowsAndTotals() {
@@ -189,6 +196,15 @@ private Q_SLOTS:
                                "le rapport comptable. Le PDF sera généré avec la méthode navigateur."),
                            browser, done}
             << true;
+        QTest::newRow("save_pdf_file fails")
+            << true << "command fails"
+            << QStringList{QStringLiteral("Le fichier PDF sera généré à cet emplacement exact :\n{path}"),
+                           QStringLiteral(
+                               "La boîte de dialogue d’enregistrement de l’application n’a pas pu "
+                               "enregistrer "
+                               "le rapport comptable. Le PDF sera généré avec la méthode navigateur."),
+                           browser, done}
+            << true;
         QTest::newRow("no host") << false << "" << QStringList{browser, done} << true;
     }
     void saveFlow() {
@@ -202,8 +218,10 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("rapport.pdf"));
         FakeHost host(dir.path());
         host.available = available;
-        if (dialog == QLatin1String("path"))
+        if (dialog == QLatin1String("path") || dialog == QLatin1String("command fails"))
             host.chooseSavePath(path);
+        if (dialog == QLatin1String("command fails"))
+            host.failNextCommand(QStringLiteral("Permission denied (os error 13)"));
         else if (dialog == QLatin1String("cancel"))
             host.cancelSave();
         else if (dialog == QLatin1String("error"))
@@ -221,8 +239,9 @@ private Q_SLOTS:
                      QStringLiteral("Rapport_Comptable_20251214_0905.pdf"));
         QCOMPARE(host.downloads.size(), downloaded ? 1 : 0);
         const QString written = downloaded ? host.downloads.value(0) : path;
-        if (dialog == QLatin1String("cancel")) {
+        if (dialog == QLatin1String("cancel") || dialog == QLatin1String("command fails"))
             QVERIFY(!QFile::exists(path));
+        if (dialog == QLatin1String("cancel")) {
             return;
         }
         QFile file(written);

@@ -356,14 +356,28 @@ private Q_SLOTS:
                           (width - margin - (thermal ? 1 : 5))) < kTol);
         QVERIFY(std::fabs(probe.find(0, QStringLiteral("Le"), client->top - 1)->left -
                           (margin + (thermal ? 1 : 5))) < kTol);
-        const double lines = sentenceRight - sentenceLeft > c ? 2 : 1;
-        (void)lines;
+        // Columns of 42, 10, 20 and 28 % of C: quantities centred, prices right-aligned.
+        const double quantityMiddle = margin + 0.47 * c;
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("2.5"), head->bottom)->middle() - quantityMiddle) <
+                kTol);
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("200"), head->bottom)->right -
+                          (margin + 0.72 * c - padding)) < kTol);
+        // The yellow head spans the table from M to W - M, and no further.
+        const double headY = head->top + 0.3;
+        QCOMPARE(probe.colourAt(0, margin + 0.8, headY), 0xFFEB3Bu);
+        QCOMPARE(probe.colourAt(0, width - margin - 0.8, headY), 0xFFEB3Bu);
+        QCOMPARE(probe.colourAt(0, width - margin + 0.8, headY), 0xFFFFFFu);
+        QCOMPARE(probe.colourAt(0, margin - 0.8, headY), 0xFFFFFFu);
 
         if (thermal) {
             QVERIFY(std::fabs(facture->middle() - width / 2) < kTol);
             const auto name = probe.find(0, QStringLiteral("Multiservice"));
             QVERIFY(std::fabs(name->baseline() - 5) < kTol);
             const double s = 11 * 0.55;
+            const double nif = 5 + 0.45 * s + 2 + 0.8 * base;
+            QVERIFY(std::fabs(probe.find(0, QStringLiteral("NIF:"))->baseline() - nif) < kTol);
+            QVERIFY(std::fabs(probe.find(0, QStringLiteral("RCS:"))->baseline() - (nif + 0.55 * base)) <
+                    kTol);
             const double factureY = 5 + 0.45 * s + 2 + 0.8 * base + 0.55 * base + 0.8 * base;
             QVERIFY(std::fabs(facture->baseline() - factureY) < kTol);
             const auto number = probe.find(0, QStringLiteral("N°"));
@@ -615,16 +629,16 @@ private Q_SLOTS:
         TempStore store;
         store->put("settings", Json{{"id", 1}, {"invoiceFormat", "A5"}, {"companyName", "Papeterie Soa"}});
         FixedClock clock(kNow);
-        const PdfProbe a5(generateInvoicePdf(*store, requestWith(1), clock));
+        const PdfProbe a5(buildInvoicePdf(*store, requestWith(1), clock));
         QVERIFY(sameSize(a5.pageSize(0), {148, 210}));
         QVERIFY(a5.text(0).contains(QStringLiteral("Papeterie Soa")));
         store->update("settings", 1, Json{{"invoiceFormat", "THERMAL_58"}});
         clock.set(kNow.addDays(3));
-        const PdfProbe roll(generateInvoicePdf(*store, requestWith(1), clock));
+        const PdfProbe roll(buildInvoicePdf(*store, requestWith(1), clock));
         QCOMPARE(qRound(roll.pageSize(0).first), 58);
         QVERIFY(roll.text(0).contains(QStringLiteral("17/12/2025")));
         store->remove("settings", 1);
-        const PdfProbe defaults(generateInvoicePdf(*store, requestWith(1), clock));
+        const PdfProbe defaults(buildInvoicePdf(*store, requestWith(1), clock));
         QVERIFY(sameSize(defaults.pageSize(0), {210, 297}));
         QVERIFY(defaults.text(0).contains(QStringLiteral("Multiservice")));
     }
@@ -727,14 +741,14 @@ private Q_SLOTS:
             QStringLiteral("Le fichier PDF n’a pas pu être enregistré dans le dossier de téléchargement."));
     }
 
-    void issueInvoiceSavesTheBuiltDocument() {
+    void generateInvoicePdfSavesTheBuiltDocument() {
         TempStore store;
         QTemporaryDir dir;
         FakeHost host;
         host.chooseSavePath(dir.filePath(QStringLiteral("f.pdf")));
         ScriptedDialogs dialogs;
         const FixedClock clock(kNow);
-        const auto path = issueInvoice(*store, host, dialogs, clock, requestWith(2));
+        const auto path = generateInvoicePdf(*store, host, dialogs, clock, requestWith(2));
         QCOMPARE(*path, dir.filePath(QStringLiteral("f.pdf")));
         QFile file(*path);
         QVERIFY(file.open(QIODevice::ReadOnly));
