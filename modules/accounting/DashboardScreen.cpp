@@ -12,6 +12,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
@@ -59,34 +61,38 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
         {"Médias au catalogue", "film", "mediaCount"},
         {"PC cyber en cours", "monitor-play", "runningMachines"},
     };
-    auto* cards = new QGridLayout;
-    cards->setSpacing(16);
+    m_cardGrid = new QGridLayout;
+    m_cardGrid->setSpacing(14);
     for (int i = 0; i < 5; ++i) {
         auto* card = new QFrame(this);
         card->setObjectName(QStringLiteral("figureCard"));
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(18, 16, 18, 16);
-        row->setSpacing(14);
+        // The width comes from the row, not from the figure: cards of a row are
+        // equal, and arrangeCards keeps each wide enough for its text.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_cards[i] = card;
+        // Icon and label on top, the figure under them: a long amount then only
+        // needs the card's width, not that width beside the icon and the label.
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 14, 16, 14);
+        column->setSpacing(8);
+        auto* top = new QHBoxLayout;
+        top->setSpacing(10);
         auto* icon = new QLabel(card);
         icon->setObjectName(QStringLiteral("figureIcon"));
-        icon->setFixedSize(44, 44);
+        icon->setFixedSize(36, 36);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(icons::pixmap(QString::fromLatin1(figures[i].icon), Qt::white, 22));
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        icon->setPixmap(icons::pixmap(QString::fromLatin1(figures[i].icon), Qt::white, 19));
+        top->addWidget(icon);
         auto* label = new QLabel(QString::fromUtf8(figures[i].label), card);
         label->setObjectName(QStringLiteral("figureLabel"));
-        texts->addWidget(label);
+        top->addWidget(label, 1);
+        column->addLayout(top);
         m_values[i] = new QLabel(card);
         m_values[i]->setObjectName(QString::fromLatin1(figures[i].objectName));
         m_values[i]->setProperty("figureValue", true);
-        texts->addWidget(m_values[i]);
-        row->addLayout(texts, 1);
-        cards->addWidget(card, 0, i);
-        cards->setColumnStretch(i, 1);
+        column->addWidget(m_values[i]);
     }
-    layout->addLayout(cards);
+    layout->addLayout(m_cardGrid);
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panelCard"));
@@ -118,6 +124,35 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     refresh();
 }
 
+void DashboardScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrangeCards();
+}
+
+void DashboardScreen::arrangeCards() {
+    int widest = 0;
+    for (QFrame* card : m_cards)
+        widest = std::max(widest, card->minimumSizeHint().width());
+    const int spacing = m_cardGrid->horizontalSpacing();
+    const auto fits = [&](int n) { return n * widest + (n - 1) * spacing <= width(); };
+    // Four a row would leave the fifth card alone on the next: three and two look settled.
+    int columns = 1;
+    for (const int n : {5, 3, 2})
+        if (fits(n)) {
+            columns = n;
+            break;
+        }
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QFrame* card : m_cards)
+        m_cardGrid->removeWidget(card);
+    for (int i = 0; i < 5; ++i) {
+        m_cardGrid->addWidget(m_cards[i], i / columns, i % columns);
+        m_cardGrid->setColumnStretch(i, i < columns ? 1 : 0);
+    }
+}
+
 void DashboardScreen::refresh() {
     const DashboardFigures& f = m_dashboard->figures();
     m_values[0]->setText(formatMoney(f.todayReceipts));
@@ -125,6 +160,7 @@ void DashboardScreen::refresh() {
     m_values[2]->setText(QString::number(f.lowStockAlerts));
     m_values[3]->setText(QString::number(f.mediaCount));
     m_values[4]->setText(QString::number(f.runningMachines));
+    arrangeCards(); // a longer amount may no longer fit the row
 
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
@@ -152,7 +188,7 @@ void DashboardScreen::refresh() {
         auto* badge = new QLabel(transactionTypeTitle(t.type), badgeHolder);
         badge->setObjectName(QStringLiteral("moduleBadge"));
         badge->setStyleSheet(QStringLiteral("background:%1;").arg(badgeColour(t.type)));
-        badgeRow->addWidget(badge);
+        badgeRow->addWidget(badge, 0, Qt::AlignVCenter); // level with a wrapped description
         badgeRow->addStretch(1);
         m_rows->addWidget(badgeHolder, row, 1);
         QLabel* description = cell(t.description, stripe, m_table);

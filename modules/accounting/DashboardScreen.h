@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QStackedWidget;
@@ -20,11 +21,19 @@ public:
 
     Dashboard& dashboard() { return *m_dashboard; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refresh();
+    // As many cards a row as fit whole: five on a wide screen, fewer in a small window.
+    void arrangeCards();
 
     Dashboard* m_dashboard;
+    QFrame* m_cards[5];
     QLabel* m_values[5];
+    QGridLayout* m_cardGrid;
+    int m_columns = 0;
     QStackedWidget* m_recentPages;
     QWidget* m_table;
     QGridLayout* m_rows;

@@ -1,4 +1,5 @@
 #include "frame/Accounts.h"
+#include "frame/Resources.h"
 #include "modules/accounting/Dashboard.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "support/FakeHost.h"
@@ -6,6 +7,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TempStore.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -135,6 +137,41 @@ private Q_SLOTS:
         QCOMPARE(*f.recent[1].id, second);
         QCOMPARE(f.recent[2].description, QStringLiteral("vente 11"));
         QCOMPARE(f.recent[9].description, QStringLiteral("vente 4"));
+    }
+
+    void cardsFitTheWindowWidth() {
+        // With the real look: the cards' widths come from its fonts and paddings.
+        qApp->setStyleSheet(resources::styleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet({}); });
+        TempStore store;
+        addSale(*store, "videoclub", 123456789, toIsoUtc(kNow),
+                "Location : Titanic, Coco par Rakoto (2 jours)");
+        FixedClock clock(kNow);
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        Accounts accounts(*store, clock, {});
+        DashboardScreen screen({*store, dialogs, host, clock, accounts});
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto cards = screen.findChildren<QFrame*>("figureCard");
+        QCOMPARE(cards.size(), 5);
+        // 1700: the widest screen, five in a row. 834: the smallest window, 900
+        // pixels less the content margins and the scroll bar.
+        for (const int width : {1700, 834}) {
+            screen.resize(width, 700);
+            QApplication::processEvents();
+            QVERIFY2(screen.minimumSizeHint().width() <= width, qPrintable(QString::number(width)));
+            for (QFrame* card : cards)
+                QVERIFY2(card->width() >= card->minimumSizeHint().width(),
+                         qPrintable(QStringLiteral("%1 px: card %2 < %3")
+                                        .arg(width)
+                                        .arg(card->width())
+                                        .arg(card->minimumSizeHint().width())));
+        }
+        screen.resize(1700, 700);
+        QApplication::processEvents();
+        for (QFrame* card : cards)
+            QCOMPARE(card->y(), cards.first()->y());
     }
 
     void screenFollowsWritesElsewhere() {
