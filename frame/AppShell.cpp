@@ -23,6 +23,9 @@ QWidget* placeholderCard(const QString& label, QWidget* parent) {
     card->setObjectName(QStringLiteral("placeholderCard"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(32, 40, 32, 40);
+    layout->setSpacing(10);
+    // Title and text stay together in the middle however tall the card grows.
+    layout->addStretch(1);
     auto* title = new QLabel(label, card);
     title->setObjectName(QStringLiteral("placeholderTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -31,7 +34,9 @@ QWidget* placeholderCard(const QString& label, QWidget* parent) {
     auto* text = new QLabel(QStringLiteral("Cet écran sera disponible dans une prochaine version."), card);
     text->setObjectName(QStringLiteral("placeholderText"));
     text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
     layout->addWidget(text);
+    layout->addStretch(1);
     return card;
 }
 
@@ -149,7 +154,7 @@ void AppShell::buildNavigation() {
         auto* button = new QPushButton(icons::navigationIcon(icon), text, m_navHost);
         button->setObjectName(objectName);
         button->setProperty("nav", true);
-        button->setIconSize(QSize(18, 18));
+        button->setIconSize(icons::navigationIconSize());
         button->setCursor(Qt::PointingHandCursor);
         flow->addWidget(button);
         return button;

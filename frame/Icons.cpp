@@ -27,10 +27,27 @@ QPixmap pixmap(const QString& name, const QColor& color, int size) {
     return out;
 }
 
+namespace {
+constexpr int kNavGlyph = 18;
+constexpr int kNavGap = 7; // a style sheet gives no spacing between a button's icon and its text
+} // namespace
+
+QSize navigationIconSize() {
+    return {kNavGlyph + kNavGap, kNavGlyph};
+}
+
 QIcon navigationIcon(const QString& name) {
+    auto padded = [&](const QColor& color) {
+        const QPixmap glyph = pixmap(name, color, kNavGlyph);
+        QPixmap out(navigationIconSize() * glyph.devicePixelRatio());
+        out.setDevicePixelRatio(glyph.devicePixelRatio());
+        out.fill(Qt::transparent);
+        QPainter(&out).drawPixmap(0, 0, glyph);
+        return out;
+    };
     QIcon icon;
-    icon.addPixmap(pixmap(name, QColor(0xf3, 0xe9, 0xea), 18), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(pixmap(name, QColor(0xff, 0xff, 0xff), 18), QIcon::Normal, QIcon::On);
+    icon.addPixmap(padded(QColor(0xf3, 0xe9, 0xea)), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(padded(QColor(0xff, 0xff, 0xff)), QIcon::Normal, QIcon::On);
     return icon;
 }
 
