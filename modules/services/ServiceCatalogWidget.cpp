@@ -177,6 +177,7 @@ void ServiceCatalogWidget::refresh() {
         } else {
             auto* name = new QLabel(s.name, m_rows);
             name->setObjectName(stripe);
+            name->setTextFormat(Qt::PlainText); // a name is shown as typed, never as markup
             name->setWordWrap(true);
             auto* price = new QLabel(formatMoney(s.price), m_rows);
             price->setObjectName(stripe);

@@ -226,6 +226,7 @@ void ServicesScreen::refreshTiles() {
         inner->setSpacing(4);
         auto* name = new QLabel(tile);
         name->setObjectName(QStringLiteral("tileName"));
+        name->setTextFormat(Qt::PlainText); // a name is shown as typed, never as markup
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         name->ensurePolished();
         name->setText(twoLines(s.name, name->fontMetrics(), kTileSize.width() - 24));
@@ -262,6 +263,7 @@ void ServicesScreen::rebuildLines() {
         grid->setVerticalSpacing(8);
         auto* name = new QLabel(line.name, row);
         name->setObjectName(QStringLiteral("lineName"));
+        name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         grid->addWidget(name, 0, 0, 1, 4);
         auto* amount = new QLabel(row);

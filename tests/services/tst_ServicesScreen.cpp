@@ -259,6 +259,34 @@ private Q_SLOTS:
         }
     }
 
+    void namesShowAsTyped() {
+        // A name that looks like markup is still shown letter for letter.
+        test::ServicesFixture f;
+        const QString name = QStringLiteral("<b>Gras</b>");
+        ServiceItem item;
+        item.id = QStringLiteral("gras");
+        item.name = name;
+        item.price = 300;
+        item.isActive = true;
+        f.store->put("serviceItems", item.toJson());
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        clickTile(screen, "gras");
+        const auto labelOf = [&](const QString& objectName) -> QLabel* {
+            for (QLabel* label : screen.findChildren<QLabel*>(objectName))
+                if (label->isVisibleTo(&screen) && label->text() == name)
+                    return label;
+            return nullptr;
+        };
+        for (const char* where : {"tileName", "lineName", "catalogCell", "catalogCellAlt"}) {
+            QLabel* label = labelOf(where);
+            if (!label)
+                continue; // the catalogue shows it on one stripe only
+            QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name), where);
+        }
+        QVERIFY(labelOf("tileName") && labelOf("lineName"));
+    }
+
     void invoiceSaveDialog_data() {
         QTest::addColumn<bool>("chosen");
         QTest::newRow("path chosen") << true;
