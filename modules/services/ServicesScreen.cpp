@@ -7,6 +7,7 @@
 #include "modules/services/CustomerPanelWidget.h"
 #include "modules/services/CustomerPickerWidget.h"
 #include "modules/services/PanelParts.h"
+#include "modules/services/PinnedColumn.h"
 #include "modules/services/SalesHistory.h"
 #include "modules/services/SalesHistoryWidget.h"
 #include "modules/services/SearchText.h"
@@ -103,7 +104,8 @@ ServicesScreen::ServicesScreen(const AppContext& context, QWidget* parent)
     auto* saleSection = new QHBoxLayout;
     saleSection->setSpacing(18);
     saleSection->addWidget(buildTiles(m_body), 3);
-    saleSection->addWidget(buildInvoice(m_body), 2);
+    // The invoice stays in view while a long grid of tiles scrolls past it.
+    saleSection->addWidget(new PinnedColumn(buildInvoice(m_body), m_body), 2);
     layout->addLayout(saleSection);
 
     auto* customerSection = new QHBoxLayout;

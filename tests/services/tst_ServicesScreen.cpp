@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -285,6 +287,55 @@ private Q_SLOTS:
             QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name), where);
         }
         QVERIFY(labelOf("tileName") && labelOf("lineName"));
+    }
+
+    void invoiceStaysInViewWhileTheTilesScroll() {
+        test::ServicesFixture f;
+        for (int i = 0; i < 60; ++i) {
+            ServiceItem item;
+            item.id = QStringLiteral("extra-%1").arg(i);
+            item.name = QStringLiteral("Service %1").arg(i);
+            item.price = 100;
+            item.isActive = true;
+            f.store->put("serviceItems", item.toJson());
+        }
+        // The page scrolls as the main window's content does.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* screen = new ServicesScreen(f.context);
+        page.setWidget(screen);
+        page.resize(1400, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        clickTile(*screen, "reliure");
+        QWidget* invoice = screen->findChild<QWidget*>("invoiceCard");
+        QWidget* customers = screen->findChild<QWidget*>("customerPanel");
+        QScrollBar* bar = page.verticalScrollBar();
+        const auto inView = [&] { return invoice->mapTo(page.viewport(), QPoint(0, 0)).y(); };
+        const auto bottomInScreen = [&] { return invoice->mapTo(screen, QPoint(0, invoice->height())).y(); };
+        const int start = inView();
+
+        bar->setValue(250);
+        QTRY_VERIFY(inView() >= 0 && inView() < 40); // at the top of the visible area
+        QVERIFY(child<QPushButton>(*screen, "validateSale")->isVisibleTo(screen));
+
+        // It never leaves its section for the customer panel below.
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(bottomInScreen() <= customers->mapTo(screen, QPoint(0, 0)).y());
+
+        bar->setValue(0);
+        QTRY_COMPARE(inView(), start);
+        // Taller than the visible area, it keeps its total and button in view.
+        for (int i = 0; i < 8; ++i)
+            clickTile(*screen, QStringLiteral("extra-%1").arg(i));
+        QTRY_COMPARE(invoice->height(), invoice->sizeHint().height());
+        QVERIFY(invoice->height() > page.viewport()->height());
+        // Scrolled past where the card would have ended.
+        bar->setValue(invoice->parentWidget()->mapTo(screen, QPoint(0, 0)).y() + invoice->height());
+        auto* validate = child<QPushButton>(*screen, "validateSale");
+        QTRY_VERIFY(validate->mapTo(page.viewport(), QPoint(0, validate->height())).y() <=
+                    page.viewport()->height());
+        QVERIFY(bottomInScreen() <= customers->mapTo(screen, QPoint(0, 0)).y());
     }
 
     void invoiceSaveDialog_data() {
