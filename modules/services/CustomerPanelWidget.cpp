@@ -143,9 +143,7 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     layout->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
     layout->addWidget(panelParts::text(directory.texts().explanation, card));
 
-    auto* formTitle = new QLabel(QStringLiteral("Nouveau client"), card);
-    formTitle->setObjectName(QStringLiteral("subTitle"));
-    layout->addWidget(formTitle);
+    layout->addWidget(panelParts::subTitle(QStringLiteral("Nouveau client"), card));
     m_name = formField(QStringLiteral("Nom individuel"), QStringLiteral("customerName"), card);
     m_company =
         formField(QStringLiteral("Raison sociale / société"), QStringLiteral("customerCompany"), card);
@@ -165,9 +163,7 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     layout->addWidget(save);
 
     auto* listHead = new QHBoxLayout;
-    auto* listTitle = new QLabel(QStringLiteral("Clients déjà saisis"), card);
-    listTitle->setObjectName(QStringLiteral("subTitle"));
-    listHead->addWidget(listTitle, 1);
+    listHead->addWidget(panelParts::subTitle(QStringLiteral("Clients déjà saisis"), card), 1);
     auto* remove = new QPushButton(QStringLiteral("Supprimer cochés"), card);
     remove->setObjectName(QStringLiteral("deleteCustomers"));
     remove->setProperty("danger", true);

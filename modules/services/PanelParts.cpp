@@ -29,6 +29,14 @@ QLabel* text(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* subTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("subTitle"));
+    // Its style sheet margin gives it a frame, which would indent the text by half an "x".
+    label->setIndent(0);
+    return label;
+}
+
 QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);

@@ -33,6 +33,7 @@ QPushButton* iconButton(const QString& icon, const QColor& colour, const QString
 QLabel* headCell(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("tableHead"));
+    label->setIndent(0); // flush with the fields above, as the cells below
     return label;
 }
 
@@ -179,8 +180,10 @@ void ServiceCatalogWidget::refresh() {
             name->setObjectName(stripe);
             name->setTextFormat(Qt::PlainText); // a name is shown as typed, never as markup
             name->setWordWrap(true);
+            name->setIndent(0);
             auto* price = new QLabel(formatMoney(s.price), m_rows);
             price->setObjectName(stripe);
+            price->setIndent(0);
             price->setProperty("amount", true);
             QPushButton* edit = iconButton(QStringLiteral("pencil"), ink, QStringLiteral("editService"),
                                            QStringLiteral("Modifier"), actions);
