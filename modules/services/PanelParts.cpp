@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 
 namespace korivano::panelParts {
@@ -45,6 +47,15 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
     field->addAction(serviceIcons::icon(QStringLiteral("search"), QColor(0x8a, 0x7e, 0x7f)),
                      QLineEdit::LeadingPosition);
     return field;
+}
+
+void acceptNumbersOnly(QLineEdit* field) {
+    static const QRegularExpression number(QStringLiteral("-?[0-9]*([.,][0-9]*)?"));
+    field->setValidator(new QRegularExpressionValidator(number, field));
+}
+
+QString typedNumber(const QString& text) {
+    return QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
 }
 
 void markInvalid(QWidget* field, bool invalid) {

@@ -17,6 +17,11 @@ QLabel* text(const QString& text, QWidget* parent);
 // The heading of a part of a panel ("Nouveau client"), flush with the fields under it.
 QLabel* subTitle(const QString& text, QWidget* parent);
 QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent);
+// Makes a text field behave as a number field: digits, a leading minus and one
+// decimal point or comma; anything else typed is refused as it is typed.
+void acceptNumbersOnly(QLineEdit* field);
+// The number in such a field as the actions read it, the comma taken as a point.
+QString typedNumber(const QString& text);
 // A field whose content blocks its form shows a red border (property "invalid").
 void markInvalid(QWidget* field, bool invalid);
 

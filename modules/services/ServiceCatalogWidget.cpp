@@ -161,8 +161,9 @@ void ServiceCatalogWidget::refresh() {
             price->setObjectName(QStringLiteral("editServicePrice"));
             price->setFixedWidth(110);
             connect(name, &QLineEdit::textEdited, this, [this](const QString& t) { m_catalog.editName = t; });
+            panelParts::acceptNumbersOnly(price);
             connect(price, &QLineEdit::textEdited, this,
-                    [this](const QString& t) { m_catalog.editPrice = t; });
+                    [this](const QString& t) { m_catalog.editPrice = panelParts::typedNumber(t); });
             QPushButton* save = iconButton(QStringLiteral("save"), red, QStringLiteral("saveService"),
                                            QStringLiteral("Enregistrer"), actions);
             QPushButton* cancel = iconButton(QStringLiteral("x"), ink, QStringLiteral("cancelEdit"),

@@ -298,9 +298,9 @@ void ServicesScreen::rebuildLines() {
         connect(minus, &QPushButton::clicked, this, [this, id] { m_sale->decrement(id); });
         connect(plus, &QPushButton::clicked, this, [this, id] { m_sale->increment(id); });
         // A decimal comma is read as a point, as a French keyboard types it.
-        connect(price, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-            m_sale->setUnitPrice(id, QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
-        });
+        panelParts::acceptNumbersOnly(price);
+        connect(price, &QLineEdit::textEdited, this,
+                [this, id](const QString& text) { m_sale->setUnitPrice(id, panelParts::typedNumber(text)); });
         connect(price, &QLineEdit::editingFinished, this, [this, price, id] {
             for (const ServiceSale::Line& l : m_sale->lines())
                 if (l.id == id)

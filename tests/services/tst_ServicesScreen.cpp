@@ -127,7 +127,7 @@ private Q_SLOTS:
         price->setFocus();
         QTRY_VERIFY(price->hasFocus());
         price->selectAll();
-        type(price, "12,5");
+        type(price, "12,5x");
         QCOMPARE(price->text(), QStringLiteral("12,5"));
         QCOMPARE(screen.sale().total(), 37.5);
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("38 Ar"));
@@ -199,9 +199,12 @@ private Q_SLOTS:
         QLineEdit* editPrice = child<QLineEdit>(screen, "editServicePrice");
         QVERIFY(editPrice);
         editPrice->selectAll();
-        type(editPrice, "2500");
+        // A number field: a blank is refused as typed and a decimal comma is a point.
+        type(editPrice, "2 500,5");
+        QCOMPARE(editPrice->text(), QStringLiteral("2500,5"));
         QTest::mouseClick(child<QPushButton>(screen, "saveService", "reliure"), Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice modifié avec succès."));
+        QCOMPARE(numberField(*f.store->get("serviceItems", "reliure"), "price"), 2500.5);
         QVERIFY(!child<QLineEdit>(screen, "editServicePrice"));
         QCOMPARE(screen.sale().total(), 2100.0);
 
