@@ -82,10 +82,5 @@ std::optional<QString> saveInvoicePdf(HostServices& host, DialogService& dialogs
 // and gives nothing. The sale itself is never undone.
 std::optional<QString> generateInvoicePdf(Store& store, HostServices& host, DialogService& dialogs,
                                           const Clock& clock, const InvoiceRequest& request);
-// The same, under the name the service sale still calls.
-inline std::optional<QString> issueInvoice(Store& store, HostServices& host, DialogService& dialogs,
-                                           const Clock& clock, const InvoiceRequest& request) {
-    return generateInvoicePdf(store, host, dialogs, clock, request);
-}
 
 } // namespace korivano

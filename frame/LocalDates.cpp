@@ -1,6 +1,7 @@
 #include "frame/LocalDates.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 namespace korivano {
 
@@ -71,7 +72,11 @@ int LocalDateFormatter::offsetSeconds(qint64 utcMs) {
     auto it = m_offsetByHour.constFind(hour);
     if (it != m_offsetByHour.constEnd())
         return *it;
-    const int offset = QDateTime::fromMSecsSinceEpoch(hour * 3600000, Qt::LocalTime).offsetFromUtc();
+    // The zone's own transition table answers without asking libc, which would
+    // look at /etc/localtime again for every call.
+    const int offset = m_zone.isValid()
+                           ? m_zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(hour * 3600000, Qt::UTC))
+                           : QDateTime::fromMSecsSinceEpoch(hour * 3600000, Qt::LocalTime).offsetFromUtc();
     m_offsetByHour.insert(hour, offset);
     return offset;
 }
@@ -83,10 +88,27 @@ QString LocalDateFormatter::dateTime(qint64 utcMs) {
     qint64 y;
     unsigned m, d;
     civilFromDays(days, y, m, d);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%02u/%02u/%04lld %02lld:%02lld", d, m, static_cast<long long>(y),
-                  static_cast<long long>(minuteOfDay / 60), static_cast<long long>(minuteOfDay % 60));
-    return QString::fromLatin1(buffer);
+    const qint64 hours = minuteOfDay / 60, minutes = minuteOfDay % 60;
+    if (y < 0 || y > 9999)
+        return {};
+    // dd/MM/yyyy HH:mm, written digit by digit: this runs for every row of a history.
+    QString text(16, Qt::Uninitialized);
+    QChar* out = text.data();
+    auto two = [&out](qint64 v) {
+        *out++ = QLatin1Char(static_cast<char>('0' + v / 10));
+        *out++ = QLatin1Char(static_cast<char>('0' + v % 10));
+    };
+    two(d);
+    *out++ = QLatin1Char('/');
+    two(m);
+    *out++ = QLatin1Char('/');
+    two(y / 100);
+    two(y % 100);
+    *out++ = QLatin1Char(' ');
+    two(hours);
+    *out++ = QLatin1Char(':');
+    two(minutes);
+    return text;
 }
 
 } // namespace korivano

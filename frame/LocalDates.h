@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QTimeZone>
 
 #include <optional>
 #include <string_view>
@@ -23,6 +24,7 @@ public:
 private:
     int offsetSeconds(qint64 utcMs);
     QHash<qint64, int> m_offsetByHour;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
 };
 
 } // namespace korivano

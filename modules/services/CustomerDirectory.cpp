@@ -28,9 +28,14 @@ void CustomerDirectory::reload() {
         diagnosticLog::write(QStringLiteral("Lecture des clients impossible : ") +
                              QString::fromUtf8(e.what()));
     }
-    // A selection whose customer is gone (deleted on another screen) falls back to the counter.
+    // A selection or a tick whose customer is gone (deleted on another screen) is dropped.
     if (m_selected && !selectedCustomer())
         m_selected.reset();
+    QSet<qint64> present;
+    for (const Customer& c : m_customers)
+        if (c.id)
+            present.insert(*c.id);
+    m_ticked.intersect(present);
     Q_EMIT changed();
 }
 

@@ -12,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 #include <unordered_set>
 
 namespace korivano {
@@ -32,25 +33,40 @@ SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistory
         m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
 }
 
-SalesHistory::Row SalesHistory::makeRow(qint64 id, const QString& date, const QString& customer,
+SalesHistory::Row SalesHistory::makeRow(qint64 id, std::string_view date, const QString& customer,
                                         const QString& description, double amount) {
     Row row;
     row.id = id;
-    std::optional<qint64> instant = parseIsoUtcMs(date.toStdString());
+    std::optional<qint64> instant = parseIsoUtcMs(date);
     if (!instant) {
         // Not in the stored form: let QDateTime try its other readings.
-        const QDateTime parsed = fromIsoUtc(date);
+        const QDateTime parsed =
+            fromIsoUtc(QString::fromUtf8(date.data(), static_cast<qsizetype>(date.size())));
         if (parsed.isValid())
             instant = parsed.toMSecsSinceEpoch();
     }
     row.instant = instant.value_or(0);
     row.date = instant ? m_dates.dateTime(*instant) : QString();
-    row.customer = customer.isEmpty() ? QStringLiteral("Client comptoir") : customer;
+    row.unnamed = customer.isEmpty();
+    row.customer = row.unnamed ? QStringLiteral("Client comptoir") : customer;
     row.description = description;
     row.amount = amount;
-    row.haystack =
-        QStringLiteral("%1 %2 %3 %4").arg(description, customer, plainDecimal(amount), row.date).toLower();
     return row;
+}
+
+void SalesHistory::buildHaystack(Row& row) {
+    const QString amountText = plainDecimal(row.amount);
+    const QString customer = row.unnamed ? QString() : row.customer;
+    QString text;
+    text.reserve(row.description.size() + customer.size() + amountText.size() + row.date.size() + 3);
+    text.append(row.description)
+        .append(QLatin1Char(' '))
+        .append(customer)
+        .append(QLatin1Char(' '))
+        .append(amountText)
+        .append(QLatin1Char(' '))
+        .append(row.date);
+    row.haystack = std::move(text).toLower();
 }
 
 void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds) {
@@ -61,6 +77,8 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
     st.bind(1, m_type.toStdString());
     for (size_t i = 0; i < binds.size(); ++i)
         st.bind(static_cast<int>(i) + 2, static_cast<int64_t>(binds[i]));
+    // Most sales name one of a few customers: share one copy of each name.
+    std::map<std::string, QString, std::less<>> names;
     while (st.step()) {
         double amount = 0;
         const int amountType = st.columnType(4);
@@ -68,8 +86,13 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
             amount = st.columnDouble(4);
         else if (amountType == SQLITE_TEXT)
             amount = numberOrZero(Json{{"a", st.columnText(4)}}, "a");
-        m_rows.push_back(
-            makeRow(st.columnInt(0), columnText(st, 1), columnText(st, 2), columnText(st, 3), amount));
+        const std::string_view customer = st.columnText(2);
+        auto name = names.find(customer);
+        if (name == names.end())
+            name = names.emplace(std::string(customer), columnText(st, 2)).first;
+        m_rows.push_back(makeRow(st.columnInt(0), st.columnText(1), name->second, columnText(st, 3), amount));
+        if (m_haystacksReady)
+            buildHaystack(m_rows.back());
     }
 }
 
@@ -101,6 +124,7 @@ void SalesHistory::sync() {
         m_rows = std::move(kept);
         if (!onlyNewer) {
             m_rows.clear(); // a restore or an import: read everything again
+            m_rows.reserve(present.size());
             loadRows(QString(), {});
         } else if (present.size() > known.size()) {
             loadRows(QStringLiteral("AND id > ?"), {highest});
@@ -123,6 +147,12 @@ void SalesHistory::applyFilter() {
     beginResetModel();
     m_visible.clear();
     const QString query = searchQuery(m_search);
+    if (!query.isEmpty() && !m_haystacksReady) {
+        // Built at the first search rather than at opening: most visits never search.
+        for (Row& row : m_rows)
+            buildHaystack(row);
+        m_haystacksReady = true;
+    }
     for (int i = 0; i < static_cast<int>(m_rows.size()); ++i)
         if (query.isEmpty() || m_rows[static_cast<size_t>(i)].haystack.contains(query))
             m_visible.push_back(i);

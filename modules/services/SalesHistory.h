@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <string_view>
 #include <vector>
 
 namespace korivano {
@@ -64,13 +65,15 @@ private:
         QString customer;
         QString description;
         double amount = 0;
-        QString haystack; // lower-cased "{description} {customerName} {amount} {date}"
+        bool unnamed = false; // no customerName stored: shown as the counter customer
+        QString haystack;     // lower-cased "{description} {customerName} {amount} {date}"
     };
 
     void sync();
     void loadRows(const QString& condition, const std::vector<qint64>& binds);
     void applyFilter();
-    Row makeRow(qint64 id, const QString& date, const QString& customer, const QString& description,
+    void buildHaystack(Row& row);
+    Row makeRow(qint64 id, std::string_view date, const QString& customer, const QString& description,
                 double amount);
 
     AppContext m_context;
@@ -81,6 +84,7 @@ private:
     QString m_search;
     QSet<qint64> m_ticked;
     LocalDateFormatter m_dates;
+    bool m_haystacksReady = false;
 };
 
 } // namespace korivano

@@ -136,8 +136,8 @@ bool ServiceSale::validateServiceSale() {
 
     std::optional<QString> saved;
     if (withInvoice)
-        saved = issueInvoice(m_context.store, m_context.host, dialogs, m_context.clock,
-                             InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
+        saved = generateInvoicePdf(m_context.store, m_context.host, dialogs, m_context.clock,
+                                   InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
 
     m_lines.clear();
     m_invoiceFlag = false;
