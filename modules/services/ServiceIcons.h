@@ -8,7 +8,7 @@ namespace korivano::serviceIcons {
 
 // A few icons of the Lucide set (the one under resources/icons) for the
 // buttons of the sale screens: "pencil", "trash", "save", "x", "plus", "minus",
-// "search". Drawn in one colour; an unknown name gives an empty icon.
+// "search", drawn in one colour from the embedded set.
 QIcon icon(const QString& name, const QColor& color, int size = 16);
 
 } // namespace korivano::serviceIcons
