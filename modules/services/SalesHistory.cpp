@@ -96,8 +96,39 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
     }
 }
 
+namespace {
+bool newerFirst(const SalesHistory::Row& a, const SalesHistory::Row& b) {
+    return a.instant != b.instant ? a.instant > b.instant : a.id < b.id;
+}
+} // namespace
+
+bool SalesHistory::appendNewer() {
+    // The common case after a sale: every known row is still there and the new
+    // ones carry higher keys. Then only they are read and put in their place.
+    qint64 highest = 0;
+    for (const Row& r : m_rows)
+        highest = std::max(highest, r.id);
+    SqliteStatement known =
+        m_context.store.db().prepare("SELECT count(*) FROM transactions WHERE type = ? AND id <= ?");
+    known.bind(1, m_type.toStdString()).bind(2, static_cast<int64_t>(highest));
+    if (!known.step() || known.columnInt(0) != static_cast<int64_t>(m_rows.size()))
+        return false;
+    const size_t before = m_rows.size();
+    loadRows(QStringLiteral("AND id > ?"), {highest});
+    std::vector<Row> fresh(std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(before)),
+                           std::make_move_iterator(m_rows.end()));
+    m_rows.resize(before);
+    for (Row& row : fresh)
+        m_rows.insert(std::upper_bound(m_rows.begin(), m_rows.end(), row, newerFirst), std::move(row));
+    return true;
+}
+
 void SalesHistory::sync() {
     try {
+        if (m_loaded && appendNewer()) {
+            applyFilter();
+            return;
+        }
         // Which sales exist now; only those not known yet are read in full.
         std::unordered_set<qint64> present;
         SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE type = ?");
@@ -129,9 +160,8 @@ void SalesHistory::sync() {
         } else if (present.size() > known.size()) {
             loadRows(QStringLiteral("AND id > ?"), {highest});
         }
-        std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) {
-            return a.instant != b.instant ? a.instant > b.instant : a.id < b.id;
-        });
+        std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
+        m_loaded = true;
         // Ticks refer to records; those deleted elsewhere are dropped.
         for (auto it = m_ticked.begin(); it != m_ticked.end();)
             it = present.count(*it) ? std::next(it) : m_ticked.erase(it);

@@ -57,7 +57,8 @@ public:
 Q_SIGNALS:
     void ticksChanged();
 
-private:
+public:
+    // One sale as the history shows it.
     struct Row {
         qint64 id = 0;
         qint64 instant = 0; // ms since 1970, for the order
@@ -69,7 +70,9 @@ private:
         QString haystack;     // lower-cased "{description} {customerName} {amount} {date}"
     };
 
+private:
     void sync();
+    bool appendNewer();
     void loadRows(const QString& condition, const std::vector<qint64>& binds);
     void applyFilter();
     void buildHaystack(Row& row);
@@ -85,6 +88,7 @@ private:
     QSet<qint64> m_ticked;
     LocalDateFormatter m_dates;
     bool m_haystacksReady = false;
+    bool m_loaded = false;
 };
 
 } // namespace korivano

@@ -147,11 +147,18 @@ private Q_SLOTS:
         QCOMPARE(column(history, SalesHistory::Amount), QStringList{"300 Ar"});
         QVERIFY(!f.store->get("transactions", a));
 
+        // Sales arriving later take their place by instant, equal instants in key order.
+        f.addSale("service", 7, t0.addSecs(20));
+        f.addSale("service", 8, t0.addSecs(-50));
+        QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "7 Ar", "8 Ar"}));
+        f.store->remove("transactions", 5);
+        QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "7 Ar"}));
+
         // A restore that brings back lower keys is read again in full.
         f.store->put(
             "transactions",
             Json{{"id", 1}, {"type", "service"}, {"amount", 5}, {"date", "2020-01-01T00:00:00.000Z"}});
-        QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "5 Ar"}));
+        QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "7 Ar", "5 Ar"}));
     }
 };
 
