@@ -133,13 +133,8 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     , m_directory(directory)
     , m_model(new CustomerListModel(directory, this)) {
     setObjectName(QStringLiteral("customerPanel"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QFrame* card = panelParts::card(QStringLiteral("panelCard"), this);
-    outer->addWidget(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(10);
+    QFrame* card = nullptr;
+    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
     layout->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
     layout->addWidget(panelParts::text(directory.texts().explanation, card));
 

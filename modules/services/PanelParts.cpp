@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QVBoxLayout>
 
 namespace korivano::panelParts {
 
@@ -16,6 +17,17 @@ QFrame* card(const QString& objectName, QWidget* parent) {
     frame->setObjectName(objectName);
     frame->setProperty("saleCard", true);
     return frame;
+}
+
+QVBoxLayout* fillWithCard(QWidget* panel, QFrame*& card) {
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    card = panelParts::card(QStringLiteral("panelCard"), panel);
+    outer->addWidget(card);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(10);
+    return layout;
 }
 
 QLabel* title(const QString& text, QWidget* parent) {

@@ -5,6 +5,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QVBoxLayout;
 class QWidget;
 
 namespace korivano::panelParts {
@@ -12,6 +13,8 @@ namespace korivano::panelParts {
 // The pieces every sale-screen panel is made of, so that their look is set
 // once in the style sheet: a white card, its title and its explanatory text.
 QFrame* card(const QString& objectName, QWidget* parent);
+// Fills a panel with one card, margins set; gives the card's layout.
+QVBoxLayout* fillWithCard(QWidget* panel, QFrame*& card);
 QLabel* title(const QString& text, QWidget* parent);
 QLabel* text(const QString& text, QWidget* parent);
 // The heading of a part of a panel ("Nouveau client"), flush with the fields under it.

@@ -25,13 +25,8 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     , m_history(history) {
     setObjectName(QStringLiteral("salesHistoryPanel"));
     const SalesHistoryTexts& texts = history.texts();
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QFrame* card = panelParts::card(QStringLiteral("panelCard"), this);
-    outer->addWidget(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(10);
+    QFrame* card = nullptr;
+    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
 
     auto* head = new QHBoxLayout;
     auto* headings = new QVBoxLayout;

@@ -52,13 +52,8 @@ ServiceCatalogWidget::ServiceCatalogWidget(ServiceCatalog& catalog, QWidget* par
     : QWidget(parent)
     , m_catalog(catalog) {
     setObjectName(QStringLiteral("serviceCatalogPanel"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    QFrame* card = panelParts::card(QStringLiteral("panelCard"), this);
-    outer->addWidget(card);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(10);
+    QFrame* card = nullptr;
+    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
     layout->addWidget(panelParts::title(QStringLiteral("Menus et tarifs modifiables"), card));
     layout->addWidget(panelParts::text(
         QStringLiteral("Ajoutez, modifiez, supprimez et recherchez instantanément les menus."), card));
