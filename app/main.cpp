@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
         window.showStatus(QStringLiteral("KORIVANO est déjà ouvert."));
         dialogs.showMessage(
             QStringLiteral("KORIVANO est déjà ouvert sur cet ordinateur. Utilisez la fenêtre déjà "
-                           "ouverte ; cette copie va se fermer."));
+                           "ouverte. Cette copie va se fermer."));
         return 0;
     }
 

@@ -91,8 +91,8 @@ private:
 // Thrown messages that the user sees.
 namespace storeMessages {
 inline const QString laterVersion = QStringLiteral(
-    "Ces données ont été enregistrées par une version plus récente de KORIVANO. Installez cette version pour "
-    "les ouvrir ; vos données n’ont pas été modifiées.");
+    "Ces données ont été enregistrées par une version plus récente de KORIVANO. Installez cette version plus "
+    "récente pour les ouvrir. Vos données n’ont pas été modifiées.");
 inline const QString cannotOpen =
     QStringLiteral("Impossible d’ouvrir la base de données locale. Redémarrez l’application.");
 } // namespace storeMessages
