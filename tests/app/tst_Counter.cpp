@@ -1,0 +1,95 @@
+// A day at the counter through the real main window: the cashier logs in,
+// sells from the Multiservice screen, and the sale shows in the history and
+// on the dashboard.
+#include "frame/AccountsFixture.h"
+
+#include "frame/AppShell.h"
+#include "frame/MainWindow.h"
+#include "modules/accounting/DashboardScreen.h"
+#include "modules/services/ServicesScreen.h"
+#include "store/Seed.h"
+#include "support/FakeHost.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace korivano;
+using namespace korivano::test;
+
+class TestCounter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "Indian/Antananarivo");
+        tzset();
+    }
+
+    void saleShowsInHistoryAndOnDashboard() {
+        AccountsFixture f;
+        seedDefaults(*f.store, f.clock.now(), f.clock.now());
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        MainWindow window;
+        window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* p) -> QWidget* {
+            return new DashboardScreen(c, p);
+        });
+        window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* p) -> QWidget* {
+            return new ServicesScreen(c, p);
+        });
+        const AppContext context{*f.store, dialogs, host, f.clock, f.accounts};
+        window.resize(1280, 820);
+        window.show();
+        QVERIFY(window.start(context));
+        QCOMPARE(f.personalise("caissier", AccountsFixture::cashierInitial, "Voahangy Rasoa", "voahangy",
+                               "motdepasse"),
+                 QString());
+        QCOMPARE(f.accounts.login("voahangy", "motdepasse"), QString());
+        QVERIFY(window.shell());
+
+        window.shell()->navigation().select(QStringLiteral("services"));
+        QApplication::processEvents();
+        auto* screen = window.findChild<ServicesScreen*>();
+        QVERIFY(screen);
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("serviceCatalogPanel"))); // not for the cashier
+        auto tile = [&](const char* id) -> QPushButton* {
+            for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("serviceTile")))
+                if (b->property("serviceId").toString() == QLatin1String(id))
+                    return b;
+            return nullptr;
+        };
+        QVERIFY(tile("photo-nb") && tile("reliure"));
+        QTest::mouseClick(tile("photo-nb"), Qt::LeftButton);
+        QTest::mouseClick(tile("photo-nb"), Qt::LeftButton);
+        QTest::mouseClick(tile("reliure"), Qt::LeftButton);
+        QApplication::processEvents();
+        auto* validate = screen->findChild<QPushButton*>(QStringLiteral("validateSale"));
+        QVERIFY(validate && validate->isEnabled());
+        QTest::mouseClick(validate, Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(),
+                 QStringLiteral("Encaissement validé avec succès sans édition de facture."));
+        QCOMPARE(textField(*f.store->get("transactions", 1), "description"),
+                 QStringLiteral("Services Multiservice : 2x Photocopie N/B, 1x Reliure"));
+
+        // At once in the history…
+        QApplication::processEvents();
+        auto* history = screen->findChild<QWidget*>(QStringLiteral("salesHistoryPanel"));
+        QVERIFY(history);
+        auto* table = history->findChild<QAbstractItemView*>();
+        QVERIFY(table && table->model());
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("2.200 Ar"));
+
+        // …and on the dashboard.
+        window.shell()->navigation().select(QStringLiteral("dashboard"));
+        QApplication::processEvents();
+        auto* today = window.findChild<QLabel*>(QStringLiteral("todayReceipts"));
+        QVERIFY(today);
+        QCOMPARE(today->text(), QStringLiteral("2.200 Ar"));
+    }
+};
+
+QTEST_MAIN(TestCounter)
+#include "tst_Counter.moc"
