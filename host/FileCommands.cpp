@@ -213,6 +213,14 @@ std::optional<QString> writeFileReplacing(const QString& path, const std::string
         ::unlink(temp.c_str());
         return osErrorText(code);
     }
+    // The new name itself must reach the disk, or a power cut could bring back the old file.
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return std::nullopt;
 }
 
