@@ -696,7 +696,8 @@ private Q_SLOTS:
         if (commandFails)
             host.failNextCommand(QStringLiteral("Permission denied (os error 13)"));
         ScriptedDialogs dialogs;
-        const QByteArray pdf("%PDF-1.3\n\x00\xFF\x80 bytes", 20);
+        static const char raw[] = "%PDF-1.3\n\x00\xFF\x80 bytes";
+        const QByteArray pdf(raw, sizeof raw - 1);
 
         const std::optional<QString> saved =
             saveInvoicePdf(host, dialogs, pdf, QStringLiteral("FG-20251214-090500"));
