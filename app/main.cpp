@@ -35,6 +35,7 @@ int main(int argc, char* argv[]) {
     NativeHost host(&window);
     window.showStatus(QStringLiteral("Initialisation sécurisée…"));
     window.show();
+    QApplication::processEvents(); // draw the initialisation text before the store opens
 
     // One copy per user: a second one would write the same database unseen.
     // A lock left by a copy that died is taken over (QLockFile checks the process).
