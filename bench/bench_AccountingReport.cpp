@@ -5,6 +5,7 @@
 #include "modules/accounting/AccountingReport.h"
 #include "store/Records.h"
 #include "store/Store.h"
+#include "tools/SampleHistory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,40 +55,9 @@ Store& database(int transactions) {
         return *db->store;
     db = std::make_unique<Database>();
     db->store = std::make_unique<Store>(db->dir.filePath(QStringLiteral("KorivanoDB.sqlite")));
-    const QString types[] = {QStringLiteral("service"), QStringLiteral("boutique"),
-                             QStringLiteral("videoclub"), QStringLiteral("cyber")};
-    const QDateTime start(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc());
-    std::vector<Record> records;
-    records.reserve(static_cast<size_t>(transactions));
-    for (int i = 0; i < transactions; ++i) {
-        Transaction t;
-        t.type = types[i % 4];
-        t.category = t.type;
-        t.description = i % 10 == 0
-                            ? QStringLiteral("Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, "
-                                             "3x Impression couleur A4 recto verso")
-                            : QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu n° %1").arg(i);
-        t.amount = 500 + (i * 37) % 25000;
-        t.date = toIsoUtc(start.addSecs(i * 900LL));
-        t.customerName =
-            i % 5 == 0 ? QStringLiteral("Client comptoir") : QStringLiteral("Client %1").arg(i % 300);
-        records.push_back(t.toJson());
-    }
-    std::vector<Record> expenses;
-    for (int i = 0; i < transactions / 20; ++i) {
-        Expense e;
-        e.category = i % 2 ? QStringLiteral("Loyer") : QStringLiteral("Électricité");
-        e.description = QStringLiteral("Facture du mois %1").arg(i % 12 + 1);
-        e.amount = 20000 + i % 50000;
-        e.date = toIsoUtc(QDateTime(start.date().addDays(i), QTime(0, 0), QTimeZone::utc()));
-        expenses.push_back(e.toJson());
-    }
-    Store& store = *db->store;
-    store.transaction([&] {
-        store.addMany("transactions", std::move(records));
-        store.addMany("expenses", std::move(expenses));
-    });
-    return store;
+    sample::fillHistory(*db->store, transactions, QDateTime(QDate(2020, 1, 1), QTime(8, 0), QTimeZone::utc()),
+                        900);
+    return *db->store;
 }
 
 void BM_AccountingReport(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "modules/accounting/AccountingReport.h"
 #include "store/Records.h"
 #include "store/Store.h"
+#include "tools/SampleHistory.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -80,40 +81,6 @@ InvoiceRequest sampleRequest(int lineCount) {
     return r;
 }
 
-void fillDatabase(Store& store, int transactions) {
-    const QString types[] = {QStringLiteral("service"), QStringLiteral("boutique"),
-                             QStringLiteral("videoclub"), QStringLiteral("cyber")};
-    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0), QTimeZone::utc());
-    std::vector<Record> records;
-    records.reserve(static_cast<size_t>(transactions));
-    for (int i = 0; i < transactions; ++i) {
-        Transaction t;
-        t.type = types[i % 4];
-        t.category = t.type;
-        t.description = i % 10 == 0
-                            ? QStringLiteral("Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, "
-                                             "3x Impression couleur A4 recto verso")
-                            : QStringLiteral("Vente n° %1").arg(i);
-        t.amount = 500 + (i * 37) % 25000;
-        t.date = toIsoUtc(start.addSecs(i * 600LL));
-        t.customerName = i % 5 == 0 ? QString() : QStringLiteral("Client %1").arg(i % 300);
-        records.push_back(t.toJson());
-    }
-    std::vector<Record> expenses;
-    for (int i = 0; i < transactions / 20; ++i) {
-        Expense e;
-        e.category = i % 2 ? QStringLiteral("Loyer") : QStringLiteral("Électricité");
-        e.description = QStringLiteral("Facture du mois %1").arg(i % 12 + 1);
-        e.amount = 20000 + i % 50000;
-        e.date = toIsoUtc(QDateTime(start.date().addDays(i), QTime(0, 0), QTimeZone::utc()));
-        expenses.push_back(e.toJson());
-    }
-    store.transaction([&] {
-        store.addMany("transactions", std::move(records));
-        store.addMany("expenses", std::move(expenses));
-    });
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +116,8 @@ int main(int argc, char** argv) {
     QFile::remove(dbPath);
     {
         Store store(dbPath);
-        fillDatabase(store, transactions);
+        sample::fillHistory(store, transactions, QDateTime(QDate(2023, 1, 1), QTime(8, 0), QTimeZone::utc()),
+                            600);
         ok &= write(folder.filePath(accountingReportFileName(now)), buildAccountingReportPdf(store, now));
     }
     QFile::remove(dbPath);
