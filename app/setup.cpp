@@ -5,8 +5,8 @@
 // On a terminal it asks each password twice without echo. Without a terminal
 // (an installer, a script) it draws two random passwords and prints them once.
 
-#include "frame/Accounts.h"
-#include "frame/InitialPasswords.h"
+#include "core/Accounts.h"
+#include "core/InitialPasswords.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // The services history over a long history: opening it, one keystroke of its
 // search, and taking in one new sale.
-#include "frame/Accounts.h"
-#include "frame/AppContext.h"
-#include "frame/DialogService.h"
-#include "frame/InitialPasswords.h"
+#include "core/Accounts.h"
+#include "core/AppContext.h"
+#include "core/DialogService.h"
+#include "core/InitialPasswords.h"
 #include "host/Clock.h"
-#include "host/HostServices.h"
-#include "modules/services/SalesHistory.h"
+#include "frame/NativeHost.h"
+#include "modules/common/SalesHistory.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>

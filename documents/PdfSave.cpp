@@ -1,6 +1,6 @@
 #include "documents/PdfSave.h"
 
-#include "frame/DialogService.h"
+#include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
 

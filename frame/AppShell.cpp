@@ -1,6 +1,6 @@
 #include "frame/AppShell.h"
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "frame/FlowLayout.h"
 #include "frame/Icons.h"
 

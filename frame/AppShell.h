@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/AppContext.h"
-#include "frame/Navigation.h"
+#include "core/AppContext.h"
+#include "core/Navigation.h"
 
 #include <QMap>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/LoginCard.h"
+#include "core/LoginCard.h"
 
 #include <QWidget>
 

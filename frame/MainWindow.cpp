@@ -1,7 +1,7 @@
 #include "frame/MainWindow.h"
 
-#include "frame/Accounts.h"
-#include "frame/DialogService.h"
+#include "core/Accounts.h"
+#include "core/DialogService.h"
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
 

@@ -1,6 +1,6 @@
 #include "frame/ProfileScreen.h"
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "frame/AuthCard.h"
 
 #include <QComboBox>

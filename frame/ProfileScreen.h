@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/ProfileCard.h"
+#include "core/ProfileCard.h"
 
 #include <QWidget>
 

@@ -3,7 +3,6 @@
 #include "host/AppPaths.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -13,18 +12,6 @@
 namespace korivano {
 
 namespace {
-
-QString filterText(const std::vector<FileFilter>& filters)
-{
-    QStringList parts;
-    for (const FileFilter& f : filters) {
-        QStringList patterns;
-        for (const QString& ext : f.extensions)
-            patterns << QStringLiteral("*.") + ext;
-        parts << QStringLiteral("%1 (%2)").arg(f.name, patterns.join(QLatin1Char(' ')));
-    }
-    return parts.join(QStringLiteral(";;"));
-}
 
 // Creates the file only when no file of that name exists, so a download never
 // replaces anything.
@@ -89,38 +76,12 @@ CommandResult downloadInto(const QString& folder, const QString& proposedName, c
     return r;
 }
 
-HostServices::DialogResult NativeHost::saveDialog(const SaveDialogOptions& options)
-{
-    QString start = options.defaultPath;
-    if (QFileInfo(start).isRelative())
-        start = QDir(appPaths::downloadFolder()).filePath(start);
-    const QString chosen = QFileDialog::getSaveFileName(m_parent, options.title, start, filterText(options.filters));
-    DialogResult r;
-    if (!chosen.isEmpty())
-        r.path = QFileInfo(chosen).absoluteFilePath();
-    return r;
-}
-
-HostServices::DialogResult NativeHost::openDialog(const OpenDialogOptions& options)
-{
-    DialogResult r;
-    if (options.multiple) {
-        // Several files are never expected: the callers take a list as a cancellation.
-        QFileDialog::getOpenFileNames(m_parent, options.title, QString(), filterText(options.filters));
-        return r;
-    }
-    const QString chosen = QFileDialog::getOpenFileName(m_parent, options.title, QString(), filterText(options.filters));
-    if (!chosen.isEmpty())
-        r.path = QFileInfo(chosen).absoluteFilePath();
-    return r;
-}
-
-CommandResult NativeHost::invoke(const QString& command, const nlohmann::ordered_json& args)
+CommandResult PlatformHost::invoke(const QString& command, const nlohmann::ordered_json& args)
 {
     return fileCommands::invoke(command, args);
 }
 
-CommandResult NativeHost::download(const QString& proposedName, const QByteArray& bytes)
+CommandResult PlatformHost::download(const QString& proposedName, const QByteArray& bytes)
 {
     QDir().mkpath(appPaths::downloadFolder());
     return downloadInto(appPaths::downloadFolder(), proposedName, bytes);

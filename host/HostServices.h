@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-class QWidget;
-
 namespace korivano {
 
 struct FileFilter {
@@ -55,20 +53,13 @@ public:
 // file: "name.pdf" becomes "name (1).pdf", "name (2).pdf"… The result value is the path.
 CommandResult downloadInto(const QString& folder, const QString& proposedName, const QByteArray& bytes);
 
-// The real host: Qt's native file dialogs, the file commands, the user's download folder.
-class NativeHost final : public HostServices {
+// The host's own part of the real host: the file commands and the user's download
+// folder. The native dialogs are widgets and are added by the window shell.
+class PlatformHost : public HostServices {
 public:
-    explicit NativeHost(QWidget* dialogParent = nullptr) : m_parent(dialogParent) {}
-    void setDialogParent(QWidget* parent) { m_parent = parent; }
-
     bool hostAvailable() const override { return true; }
-    DialogResult saveDialog(const SaveDialogOptions& options) override;
-    DialogResult openDialog(const OpenDialogOptions& options) override;
     CommandResult invoke(const QString& command, const nlohmann::ordered_json& args) override;
     CommandResult download(const QString& proposedName, const QByteArray& bytes) override;
-
-private:
-    QWidget* m_parent;
 };
 
 } // namespace korivano

@@ -2,15 +2,15 @@
 // sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "frame/AppShell.h"
-#include "frame/DialogService.h"
-#include "frame/InitialPasswords.h"
+#include "core/DialogService.h"
+#include "core/InitialPasswords.h"
 #include "frame/LoginScreen.h"
 #include "frame/MainWindow.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
-#include "host/HostServices.h"
+#include "frame/NativeHost.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "modules/services/ServicesScreen.h"
 #include "store/Records.h"

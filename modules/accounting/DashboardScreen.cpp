@@ -1,8 +1,8 @@
 #include "modules/accounting/DashboardScreen.h"
 
-#include "frame/Format.h"
+#include "core/Format.h"
 #include "frame/Icons.h"
-#include "frame/TransactionTypes.h"
+#include "core/TransactionTypes.h"
 #include "modules/accounting/Dashboard.h"
 
 #include <QFrame>

@@ -1,10 +1,10 @@
 #include "modules/services/ServiceCatalog.h"
 
-#include "frame/Accounts.h"
-#include "frame/DialogService.h"
+#include "core/Accounts.h"
+#include "core/DialogService.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "modules/services/SearchText.h"
+#include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 

@@ -1,10 +1,10 @@
 #include "modules/services/ServiceCatalogWidget.h"
 
-#include "frame/Format.h"
-#include "modules/services/PanelParts.h"
-#include "modules/services/SearchText.h"
+#include "core/Format.h"
+#include "modules/common/PanelParts.h"
+#include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
-#include "modules/services/ServiceIcons.h"
+#include "modules/common/SaleIcons.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -23,7 +23,7 @@ QPushButton* iconButton(const QString& icon, const QColor& colour, const QString
     auto* button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setProperty("rowAction", true);
-    button->setIcon(serviceIcons::icon(icon, colour, 16));
+    button->setIcon(saleIcons::icon(icon, colour, 16));
     button->setToolTip(tip);
     button->setCursor(Qt::PointingHandCursor);
     button->setFixedSize(32, 32);

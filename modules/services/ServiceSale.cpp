@@ -1,12 +1,12 @@
 #include "modules/services/ServiceSale.h"
 
 #include "documents/Invoice.h"
-#include "frame/DialogService.h"
-#include "frame/Format.h"
+#include "core/DialogService.h"
+#include "core/Format.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "modules/services/CustomerDirectory.h"
-#include "modules/services/SearchText.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
 #include "store/Store.h"
 

@@ -1,19 +1,19 @@
 #include "modules/services/ServicesScreen.h"
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "frame/FlowLayout.h"
-#include "frame/Format.h"
-#include "modules/services/CustomerDirectory.h"
-#include "modules/services/CustomerPanelWidget.h"
-#include "modules/services/CustomerPickerWidget.h"
-#include "modules/services/PanelParts.h"
-#include "modules/services/PinnedColumn.h"
-#include "modules/services/SalesHistory.h"
-#include "modules/services/SalesHistoryWidget.h"
-#include "modules/services/SearchText.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/CustomerPanelWidget.h"
+#include "modules/common/CustomerPickerWidget.h"
+#include "modules/common/PanelParts.h"
+#include "modules/common/PinnedColumn.h"
+#include "modules/common/SalesHistory.h"
+#include "modules/common/SalesHistoryWidget.h"
+#include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
-#include "modules/services/ServiceIcons.h"
+#include "modules/common/SaleIcons.h"
 #include "modules/services/ServiceSale.h"
 
 #include <QCheckBox>
@@ -73,7 +73,7 @@ QPushButton* stepButton(const QString& icon, const QString& objectName, const QS
     button->setObjectName(objectName);
     button->setProperty("serviceId", id);
     button->setProperty("stepper", true);
-    button->setIcon(serviceIcons::icon(icon, QColor(0x8e, 0x0e, 0x18), 14));
+    button->setIcon(saleIcons::icon(icon, QColor(0x8e, 0x0e, 0x18), 14));
     button->setFixedSize(28, 28);
     button->setCursor(Qt::PointingHandCursor);
     return button;

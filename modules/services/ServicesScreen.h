@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "frame/Resources.h"
 #include "modules/accounting/Dashboard.h"
 #include "modules/accounting/DashboardScreen.h"

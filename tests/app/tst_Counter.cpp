@@ -1,7 +1,7 @@
 // A day at the counter through the real main window: the cashier logs in,
 // sells from the Multiservice screen, and the sale shows in the history and
 // on the dashboard.
-#include "frame/AccountsFixture.h"
+#include "support/AccountsFixture.h"
 
 #include "frame/AppShell.h"
 #include "frame/MainWindow.h"

@@ -1,4 +1,4 @@
-#include "AccountsFixture.h"
+#include "support/AccountsFixture.h"
 
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"

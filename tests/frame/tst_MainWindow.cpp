@@ -1,4 +1,4 @@
-#include "AccountsFixture.h"
+#include "support/AccountsFixture.h"
 
 #include "frame/AppShell.h"
 #include "frame/LoginScreen.h"

@@ -1,7 +1,7 @@
-#include "ServicesFixture.h"
+#include "support/ScreenFixture.h"
 
-#include "frame/Format.h"
-#include "modules/services/CustomerDirectory.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceSale.h"
 
@@ -54,14 +54,14 @@ private Q_SLOTS:
     void catalogueSearch() {
         QFETCH(QString, search);
         QFETCH(QStringList, expected);
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         ServiceCatalog catalog(f.context);
         catalog.search = search;
         QCOMPARE(names(catalog.rows()), expected);
     }
 
     void ownerAddsEditsAndDeletes() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         ServiceCatalog catalog(f.context);
         catalog.newName = "   ";
         QVERIFY(!catalog.addServiceItem());
@@ -110,7 +110,7 @@ private Q_SLOTS:
     }
 
     void cashierCannotChangeTheCatalogue() {
-        test::ServicesFixture f(roles::cashier);
+        test::ScreenFixture f(roles::cashier);
         ServiceCatalog catalog(f.context);
         catalog.newName = "Scan";
         QVERIFY(!catalog.addServiceItem());
@@ -124,7 +124,7 @@ private Q_SLOTS:
     }
 
     void currentInvoiceLines() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         ServiceCatalog catalog(f.context);
         CustomerDirectory customers(f.context, {});
         ServiceSale sale(f.context, catalog, customers);
@@ -158,7 +158,7 @@ private Q_SLOTS:
     }
 
     void inactiveServicesHaveNoTile() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         f.store->update("serviceItems", "reliure", Json{{"isActive", false}});
         ServiceCatalog catalog(f.context);
         CustomerDirectory customers(f.context, {});
@@ -172,7 +172,7 @@ private Q_SLOTS:
     }
 
     void validationWithoutInvoice() {
-        test::ServicesFixture f(roles::cashier);
+        test::ScreenFixture f(roles::cashier);
         ServiceCatalog catalog(f.context);
         CustomerDirectory customers(f.context, {});
         ServiceSale sale(f.context, catalog, customers);
@@ -210,7 +210,7 @@ private Q_SLOTS:
     }
 
     void invoiceNeedsACustomer() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         ServiceCatalog catalog(f.context);
         CustomerDirectory customers(f.context, {});
         ServiceSale sale(f.context, catalog, customers);
@@ -232,7 +232,7 @@ private Q_SLOTS:
     }
     void validationWithInvoice() {
         QFETCH(QString, outcome);
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         ServiceCatalog catalog(f.context);
         CustomerDirectory customers(f.context, {});
         ServiceSale sale(f.context, catalog, customers);

@@ -1,7 +1,7 @@
-#include "ServicesFixture.h"
+#include "support/ScreenFixture.h"
 
-#include "modules/services/CustomerDirectory.h"
-#include "modules/services/SalesHistory.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/SalesHistory.h"
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
 #include "modules/services/ServiceSale.h"
@@ -62,7 +62,7 @@ class TestServicesScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void saleShowsAtOnceInTheHistory() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         auto* validate = child<QPushButton>(screen, "validateSale");
@@ -113,7 +113,7 @@ private Q_SLOTS:
     }
 
     void invoiceLineControls() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         clickTile(screen, "reliure");
@@ -146,10 +146,10 @@ private Q_SLOTS:
     }
 
     void catalogueIsTheOwners() {
-        test::ServicesFixture owner;
+        test::ScreenFixture owner;
         ServicesScreen ownerScreen(owner.context);
         QVERIFY(ownerScreen.findChild<ServiceCatalogWidget*>());
-        test::ServicesFixture cashier(roles::cashier);
+        test::ScreenFixture cashier(roles::cashier);
         ServicesScreen cashierScreen(cashier.context);
         QVERIFY(!cashierScreen.findChild<ServiceCatalogWidget*>());
         QVERIFY(cashierScreen.findChild<QWidget*>("customerPanel"));
@@ -167,7 +167,7 @@ private Q_SLOTS:
     void tariffField() {
         QFETCH(QString, tariff);
         QFETCH(bool, added);
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         type(child<QLineEdit>(screen, "newServiceName"), "Scan");
@@ -188,7 +188,7 @@ private Q_SLOTS:
     }
 
     void catalogueRowsEditAndDelete() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         clickTile(screen, "reliure");
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, address);
         QFETCH(bool, saved);
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         QLineEdit* nameField = child<QLineEdit>(screen, "customerName");
@@ -266,7 +266,7 @@ private Q_SLOTS:
 
     void namesShowAsTyped() {
         // A name that looks like markup is still shown letter for letter.
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         const QString name = QStringLiteral("<b>Gras</b>");
         ServiceItem item;
         item.id = QStringLiteral("gras");
@@ -293,7 +293,7 @@ private Q_SLOTS:
     }
 
     void invoiceStaysInViewWhileTheTilesScroll() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         for (int i = 0; i < 60; ++i) {
             ServiceItem item;
             item.id = QStringLiteral("extra-%1").arg(i);
@@ -348,7 +348,7 @@ private Q_SLOTS:
     }
     void invoiceSaveDialog() {
         QFETCH(bool, chosen);
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
         screen.customers().form = {"Rabe", "", "Analakely", ""};

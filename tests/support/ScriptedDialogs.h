@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/DialogService.h"
+#include "core/DialogService.h"
 
 #include <QList>
 #include <QString>

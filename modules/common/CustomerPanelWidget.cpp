@@ -1,8 +1,8 @@
-#include "modules/services/CustomerPanelWidget.h"
+#include "modules/common/CustomerPanelWidget.h"
 
-#include "frame/Format.h"
-#include "modules/services/CustomerDirectory.h"
-#include "modules/services/PanelParts.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/PanelParts.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "modules/services/CustomerPickerWidget.h"
+#include "modules/common/CustomerPickerWidget.h"
 
-#include "frame/Format.h"
-#include "modules/services/CustomerDirectory.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "modules/services/SalesHistoryWidget.h"
+#include "modules/common/SalesHistoryWidget.h"
 
-#include "modules/services/PanelParts.h"
-#include "modules/services/SalesHistory.h"
+#include "modules/common/PanelParts.h"
+#include "modules/common/SalesHistory.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

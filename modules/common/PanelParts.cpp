@@ -1,6 +1,6 @@
-#include "modules/services/PanelParts.h"
+#include "modules/common/PanelParts.h"
 
-#include "modules/services/ServiceIcons.h"
+#include "modules/common/SaleIcons.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -56,7 +56,7 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
     field->setObjectName(objectName);
     field->setPlaceholderText(placeholder);
     field->setClearButtonEnabled(true);
-    field->addAction(serviceIcons::icon(QStringLiteral("search"), QColor(0x8a, 0x7e, 0x7f)),
+    field->addAction(saleIcons::icon(QStringLiteral("search"), QColor(0x8a, 0x7e, 0x7f)),
                      QLineEdit::LeadingPosition);
     return field;
 }

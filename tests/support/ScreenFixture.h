@@ -1,8 +1,8 @@
 #pragma once
 
-#include "frame/Accounts.h"
-#include "frame/AppContext.h"
-#include "frame/InitialPasswords.h"
+#include "core/Accounts.h"
+#include "core/AppContext.h"
+#include "core/InitialPasswords.h"
 #include "store/Seed.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
@@ -13,9 +13,9 @@
 
 namespace korivano::test {
 
-// A seeded store, the two accounts, scripted dialogs and a fake host whose
+// For any module screen: a seeded store, the two accounts, scripted dialogs and a fake host whose
 // downloads land in a temporary folder; log in as "owner" or "cashier".
-struct ServicesFixture {
+struct ScreenFixture {
     TempStore store;
     FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 30, 15), Qt::UTC)};
     ScriptedDialogs dialogs;
@@ -26,7 +26,7 @@ struct ServicesFixture {
     Accounts accounts{*store, clock, [this](QString*) { return std::optional(initial); }};
     AppContext context{*store, dialogs, host, clock, accounts};
 
-    explicit ServicesFixture(const QString& role = roles::owner) {
+    explicit ScreenFixture(const QString& role = roles::owner) {
         QDir().mkpath(files.filePath(QStringLiteral("downloads")));
         seedDefaults(*store, clock.now(), clock.now());
         accounts.ensureDefaultAccounts();

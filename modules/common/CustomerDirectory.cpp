@@ -1,9 +1,9 @@
-#include "modules/services/CustomerDirectory.h"
+#include "modules/common/CustomerDirectory.h"
 
-#include "frame/DialogService.h"
+#include "core/DialogService.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "modules/services/SearchText.h"
+#include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 

@@ -1,11 +1,11 @@
-#include "modules/services/SalesHistory.h"
+#include "modules/common/SalesHistory.h"
 
-#include "frame/DialogService.h"
-#include "frame/Format.h"
-#include "frame/LocalDates.h"
+#include "core/DialogService.h"
+#include "core/Format.h"
+#include "core/LocalDates.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "modules/services/SearchText.h"
+#include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/AppContext.h"
-#include "frame/LocalDates.h"
+#include "core/AppContext.h"
+#include "core/LocalDates.h"
 
 #include <QAbstractTableModel>
 #include <QSet>

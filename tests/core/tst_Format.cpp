@@ -1,4 +1,4 @@
-#include "frame/Format.h"
+#include "core/Format.h"
 
 #include "store/Records.h"
 #include "support/FixedClock.h"

@@ -1,4 +1,4 @@
-#include "frame/TransactionTypes.h"
+#include "core/TransactionTypes.h"
 
 namespace korivano {
 

@@ -1,4 +1,4 @@
-#include "frame/Format.h"
+#include "core/Format.h"
 
 #include "host/Clock.h"
 #include "store/Records.h"

@@ -1,6 +1,6 @@
-#include "frame/Navigation.h"
+#include "core/Navigation.h"
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "frame/ProfileCard.h"
+#include "core/ProfileCard.h"
 
-#include "frame/Accounts.h"
-#include "frame/DialogService.h"
+#include "core/Accounts.h"
+#include "core/DialogService.h"
 
 namespace korivano {
 

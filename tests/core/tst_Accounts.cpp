@@ -1,4 +1,4 @@
-#include "AccountsFixture.h"
+#include "support/AccountsFixture.h"
 
 #include "host/DiagnosticLog.h"
 #include "store/Records.h"

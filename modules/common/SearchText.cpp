@@ -1,4 +1,4 @@
-#include "modules/services/SearchText.h"
+#include "modules/common/SearchText.h"
 
 #include <QLocale>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame/Accounts.h"
-#include "frame/InitialPasswords.h"
+#include "core/Accounts.h"
+#include "core/InitialPasswords.h"
 #include "support/FixedClock.h"
 #include "support/TempStore.h"
 

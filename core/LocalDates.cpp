@@ -1,4 +1,4 @@
-#include "frame/LocalDates.h"
+#include "core/LocalDates.h"
 
 #include <QDateTime>
 #include <QTimeZone>

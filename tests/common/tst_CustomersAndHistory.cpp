@@ -1,8 +1,8 @@
-#include "ServicesFixture.h"
+#include "support/ScreenFixture.h"
 
-#include "frame/Format.h"
-#include "modules/services/CustomerDirectory.h"
-#include "modules/services/SalesHistory.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/SalesHistory.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
     }
 
     void addingSelectsAndLabels() {
-        test::ServicesFixture f(roles::cashier);
+        test::ScreenFixture f(roles::cashier);
         CustomerDirectory customers(f.context, {"", "Nouveau client enregistré."});
         customers.form = {"Rakoto", "", "", ""};
         QVERIFY(!customers.addCustomer()); // the address is required
@@ -56,7 +56,7 @@ private Q_SLOTS:
     }
 
     void deletingTickedCustomers() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         CustomerDirectory customers(f.context, {});
         for (const char* name : {"Zo", "Bako", "Aina"}) {
             customers.form = {name, "", "Tana", ""};
@@ -90,7 +90,7 @@ private Q_SLOTS:
     }
 
     void historyOrderAndSearch() {
-        test::ServicesFixture f;
+        test::ScreenFixture f;
         const QDateTime t0(QDate(2025, 3, 4), QTime(20, 30), Qt::UTC); // 23:30 in Antananarivo
         f.addSale("service", 1500, t0, "Rakoto");
         f.addSale("service", 37.5, t0.addSecs(60));
@@ -121,7 +121,7 @@ private Q_SLOTS:
     }
 
     void historyFollowsTheStoreAndDeletesTicked() {
-        test::ServicesFixture f(roles::cashier); // every role may delete sales
+        test::ScreenFixture f(roles::cashier); // every role may delete sales
         const QDateTime t0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
         SalesHistory history(f.context, "service", kTexts);
         QVERIFY(history.isEmpty());

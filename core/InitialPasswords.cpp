@@ -1,6 +1,6 @@
-#include "frame/InitialPasswords.h"
+#include "core/InitialPasswords.h"
 
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 #include "host/AppPaths.h"
 #include "store/Json.h"
 

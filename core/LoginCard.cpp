@@ -1,7 +1,7 @@
-#include "frame/LoginCard.h"
+#include "core/LoginCard.h"
 
-#include "frame/Accounts.h"
-#include "frame/DialogService.h"
+#include "core/Accounts.h"
+#include "core/DialogService.h"
 
 namespace korivano {
 

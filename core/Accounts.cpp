@@ -1,6 +1,6 @@
-#include "frame/Accounts.h"
+#include "core/Accounts.h"
 
-#include "frame/InitialPasswords.h"
+#include "core/InitialPasswords.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "store/Records.h"

@@ -1,4 +1,4 @@
-#include "modules/services/PinnedColumn.h"
+#include "modules/common/PinnedColumn.h"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,9 +1,9 @@
-#include "modules/services/ServiceIcons.h"
+#include "modules/common/SaleIcons.h"
 
 #include "frame/Icons.h"
 
-namespace korivano::serviceIcons {
+namespace korivano::saleIcons {
 
 QIcon icon(const QString& name, const QColor& color, int size) { return QIcon(icons::pixmap(name, color, size)); }
 
-} // namespace korivano::serviceIcons
+} // namespace korivano::saleIcons
