@@ -1,3 +1,4 @@
+#include "app/ModuleScreens.h"
 #include "core/Accounts.h"
 #include "core/InitialPasswords.h"
 #include "frame/MainWindow.h"
@@ -7,8 +8,6 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "frame/NativeHost.h"
-#include "modules/accounting/DashboardScreen.h"
-#include "modules/services/ServicesScreen.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
@@ -65,12 +64,7 @@ int main(int argc, char* argv[]) {
         return initialPasswords::read(initialPasswords::defaultPath(), error);
     });
     const AppContext context{*store, dialogs, host, clock, accounts};
-    window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) -> QWidget* {
-        return new DashboardScreen(c, parent);
-    });
-    window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* p) -> QWidget* {
-        return new ServicesScreen(c, p);
-    });
+    registerModuleScreens(window);
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);
     return app.exec();

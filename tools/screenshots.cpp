@@ -2,6 +2,7 @@
 // sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
+#include "app/ModuleScreens.h"
 #include "core/Accounts.h"
 #include "frame/AppShell.h"
 #include "core/DialogService.h"
@@ -11,8 +12,6 @@
 #include "frame/Resources.h"
 #include "host/Clock.h"
 #include "frame/NativeHost.h"
-#include "modules/accounting/DashboardScreen.h"
-#include "modules/services/ServicesScreen.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -97,11 +96,7 @@ int main(int argc, char* argv[]) {
     NativeHost host;
 
     MainWindow window;
-    window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) {
-        return new DashboardScreen(c, parent);
-    });
-    window.registerScreen(QStringLiteral("services"),
-                          [](const AppContext& c, QWidget* parent) { return new ServicesScreen(c, parent); });
+    registerModuleScreens(window);
     window.show();
     auto shoot = [&](const QString& name) {
         // Let the new screen's layouts and deferred deletions settle first.

@@ -1,6 +1,7 @@
 // A day at the counter through the real main window: the cashier logs in,
 // sells from the Multiservice screen, and the sale shows in the history and
 // on the dashboard.
+#include "app/ModuleScreens.h"
 #include "support/AccountsFixture.h"
 
 #include "frame/AppShell.h"
@@ -33,12 +34,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         FakeHost host;
         MainWindow window;
-        window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* p) -> QWidget* {
-            return new DashboardScreen(c, p);
-        });
-        window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* p) -> QWidget* {
-            return new ServicesScreen(c, p);
-        });
+        registerModuleScreens(window);
         const AppContext context{*f.store, dialogs, host, f.clock, f.accounts};
         window.resize(1280, 820);
         window.show();
