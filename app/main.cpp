@@ -12,18 +12,31 @@
 #include "store/Store.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLockFile>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace korivano;
 
 int main(int argc, char* argv[]) {
+    // Answered before any window exists, so it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("KORIVANO %s\n", KORIVANO_VERSION);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORIVANO"));
     QApplication::setOrganizationName(QStringLiteral("KORIVANO"));
     QApplication::setApplicationVersion(QStringLiteral(KORIVANO_VERSION));
 
+    QApplication::setDesktopFileName(QStringLiteral("korivano"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korivano.svg")));
     app.setStyleSheet(resources::styleSheet());
 
     SystemClock clock;
@@ -65,6 +78,9 @@ int main(int argc, char* argv[]) {
     });
     const AppContext context{*store, dialogs, host, clock, accounts};
     registerModuleScreens(window);
+    // Started from the desktop menu there is no terminal for korivano-setup: the
+    // window asks for the initial passwords itself when they are missing.
+    window.setInitialPasswordsPath(initialPasswords::defaultPath());
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);
     return app.exec();

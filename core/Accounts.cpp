@@ -92,7 +92,18 @@ QString Accounts::normaliseAnswer(const QString& answer) {
 bool Accounts::ensureDefaultAccounts() {
     if (!m_ensured)
         m_ensured = createDefaults();
-    return *m_ensured;
+    return m_ensured;
+}
+
+bool Accounts::missingDefaultAccounts() const {
+    try {
+        for (const QString& role : {roles::owner, roles::cashier})
+            if (m_store.where("userAccounts", "role", toJson(role)).empty())
+                return true;
+        return false;
+    } catch (const StoreError&) {
+        return true;
+    }
 }
 
 bool Accounts::createDefaults() {

@@ -87,9 +87,14 @@ public:
     // Trimmed, lower case (French rules), every run of white space one blank.
     static QString normaliseAnswer(const QString& answer);
 
-    // Creates the missing owner and cashier accounts. Runs once per run; later
-    // calls give the first call's result. False means the start cannot go on.
+    // Creates the missing owner and cashier accounts. Once it has succeeded,
+    // later calls succeed at once; a failure may be tried again (after the
+    // installation card has supplied the initial passwords). False means the
+    // start cannot go on.
     bool ensureDefaultAccounts();
+    // True when the owner or the cashier account does not exist yet (or the
+    // accounts cannot be read).
+    bool missingDefaultAccounts() const;
 
     QString login(const QString& username, const QString& password);
     void logout();
@@ -116,7 +121,7 @@ private:
     Store& m_store;
     const Clock& m_clock;
     InitialPasswordSource m_initialPasswords;
-    std::optional<bool> m_ensured;
+    bool m_ensured = false;
     std::optional<CurrentUser> m_current;
 };
 

@@ -2,9 +2,11 @@
 
 #include "core/Accounts.h"
 #include "core/DialogService.h"
+#include "frame/InstallationScreen.h"
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -36,7 +38,20 @@ void MainWindow::registerScreen(const QString& moduleId, ScreenFactory factory) 
 bool MainWindow::start(const AppContext& context) {
     m_context.emplace(context);
     showStatus(QStringLiteral("Initialisation sécurisée…"));
+    if (!m_initialPasswordsPath.isEmpty() && !QFileInfo::exists(m_initialPasswordsPath) &&
+        context.accounts.missingDefaultAccounts()) {
+        auto* install = new InstallationScreen(m_initialPasswordsPath, context.dialogs, m_pages);
+        connect(&install->card(), &InstallationCard::installed, this, &MainWindow::finishStart);
+        replacePage(install);
+        return true;
+    }
+    return finishStart();
+}
+
+bool MainWindow::finishStart() {
+    const AppContext& context = *m_context;
     if (!context.accounts.ensureDefaultAccounts()) {
+        showStatus(QStringLiteral("Initialisation sécurisée…"));
         context.dialogs.showMessage(accountMessages::initFailed);
         return false;
     }

@@ -29,15 +29,21 @@ public:
     // selected. Registering again replaces the factory.
     void registerScreen(const QString& moduleId, ScreenFactory factory);
 
+    // Where the installation's initial passwords are kept. When set, a start that
+    // finds them missing (and an account to create) shows the installation card
+    // before the login card instead of failing.
+    void setInitialPasswordsPath(const QString& path) { m_initialPasswordsPath = path; }
+
     // Makes sure the two accounts exist, then shows the login card. When that
     // fails the window stays on the initialisation text and says so.
     bool start(const AppContext& context);
 
-    // The page on show: the status text, LoginScreen, ProfileScreen or AppShell.
+    // The page on show: the status text, InstallationScreen, LoginScreen, ProfileScreen or AppShell.
     QWidget* currentPage() const;
     AppShell* shell() const;
 
 private:
+    bool finishStart();
     void showCurrentState();
     void replacePage(QWidget* page);
 
@@ -46,6 +52,7 @@ private:
     QPointer<QWidget> m_page;
     std::optional<AppContext> m_context;
     QMap<QString, ScreenFactory> m_factories;
+    QString m_initialPasswordsPath;
 };
 
 } // namespace korivano
