@@ -3,7 +3,7 @@
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git dpkg-dev file
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libquazip1-qt6-dev
   libpoppler-cpp-dev libxlsxwriter-dev libbenchmark-dev
