@@ -7,8 +7,7 @@
 
 namespace korivano {
 
-void registerModuleScreens(MainWindow& window)
-{
+void registerModuleScreens(MainWindow& window) {
     window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new DashboardScreen(c, parent);
     });

@@ -3,11 +3,11 @@
 #include "core/InitialPasswords.h"
 #include "frame/MainWindow.h"
 #include "frame/MessageDialog.h"
+#include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "frame/NativeHost.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 

@@ -40,7 +40,8 @@ bool InstallationCard::submit() {
     QString why;
     if (!initialPasswords::write(m_path, InitialPasswords::fromPasswords(ownerPassword, cashierPassword),
                                  &why)) {
-        diagnosticLog::write(QStringLiteral("Mots de passe initiaux non enregistrés dans %1 : %2").arg(m_path, why));
+        diagnosticLog::write(
+            QStringLiteral("Mots de passe initiaux non enregistrés dans %1 : %2").arg(m_path, why));
         m_dialogs.showMessage(installationMessages::writeFailed);
         return false;
     }

@@ -17,8 +17,9 @@ InstallationScreen::InstallationScreen(const QString& path, DialogService& dialo
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new AuthCard(QStringLiteral("key-round"), 500);
     view->setTitle(QStringLiteral("Installation"));
-    view->setSubtitle(QStringLiteral("Choisissez les mots de passe initiaux des deux comptes (8 caractères "
-                                     "minimum). Chacun les remplacera par les siens à sa première connexion."));
+    view->setSubtitle(
+        QStringLiteral("Choisissez les mots de passe initiaux des deux comptes (8 caractères "
+                       "minimum). Chacun les remplacera par les siens à sa première connexion."));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("authScroll"));
     scroll->setWidgetResizable(true);
@@ -36,13 +37,13 @@ InstallationScreen::InstallationScreen(const QString& path, DialogService& dialo
         connect(edit, &QLineEdit::returnPressed, this, [this] { m_card.submit(); });
         body->addWidget(edit);
     };
-    addField(QStringLiteral("Mot de passe initial du propriétaire (admin)"),
-             QStringLiteral("ownerPassword"), &m_card.ownerPassword);
+    addField(QStringLiteral("Mot de passe initial du propriétaire (admin)"), QStringLiteral("ownerPassword"),
+             &m_card.ownerPassword);
     addField(QStringLiteral("Confirmer le mot de passe du propriétaire"), QStringLiteral("ownerConfirmation"),
              &m_card.ownerConfirmation);
     body->addSpacing(6);
-    addField(QStringLiteral("Mot de passe initial du caissier (caissier)"),
-             QStringLiteral("cashierPassword"), &m_card.cashierPassword);
+    addField(QStringLiteral("Mot de passe initial du caissier (caissier)"), QStringLiteral("cashierPassword"),
+             &m_card.cashierPassword);
     addField(QStringLiteral("Confirmer le mot de passe du caissier"), QStringLiteral("cashierConfirmation"),
              &m_card.cashierConfirmation);
 

@@ -9,8 +9,7 @@ namespace korivano {
 
 namespace {
 
-QString filterText(const std::vector<FileFilter>& filters)
-{
+QString filterText(const std::vector<FileFilter>& filters) {
     QStringList parts;
     for (const FileFilter& f : filters) {
         QStringList patterns;
@@ -24,23 +23,21 @@ QString filterText(const std::vector<FileFilter>& filters)
 } // namespace
 
 NativeHost::NativeHost(QWidget* dialogParent)
-    : m_parent(dialogParent)
-{
+    : m_parent(dialogParent) {
     m_folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (m_folder.isEmpty() || !QFileInfo(m_folder).isDir())
         m_folder = QDir::homePath();
 }
 
-void NativeHost::remember(const QString& chosenPath)
-{
+void NativeHost::remember(const QString& chosenPath) {
     m_folder = QFileInfo(chosenPath).absolutePath();
 }
 
-HostServices::DialogResult NativeHost::saveDialog(const SaveDialogOptions& options)
-{
+HostServices::DialogResult NativeHost::saveDialog(const SaveDialogOptions& options) {
     // Only the proposed name is kept: the folder is ours to choose.
     const QString start = QDir(m_folder).filePath(QFileInfo(options.defaultPath).fileName());
-    const QString chosen = QFileDialog::getSaveFileName(m_parent, options.title, start, filterText(options.filters));
+    const QString chosen =
+        QFileDialog::getSaveFileName(m_parent, options.title, start, filterText(options.filters));
     DialogResult r;
     if (!chosen.isEmpty()) {
         r.path = QFileInfo(chosen).absoluteFilePath();
@@ -49,15 +46,15 @@ HostServices::DialogResult NativeHost::saveDialog(const SaveDialogOptions& optio
     return r;
 }
 
-HostServices::DialogResult NativeHost::openDialog(const OpenDialogOptions& options)
-{
+HostServices::DialogResult NativeHost::openDialog(const OpenDialogOptions& options) {
     DialogResult r;
     if (options.multiple) {
         // Several files are never expected: the callers take a list as a cancellation.
         QFileDialog::getOpenFileNames(m_parent, options.title, m_folder, filterText(options.filters));
         return r;
     }
-    const QString chosen = QFileDialog::getOpenFileName(m_parent, options.title, m_folder, filterText(options.filters));
+    const QString chosen =
+        QFileDialog::getOpenFileName(m_parent, options.title, m_folder, filterText(options.filters));
     if (!chosen.isEmpty()) {
         r.path = QFileInfo(chosen).absoluteFilePath();
         remember(*r.path);

@@ -72,19 +72,27 @@ private Q_SLOTS:
         QCOMPARE(f.store->count("userAccounts"), 2);
     }
 
-    void ensureRunsOncePerStartAndFailsWithoutInstallation() {
+    void ensureFailsWithoutInstallationThenSucceedsOnce() {
         TempStore store;
         FixedClock clock;
         int asked = 0;
+        std::optional<InitialPasswords> supplied;
         Accounts accounts(*store, clock, [&](QString* why) {
             ++asked;
             *why = QStringLiteral("fichier absent");
-            return std::optional<InitialPasswords>();
+            return supplied;
         });
+        QVERIFY(accounts.missingDefaultAccounts());
         QVERIFY(!accounts.ensureDefaultAccounts());
-        QVERIFY(!accounts.ensureDefaultAccounts()); // shares the first result
-        QCOMPARE(asked, 1);
         QCOMPARE(store->count("userAccounts"), 0);
+        // The installation card supplies the passwords: the same run tries again.
+        supplied =
+            InitialPasswords::fromPasswords(QStringLiteral("patron-2024"), QStringLiteral("caisse-2024"));
+        QVERIFY(accounts.ensureDefaultAccounts());
+        QVERIFY(!accounts.missingDefaultAccounts());
+        QVERIFY(accounts.ensureDefaultAccounts()); // done once: the source is not asked again
+        QCOMPARE(asked, 2);
+        QCOMPARE(store->count("userAccounts"), 2);
         QFile log(diagnosticLog::path());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("korivano-setup")));

@@ -66,24 +66,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cashierAgain");
         QTest::addColumn<QString>("error");
         const QString ok = QStringLiteral("comptoir-8");
-        QTest::newRow("valid") << ok << ok << QStringLiteral("caisse-du-jour") << QStringLiteral("caisse-du-jour")
-                               << QString();
-        QTest::newRow("owner empty") << QString() << QString() << ok << ok << installationMessages::ownerTooShort;
+        QTest::newRow("valid") << ok << ok << QStringLiteral("caisse-du-jour")
+                               << QStringLiteral("caisse-du-jour") << QString();
+        QTest::newRow("owner empty") << QString() << QString() << ok << ok
+                                     << installationMessages::ownerTooShort;
         // Seven characters, one of them outside the BMP: counted as the user sees them.
-        QTest::newRow("owner seven chars") << QStringLiteral("abcdef\U0001F600")
-                                           << QStringLiteral("abcdef\U0001F600") << ok << ok
-                                           << installationMessages::ownerTooShort;
-        QTest::newRow("owner eight accented") << QStringLiteral("éléphant") << QStringLiteral("éléphant") << ok
-                                              << ok << QString();
-        QTest::newRow("owner mismatch") << ok << QStringLiteral("comptoir-9") << ok << ok
-                                        << installationMessages::ownerMismatch;
+        QTest::newRow("owner seven chars")
+            << QStringLiteral("abcdef\U0001F600") << QStringLiteral("abcdef\U0001F600") << ok << ok
+            << installationMessages::ownerTooShort;
+        QTest::newRow("owner eight accented")
+            << QStringLiteral("éléphant") << QStringLiteral("éléphant") << ok << ok << QString();
+        QTest::newRow("owner mismatch")
+            << ok << QStringLiteral("comptoir-9") << ok << ok << installationMessages::ownerMismatch;
         QTest::newRow("cashier short, owner mismatch first")
             << ok << QString() << QStringLiteral("court") << QStringLiteral("court")
             << installationMessages::ownerMismatch;
         QTest::newRow("cashier short") << ok << ok << QStringLiteral("court") << QStringLiteral("court")
                                        << installationMessages::cashierTooShort;
-        QTest::newRow("cashier mismatch") << ok << ok << ok << QStringLiteral("Comptoir-8")
-                                          << installationMessages::cashierMismatch;
+        QTest::newRow("cashier mismatch")
+            << ok << ok << ok << QStringLiteral("Comptoir-8") << installationMessages::cashierMismatch;
     }
     void validateInFormOrder() {
         QFETCH(QString, owner);
@@ -126,7 +127,8 @@ private Q_SLOTS:
         const QByteArray text = file.readAll();
         QVERIFY(!text.contains("patron-2024"));
         QVERIFY(!text.contains("caisse-2024"));
-        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
         QCOMPARE(f.accounts.login(QStringLiteral("admin"), QStringLiteral("patron-2024")), QString());
         f.accounts.logout();
         QCOMPARE(f.accounts.login(QStringLiteral("caissier"), QStringLiteral("caisse-2024")), QString());
@@ -134,8 +136,9 @@ private Q_SLOTS:
 
     void suppliedPasswordsGoStraightToLogin() {
         FreshInstall f;
-        QVERIFY(initialPasswords::write(
-            f.path, InitialPasswords::fromPasswords(QStringLiteral("patron-2024"), QStringLiteral("caisse-2024"))));
+        QVERIFY(
+            initialPasswords::write(f.path, InitialPasswords::fromPasswords(QStringLiteral("patron-2024"),
+                                                                            QStringLiteral("caisse-2024"))));
         QVERIFY(f.start());
         QVERIFY(qobject_cast<LoginScreen*>(f.window.currentPage()));
         QVERIFY(f.dialogs.requests().isEmpty());
@@ -143,8 +146,9 @@ private Q_SLOTS:
 
     void existingAccountsNeedNoPasswordsFile() {
         FreshInstall f;
-        QVERIFY(initialPasswords::write(
-            f.path, InitialPasswords::fromPasswords(QStringLiteral("patron-2024"), QStringLiteral("caisse-2024"))));
+        QVERIFY(
+            initialPasswords::write(f.path, InitialPasswords::fromPasswords(QStringLiteral("patron-2024"),
+                                                                            QStringLiteral("caisse-2024"))));
         QVERIFY(f.accounts.ensureDefaultAccounts());
         QVERIFY(QFile::remove(f.path));
         QVERIFY(f.start());
