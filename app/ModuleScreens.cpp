@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "frame/MainWindow.h"
+#include "modules/accounting/AccountingScreen.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "modules/services/ServicesScreen.h"
 
@@ -13,6 +14,9 @@ void registerModuleScreens(MainWindow& window) {
     });
     window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new ServicesScreen(c, parent);
+    });
+    window.registerScreen(AccountingScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new AccountingScreen(c, parent);
     });
 }
 

@@ -61,13 +61,14 @@ void addColumn(SqliteDb& db, std::string_view table, std::string_view field)
     db.exec("ALTER TABLE \"" + std::string(table) + "\" ADD COLUMN " + column(field));
 }
 
-void createIndex(SqliteDb& db, std::string_view table, std::string_view columns, bool unique = false)
+void createIndex(SqliteDb& db, std::string_view table, std::string_view columns, bool unique = false,
+                 bool ifMissing = false)
 {
     std::string name = std::string(table) + "_";
     for (char c : columns)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    db.exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX \"" + name + "\" ON \"" +
-            std::string(table) + "\" (" + std::string(columns) + ")");
+    db.exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + (ifMissing ? "IF NOT EXISTS " : "") +
+            "\"" + name + "\" ON \"" + std::string(table) + "\" (" + std::string(columns) + ")");
 }
 
 bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out)
@@ -187,6 +188,14 @@ void createVersion(SqliteDb& db, int version)
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
     }
+}
+
+void ensureLateIndexes(SqliteDb& db)
+{
+    // The accounting screen's revenue by module is read from this index alone,
+    // and its grouped invoice lists one customer's sales through the second.
+    createIndex(db, "transactions", "type, amount", false, true);
+    createIndex(db, "transactions", "customerId, date", false, true);
 }
 
 void upgradeRecords(SqliteDb& db, int version)

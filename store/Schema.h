@@ -25,6 +25,9 @@ bool isIndexedField(std::string_view table, std::string_view field);
 
 // Creates the tables and indexes that one version added (1 to 7).
 void createVersion(SqliteDb& db, int version);
+// Indexes added after version 7 over its existing columns: created when missing
+// at every opening, so that neither the version nor the records change.
+void ensureLateIndexes(SqliteDb& db);
 // Brings the records of the given table up to the rules of that version, when it has any.
 void upgradeRecords(SqliteDb& db, int version);
 

@@ -114,6 +114,7 @@ Store::Store(const QString& path, QObject* parent)
                 throw;
             }
         }
+        schema::ensureLateIndexes(m_db);
     } catch (const StoreError& e) {
         if (!e.userMessage().isEmpty())
             throw;

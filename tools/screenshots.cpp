@@ -1,17 +1,18 @@
-// Draws the start-up, login, recovery, first-use and dashboard screens with
+// Draws the start-up, login, recovery, first-use, dashboard, Multiservice and
+// accounting screens (for both roles) with
 // sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
 #include "app/ModuleScreens.h"
 #include "core/Accounts.h"
-#include "frame/AppShell.h"
 #include "core/DialogService.h"
 #include "core/InitialPasswords.h"
+#include "frame/AppShell.h"
 #include "frame/LoginScreen.h"
 #include "frame/MainWindow.h"
+#include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
-#include "frame/NativeHost.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -74,6 +75,39 @@ void addSamples(Store& store, const QDateTime& now) {
         Media m;
         m.title = QString::fromUtf8(title);
         store.add("medias", m.toJson());
+    }
+    // Two named customers, a rental with its lines, and a few expenses for the accounting screen.
+    const Json rakoto =
+        store.add("customers", Json{{"name", "Rakoto"}, {"companyName", "SARL Vola"}, {"address", "Tana"}});
+    store.add("customers", Json{{"name", "Rabe"}, {"companyName", ""}, {"address", "Antsirabe"}});
+    Transaction rental;
+    rental.type = QStringLiteral("videoclub");
+    rental.category = QStringLiteral("LOCATION FILMS, DESSINS ANIMÉS & CLIPS");
+    rental.description = QStringLiteral("Location : Titanic, Coco par SARL Vola - Rakoto (3 jours)");
+    rental.lines = {{QStringLiteral("Titanic (Français)"), 3, 1000},
+                    {QStringLiteral("Coco (Malagasy)"), 3, 500}};
+    rental.amount = 4500;
+    rental.date = toIsoUtc(now.addSecs(-60 * 200));
+    rental.customerId = rakoto.get<qint64>();
+    rental.customerName = QStringLiteral("SARL Vola - Rakoto");
+    store.add("transactions", rental.toJson());
+    const struct {
+        const char* category;
+        const char* description;
+        double amount;
+        int daysAgo;
+    } expenses[] = {
+        {"Loyer", "Loyer du local, mois en cours", 250000, 3},
+        {"Électricité", "Facture Jirama", 48500, 2},
+        {"Achat stock", "Rames de papier A4 (10 cartons)", 120000, 1},
+    };
+    for (const auto& e : expenses) {
+        Expense expense;
+        expense.category = QString::fromUtf8(e.category);
+        expense.description = QString::fromUtf8(e.description);
+        expense.amount = e.amount;
+        expense.date = toIsoUtc(QDateTime(now.toUTC().date().addDays(-e.daysAgo), QTime(0, 0), Qt::UTC));
+        store.add("expenses", expense.toJson());
     }
     CyberMachine pc;
     pc.pcNumber = QStringLiteral("PC 1");
@@ -161,5 +195,29 @@ int main(int argc, char* argv[]) {
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
     shoot(QStringLiteral("6-dashboard-small.png"));
+
+    // The accounting screen, for each role, in the default and in a small window,
+    // and whole (as it scrolls) at the default width.
+    auto shootAccounting = [&](const QString& role) {
+        if (AppShell* shell = window.shell())
+            shell->navigation().select(QStringLiteral("comptabilite"));
+        window.resize(1280, 820);
+        shoot(QStringLiteral("8-accounting-%1.png").arg(role));
+        if (AppShell* shell = window.shell(); shell && shell->currentScreen())
+            shell->currentScreen()->grab().save(
+                out.filePath(QStringLiteral("8-accounting-%1-whole.png").arg(role)));
+        window.resize(900, 640);
+        shoot(QStringLiteral("8-accounting-%1-small.png").arg(role));
+        if (AppShell* shell = window.shell(); shell && shell->currentScreen())
+            shell->currentScreen()->grab().save(
+                out.filePath(QStringLiteral("8-accounting-%1-small-whole.png").arg(role)));
+    };
+    shootAccounting(QStringLiteral("owner"));
+    accounts.logout();
+    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
+    accounts.completeProfile(QStringLiteral("Voahirana Rasoa"), QStringLiteral("voahirana"),
+                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
+                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
+    shootAccounting(QStringLiteral("cashier"));
     return 0;
 }

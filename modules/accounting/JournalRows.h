@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace korivano {
+
+class SqliteDb;
+class SqliteStatement;
+
+// What the journal lists give their views besides the description (Qt::DisplayRole).
+namespace journalRoles {
+enum Role {
+    Subtitle = Qt::UserRole + 1, // "{date} · {module} · {customer}" or "{date} · {category}"
+    Amount,                      // the amount in the money format
+    Key,                         // the record's id
+};
+} // namespace journalRoles
+
+// A stored instant as milliseconds since 1970: the stored form read directly,
+// any other reading QDateTime accepts; nothing when unreadable.
+std::optional<qint64> readInstant(std::string_view text);
+// A text column; anything else (a number, null) reads as "" as the other readers do.
+QString textColumn(const SqliteStatement& st, int column);
+// An amount read as every reader reads it: numbers as they are, texts parsed,
+// anything unreadable as 0.
+double amountColumn(const SqliteStatement& st, int column);
+
+// What a list holding some records of a table must do to match the table after
+// a commit, found without reading the records it already holds.
+struct CatchUp {
+    bool reload = false;         // unknown keys below the highest known one: read everything again
+    std::vector<qint64> removed; // known keys no longer stored
+    qint64 above = 0;            // then read the records whose key is above this one
+};
+// table is one of the program's table names; known holds the keys the list has,
+// highest the largest of them (0 when none).
+CatchUp planCatchUp(SqliteDb& db, std::string_view table, const std::unordered_set<qint64>& known,
+                    qint64 highest);
+
+} // namespace korivano
