@@ -1,4 +1,4 @@
-// Draws the start-up, login, recovery, first-use and dashboard screens with
+// Draws the start-up, login, recovery, first-use, dashboard, Multiservice and cyber screens with
 // sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -71,10 +73,17 @@ void addSamples(Store& store, const QDateTime& now) {
         m.title = QString::fromUtf8(title);
         store.add("medias", m.toJson());
     }
-    CyberMachine pc;
-    pc.pcNumber = QStringLiteral("PC 1");
-    pc.isRunning = true;
-    store.add("cyberMachines", pc.toJson());
+    // A dozen PCs: some running for a while, some stopped with time, some idle.
+    store.put("cyberSettings", Json{{"id", 1}, {"pricePerMinute", 50}, {"minimumAmount", 500}});
+    for (int i = 1; i <= 12; ++i) {
+        CyberMachine pc;
+        pc.pcNumber = QStringLiteral("PC %1").arg(i, 2, 10, QLatin1Char('0'));
+        pc.isRunning = i % 3 != 0 && i < 10;
+        pc.startedAt = pc.isRunning ? toIsoUtc(now.addSecs(-i * 437)) : QString();
+        pc.elapsedSeconds = i % 3 == 0 ? i * 40 : 0;
+        pc.createdAt = pc.updatedAt = toIsoUtc(now);
+        store.add("cyberMachines", pc.toJson());
+    }
 }
 
 } // namespace
@@ -132,5 +141,30 @@ int main(int argc, char* argv[]) {
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
     shoot(QStringLiteral("6-dashboard-small.png"));
+
+    // The cyber screen for both roles, at the window's size and at a small one.
+    const auto cyberShots = [&](const QString& role) {
+        window.resize(1280, 820);
+        if (AppShell* shell = window.shell())
+            shell->navigation().select(QStringLiteral("cyber"));
+        shoot(QStringLiteral("8-cyber-%1.png").arg(role));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+            shoot(QStringLiteral("8-cyber-%1-bottom.png").arg(role));
+        }
+        window.resize(900, 640);
+        shoot(QStringLiteral("9-cyber-%1-small.png").arg(role));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum() / 2);
+            shoot(QStringLiteral("9-cyber-%1-small-middle.png").arg(role));
+        }
+    };
+    cyberShots(QStringLiteral("owner"));
+    accounts.logout();
+    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
+    accounts.completeProfile(QStringLiteral("Voahangy Rasoa"), QStringLiteral("voahangy"),
+                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
+                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
+    cyberShots(QStringLiteral("cashier"));
     return 0;
 }

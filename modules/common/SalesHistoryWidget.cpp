@@ -43,6 +43,7 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
 
     auto* search = panelParts::searchField(texts.searchPlaceholder, QStringLiteral("historySearch"), card);
     search->setText(history.search());
+    search->setVisible(!texts.searchPlaceholder.isEmpty());
     layout->addWidget(search);
 
     m_pages = new QStackedWidget(card);
