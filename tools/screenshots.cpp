@@ -48,7 +48,7 @@ void addSamples(Store& store, const QDateTime& now) {
     } sales[] = {
         {"service", "Services Multiservice : 20x Photocopie A4, 2x Reliure", 7000, 5},
         {"boutique", "Fournitures de bureau : 2 Paquet x Stylo bleu", 14400, 18},
-        {"cyber", "Connexion cyber PC 2 - 00:45:00 (45 minutes)", 2250, 40},
+        {"cyber", "Connexion cyber PC 02 - 45:00 (45 minutes)", 2250, 40},
         {"videoclub", "Location : Titanic, Coco par Rakoto (2 jours)", 3000, 75},
         {"service", "Services Multiservice : 3x Impression couleur", 1500, 130},
         {"boutique", "Fournitures de bureau : 5 Pièce x Cahier 100 pages", 6000, 60 * 26},
@@ -59,7 +59,7 @@ void addSamples(Store& store, const QDateTime& now) {
         t.description = QString::fromUtf8(s.description);
         t.amount = s.amount;
         t.date = toIsoUtc(now.addSecs(-60 * s.minutesAgo));
-        t.customerName = QStringLiteral("Client comptoir");
+        t.customerName = t.type == QLatin1String("cyber") ? QStringLiteral("PC 02") : QStringLiteral("Client comptoir");
         store.add("transactions", t.toJson());
     }
     for (int stock : {3, 40, 0}) {
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
                              recoveryQuestions().at(0), QStringLiteral("Ampefy"));
     shoot(QStringLiteral("4-dashboard.png"));
     if (AppShell* shell = window.shell())
-        shell->navigation().select(QStringLiteral("cyber"));
+        shell->navigation().select(QStringLiteral("comptabilite"));
     shoot(QStringLiteral("5-placeholder.png"));
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("services"));
@@ -153,6 +153,8 @@ int main(int argc, char* argv[]) {
             shoot(QStringLiteral("8-cyber-%1-bottom.png").arg(role));
         }
         window.resize(900, 640);
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content")))
+            content->verticalScrollBar()->setValue(0);
         shoot(QStringLiteral("9-cyber-%1-small.png").arg(role));
         if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
             content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum() / 2);

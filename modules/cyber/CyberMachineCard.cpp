@@ -36,7 +36,7 @@ CyberMachineCard::CyberMachineCard(qint64 id, QWidget* parent)
     , m_id(id) {
     setObjectName(QStringLiteral("machineCard"));
     setProperty("machineId", id);
-    setFixedWidth(250);
+    setFixedWidth(250); // the panel shares its width among the cards of a row
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(6);

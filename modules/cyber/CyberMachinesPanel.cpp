@@ -7,14 +7,20 @@
 #include "modules/cyber/CyberPost.h"
 #include "modules/cyber/CyberPricing.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
+
+constexpr int kCardSpacing = 14;
+constexpr int kNarrowestCard = 236;
 
 QLabel* figure(const QString& caption, const QString& objectName, QWidget* parent, QHBoxLayout* row) {
     auto* box = new QFrame(parent);
@@ -63,6 +69,7 @@ CyberMachinesPanel::CyberMachinesPanel(CyberPost& post, CyberPricing& pricing, Q
     auto* hostLayout = new QVBoxLayout(m_cardsHost);
     hostLayout->setContentsMargins(0, 4, 0, 0);
     m_cardsHost->hide();
+    m_cardsHost->installEventFilter(this);
     layout->addWidget(m_cardsHost);
 
     connect(&m_post, &CyberPost::machinesChanged, this, &CyberMachinesPanel::rebuildIfNeeded);
@@ -86,7 +93,7 @@ void CyberMachinesPanel::rebuildIfNeeded() {
         m_grid = new QWidget(m_cardsHost);
         m_grid->setObjectName(QStringLiteral("machineGrid"));
         m_cardsHost->layout()->addWidget(m_grid);
-        auto* flow = new FlowLayout(m_grid, 14);
+        auto* flow = new FlowLayout(m_grid, kCardSpacing);
         flow->setContentsMargins(0, 0, 0, 0);
         for (const CyberMachine& machine : machines) {
             auto* card = new CyberMachineCard(machine.id.value_or(0), m_grid);
@@ -98,9 +105,28 @@ void CyberMachinesPanel::rebuildIfNeeded() {
             flow->addWidget(card);
             m_cards.push_back(card);
         }
+        fitCards();
         m_grid->show();
     }
     refresh();
+}
+
+bool CyberMachinesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cardsHost && event->type() == QEvent::Resize)
+        fitCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CyberMachinesPanel::fitCards() {
+    // As many whole cards a row as fit, sharing the width, so that no row ends in a gap.
+    const int width = m_cardsHost->contentsRect().width();
+    if (width <= 0)
+        return;
+    const int columns = std::max(1, (width + kCardSpacing) / (kNarrowestCard + kCardSpacing));
+    const int cardWidth = std::max(kNarrowestCard, (width - (columns - 1) * kCardSpacing) / columns);
+    for (CyberMachineCard* card : m_cards)
+        if (card->width() != cardWidth || card->minimumWidth() != cardWidth)
+            card->setFixedWidth(cardWidth);
 }
 
 void CyberMachinesPanel::refresh() {

@@ -22,8 +22,12 @@ public:
 
     const std::vector<CyberMachineCard*>& cards() const { return m_cards; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildIfNeeded();
+    void fitCards();
     void refresh();
 
     CyberPost& m_post;
