@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace korivano;
 
