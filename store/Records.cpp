@@ -17,7 +17,8 @@ std::optional<qint64> optionalKey(const Json& j, const char* field)
 qint64 integerField(const Json& j, const char* field, qint64 fallback)
 {
     const double v = readNumber(j, field);
-    return std::isfinite(v) ? static_cast<qint64>(v) : fallback;
+    // Out of the integer range the conversion is undefined: read such a value as unreadable.
+    return std::isfinite(v) && std::fabs(v) < 9.2e18 ? static_cast<qint64>(v) : fallback;
 }
 
 double amountField(const Json& j, const char* field, double fallback)

@@ -1,6 +1,5 @@
-// Draws the start-up, login, recovery, first-use, dashboard, Multiservice and
-// accounting screens (for both roles) with
-// sample data into PNG files, to look at the screens without clicking through
+// Draws the start-up, login, recovery and first-use cards and every module
+// screen (for both roles where they differ) with sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
 #include "app/ModuleScreens.h"
@@ -51,7 +50,7 @@ void addSamples(Store& store, const QDateTime& now) {
     } sales[] = {
         {"service", "Services Multiservice : 20x Photocopie A4, 2x Reliure", 7000, 5},
         {"boutique", "Fournitures de bureau : 2 Paquet x Stylo bleu", 14400, 18},
-        {"cyber", "Connexion cyber PC 2 - 00:45:00 (45 minutes)", 2250, 40},
+        {"cyber", "Connexion cyber PC 02 - 45:00 (45 minutes)", 2250, 40},
         {"videoclub", "Location : Titanic, Coco par Rakoto (2 jours)", 3000, 75},
         {"service", "Services Multiservice : 3x Impression couleur", 1500, 130},
         {"boutique", "Fournitures de bureau : 5 Pièce x Cahier 100 pages", 6000, 60 * 26},
@@ -62,7 +61,7 @@ void addSamples(Store& store, const QDateTime& now) {
         t.description = QString::fromUtf8(s.description);
         t.amount = s.amount;
         t.date = toIsoUtc(now.addSecs(-60 * s.minutesAgo));
-        t.customerName = QStringLiteral("Client comptoir");
+        t.customerName = t.type == QLatin1String("cyber") ? QStringLiteral("PC 02") : QStringLiteral("Client comptoir");
         store.add("transactions", t.toJson());
     }
     for (int stock : {3, 40, 0}) {
@@ -113,6 +112,17 @@ void addSamples(Store& store, const QDateTime& now) {
     pc.pcNumber = QStringLiteral("PC 1");
     pc.isRunning = true;
     store.add("cyberMachines", pc.toJson());
+    // A dozen PCs: some running for a while, some stopped with time, some idle.
+    store.put("cyberSettings", Json{{"id", 1}, {"pricePerMinute", 50}, {"minimumAmount", 500}});
+    for (int i = 1; i <= 12; ++i) {
+        CyberMachine pc;
+        pc.pcNumber = QStringLiteral("PC %1").arg(i, 2, 10, QLatin1Char('0'));
+        pc.isRunning = i % 3 != 0 && i < 10;
+        pc.startedAt = pc.isRunning ? toIsoUtc(now.addSecs(-i * 437)) : QString();
+        pc.elapsedSeconds = i % 3 == 0 ? i * 40 : 0;
+        pc.createdAt = pc.updatedAt = toIsoUtc(now);
+        store.add("cyberMachines", pc.toJson());
+    }
 }
 
 } // namespace
@@ -160,7 +170,7 @@ int main(int argc, char* argv[]) {
                              recoveryQuestions().at(0), QStringLiteral("Ampefy"));
     shoot(QStringLiteral("4-dashboard.png"));
     if (AppShell* shell = window.shell())
-        shell->navigation().select(QStringLiteral("cyber"));
+        shell->navigation().select(QStringLiteral("comptabilite"));
     shoot(QStringLiteral("5-placeholder.png"));
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("services"));
@@ -219,5 +229,31 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
                              recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
     shootAccounting(QStringLiteral("cashier"));
+    // The cyber screen for both roles, at the window's size and at a small one.
+    const auto cyberShots = [&](const QString& role) {
+        window.resize(1280, 820);
+        if (AppShell* shell = window.shell())
+            shell->navigation().select(QStringLiteral("cyber"));
+        shoot(QStringLiteral("8-cyber-%1.png").arg(role));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+            shoot(QStringLiteral("8-cyber-%1-bottom.png").arg(role));
+        }
+        window.resize(900, 640);
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content")))
+            content->verticalScrollBar()->setValue(0);
+        shoot(QStringLiteral("9-cyber-%1-small.png").arg(role));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum() / 2);
+            shoot(QStringLiteral("9-cyber-%1-small-middle.png").arg(role));
+        }
+    };
+    cyberShots(QStringLiteral("owner"));
+    accounts.logout();
+    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
+    accounts.completeProfile(QStringLiteral("Voahangy Rasoa"), QStringLiteral("voahangy"),
+                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
+                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
+    cyberShots(QStringLiteral("cashier"));
     return 0;
 }

@@ -49,7 +49,7 @@ SalesHistory::Row SalesHistory::makeRow(qint64 id, std::string_view date, const 
     row.instant = instant.value_or(0);
     row.date = instant ? m_dates.dateTime(*instant) : QString();
     row.unnamed = customer.isEmpty();
-    row.customer = row.unnamed ? QStringLiteral("Client comptoir") : customer;
+    row.customer = row.unnamed ? m_texts.noCustomer : customer;
     row.description = description;
     row.amount = amount;
     return row;
@@ -276,9 +276,20 @@ QVariant SalesHistory::data(const QModelIndex& index, int role) const {
 QVariant SalesHistory::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const QString headings[] = {QStringLiteral("✓"), QStringLiteral("Date"), QStringLiteral("Client"),
-                                       QStringLiteral("Détail"), QStringLiteral("Montant")};
-    return section >= 0 && section < ColumnCount ? headings[section] : QString();
+    switch (section) {
+    case Tick:
+        return QStringLiteral("✓");
+    case Date:
+        return QStringLiteral("Date");
+    case Client:
+        return m_texts.customerHeading;
+    case Detail:
+        return QStringLiteral("Détail");
+    case Amount:
+        return QStringLiteral("Montant");
+    default:
+        return QString();
+    }
 }
 
 Qt::ItemFlags SalesHistory::flags(const QModelIndex& index) const {

@@ -16,11 +16,14 @@ namespace korivano {
 struct SalesHistoryTexts {
     QString title;
     QString subtitle;
-    QString searchPlaceholder;
+    QString searchPlaceholder; // empty: the history has no search field
     QString empty;
     QString noneTicked;
     QString deleteQuestion; // "{count}" stands for the number of ticked rows
     QString deleted;
+    // The heading of the customer column, and what it shows for a sale stored without a customerName.
+    QString customerHeading = QStringLiteral("Client");
+    QString noCustomer = QStringLiteral("Client comptoir");
 };
 
 // The past sales of one transaction type, newest first (equal instants in key
@@ -68,7 +71,7 @@ public:
         QString customer;
         QString description;
         double amount = 0;
-        bool unnamed = false; // no customerName stored: shown as the counter customer
+        bool unnamed = false; // no customerName stored: shown as the texts' noCustomer
         QString haystack;     // lower-cased "{description} {customerName} {amount} {date}"
     };
 

@@ -43,6 +43,7 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
 
     m_search = panelParts::searchField(texts.searchPlaceholder, QStringLiteral("historySearch"), card);
     m_search->setText(history.search());
+    m_search->setVisible(!texts.searchPlaceholder.isEmpty());
     layout->addWidget(m_search);
 
     m_pages = new QStackedWidget(card);

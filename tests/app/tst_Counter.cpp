@@ -7,6 +7,7 @@
 #include "frame/AppShell.h"
 #include "frame/MainWindow.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/cyber/CyberScreen.h"
 #include "modules/services/ServicesScreen.h"
 #include "store/Seed.h"
 #include "support/FakeHost.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -84,6 +86,54 @@ private Q_SLOTS:
         auto* today = window.findChild<QLabel*>(QStringLiteral("todayReceipts"));
         QVERIFY(today);
         QCOMPARE(today->text(), QStringLiteral("2.200 Ar"));
+    }
+
+    void cyberReceiptShowsInHistoryAndOnDashboard() {
+        AccountsFixture f;
+        seedDefaults(*f.store, f.clock.now(), f.clock.now());
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        MainWindow window;
+        registerModuleScreens(window);
+        const AppContext context{*f.store, dialogs, host, f.clock, f.accounts};
+        window.resize(1280, 820);
+        window.show();
+        QVERIFY(window.start(context));
+        QCOMPARE(f.personalise("caissier", AccountsFixture::cashierInitial, "Voahangy Rasoa", "voahangy",
+                               "motdepasse"),
+                 QString());
+        QCOMPARE(f.accounts.login("voahangy", "motdepasse"), QString());
+        window.shell()->navigation().select(QStringLiteral("cyber"));
+        QApplication::processEvents();
+        auto* screen = window.findChild<CyberScreen*>();
+        QVERIFY(screen);
+        QTest::keyClicks(screen->findChild<QLineEdit*>(QStringLiteral("newPcNumber")), "PC 01");
+        QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("addMachine")), Qt::LeftButton);
+        QApplication::processEvents();
+        auto button = [&](const char* name) {
+            auto* b = screen->findChild<QPushButton*>(QLatin1String(name));
+            return b && b->isVisibleTo(screen) ? b : nullptr;
+        };
+        QVERIFY(button("startMachine"));
+        QTest::mouseClick(button("startMachine"), Qt::LeftButton);
+        QApplication::processEvents();
+        f.clock.advance(125'000);
+        dialogs.answer(true);
+        QTest::mouseClick(button("cashInMachine"), Qt::LeftButton);
+        QCOMPARE(dialogs.lastText(),
+                 QStringLiteral("Connexion encaissée avec succès pour PC 01.\nMontant total : 300 Ar"));
+
+        QApplication::processEvents();
+        auto* table =
+            screen->findChild<QWidget*>(QStringLiteral("salesHistoryPanel"))->findChild<QAbstractItemView*>();
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 4).data().toString(), QStringLiteral("300 Ar"));
+
+        window.shell()->navigation().select(QStringLiteral("dashboard"));
+        QApplication::processEvents();
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("todayReceipts"))->text(),
+                 QStringLiteral("300 Ar"));
+        QVERIFY(!dialogs.unexpected());
     }
 };
 
