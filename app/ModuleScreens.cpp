@@ -5,6 +5,7 @@
 #include "modules/accounting/AccountingScreen.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "modules/services/ServicesScreen.h"
+#include "settings/SettingsScreen.h"
 
 namespace korivano {
 
@@ -17,6 +18,9 @@ void registerModuleScreens(MainWindow& window) {
     });
     window.registerScreen(AccountingScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new AccountingScreen(c, parent);
+    });
+    window.registerScreen(SettingsScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new SettingsScreen(c, parent);
     });
 }
 
