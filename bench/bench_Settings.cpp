@@ -2,6 +2,7 @@
 // other tables filled. Besides the time, each benchmark reports the file's size
 // and the peak memory it took above what the process held before (from the
 // kernel's high-water mark of the resident set, reset before each run).
+#include "host/Clock.h"
 #include "host/FileCommands.h"
 #include "settings/Backup.h"
 #include "store/Seed.h"

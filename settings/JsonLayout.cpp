@@ -2,6 +2,7 @@
 
 #include "host/FileCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -224,7 +225,9 @@ void appendValue(std::string& out, const Json& value, int depth) {
 }
 
 bool appendStoredRecord(std::string& out, std::string_view s, int depth) {
-    if (!fileCommands::isValidUtf8(std::string(s)))
+    // Plain ASCII, the common case, needs no deeper check.
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+        !fileCommands::isValidUtf8(std::string(s)))
         return false;
     const size_t start = out.size();
     auto fail = [&] {
