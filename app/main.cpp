@@ -8,6 +8,7 @@
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "settings/AutomaticBackups.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
@@ -69,6 +70,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // A damaged database is left exactly as it is; the message says where the latest backup is.
+    if (!checkDatabaseAtStart(Store::defaultPath(), dialogs))
+        return 1;
     std::unique_ptr<Store> store;
     try {
         store = std::make_unique<Store>(Store::defaultPath());
@@ -80,6 +84,7 @@ int main(int argc, char* argv[]) {
         dialogs.showMessage(e.userMessage().isEmpty() ? storeMessages::cannotOpen : e.userMessage());
         return 1;
     }
+    automaticBackups::dailyBackup(*store, clock);
 
     Accounts accounts(*store, clock, [](QString* error) {
         return initialPasswords::read(initialPasswords::defaultPath(), error);

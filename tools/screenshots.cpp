@@ -15,11 +15,16 @@
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
+#include "settings/SettingsScreen.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -206,6 +211,22 @@ int main(int argc, char* argv[]) {
         shell->navigation().select(QStringLiteral("dashboard"));
     shoot(QStringLiteral("6-dashboard-small.png"));
 
+    // The owner's settings screen at both sizes, then its lower part with the advanced zone open.
+    window.resize(1280, 820);
+    if (AppShell* shell = window.shell())
+        shell->navigation().select(SettingsScreen::moduleId);
+    shoot(QStringLiteral("8-settings.png"));
+    if (auto* advanced = window.findChild<QPushButton*>(QStringLiteral("advancedToggle")))
+        advanced->click();
+    if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content")))
+        content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+    shoot(QStringLiteral("9-settings-bottom.png"));
+    window.resize(900, 640);
+    if (AppShell* shell = window.shell()) {
+        shell->navigation().select(QStringLiteral("dashboard"));
+        shell->navigation().select(SettingsScreen::moduleId);
+    }
+    shoot(QStringLiteral("10-settings-small.png"));
     // The accounting screen, for each role, in the default and in a small window,
     // and whole (as it scrolls) at the default width.
     auto shootAccounting = [&](const QString& role) {
@@ -255,5 +276,16 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
                              recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
     cyberShots(QStringLiteral("cashier"));
+    // What a cashier would see, were the screen reached at all.
+    {
+        QWidget frame;
+        frame.setObjectName(QStringLiteral("appRoot"));
+        auto* layout = new QVBoxLayout(&frame);
+        layout->addWidget(new SettingsScreen({store, dialogs, host, clock, accounts}, &frame));
+        frame.resize(900, 640);
+        frame.show();
+        QApplication::processEvents();
+        frame.grab().save(out.filePath(QStringLiteral("11-settings-cashier.png")));
+    }
     return 0;
 }

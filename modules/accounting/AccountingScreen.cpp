@@ -242,7 +242,7 @@ QWidget* AccountingScreen::buildGroupedInvoice(QWidget* parent) {
     columns->setSectionResizeMode(QHeaderView::Fixed);
     columns->setSectionResizeMode(GroupedInvoice::Detail, QHeaderView::Stretch);
     columns->resizeSection(GroupedInvoice::Tick, 44);
-    columns->resizeSection(GroupedInvoice::Date, 136);
+    columns->resizeSection(GroupedInvoice::Date, 156);
     columns->resizeSection(GroupedInvoice::Module, 150);
     columns->resizeSection(GroupedInvoice::Client, 170);
     columns->resizeSection(GroupedInvoice::Amount, 120);

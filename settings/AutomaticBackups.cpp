@@ -1,0 +1,131 @@
+#include "settings/AutomaticBackups.h"
+
+#include "core/DialogService.h"
+#include "host/Clock.h"
+#include "host/DiagnosticLog.h"
+#include "settings/Backup.h"
+#include "store/Integrity.h"
+#include "store/Store.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace korivano::automaticBackups {
+
+namespace {
+
+const QString kPattern = QStringLiteral("Sauvegarde_KORIVANO_*.json");
+
+// Backup files of a folder, oldest first.
+QFileInfoList backupsIn(const QString& folder) {
+    QFileInfoList files = QDir(folder).entryInfoList({kPattern}, QDir::Files);
+    std::sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified(), tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
+    return files;
+}
+
+} // namespace
+
+QString dataFolder(Store& store) {
+    const char* file = sqlite3_db_filename(store.db().handle(), "main");
+    return QFileInfo(QString::fromUtf8(file ? file : "")).absolutePath();
+}
+
+QString safetyFolder(Store& store) {
+    return QDir(dataFolder(store)).filePath(QStringLiteral("safety"));
+}
+
+QString dailyFolder(Store& store) {
+    return QDir(dataFolder(store)).filePath(QStringLiteral("backups"));
+}
+
+std::optional<QString> writeInto(Store& store, const QString& folder, const QDateTime& now, int keep,
+                                 QString* error) {
+    auto failed = [&](const QString& why) -> std::optional<QString> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("dossier %1 impossible à créer").arg(folder));
+    std::string text;
+    try {
+        text = backupText(store, now);
+    } catch (const std::exception& e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
+    const QDir dir(folder);
+    const QString base = QFileInfo(backup::defaultFileName(now)).completeBaseName();
+    QString path = dir.filePath(base + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1_%2.json").arg(base).arg(n));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit())
+        return failed(QStringLiteral("%1 : %2").arg(path, file.errorString()));
+    const QFileInfoList files = backupsIn(folder);
+    for (qsizetype i = 0; i + keep < files.size(); ++i)
+        QFile::remove(files[i].absoluteFilePath());
+    return path;
+}
+
+std::optional<QString> newestIn(const QString& folder) {
+    const QFileInfoList files = backupsIn(folder);
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.back().absoluteFilePath();
+}
+
+std::optional<QString> dailyBackup(Store& store, const Clock& clock) {
+    const QDateTime now = clock.now();
+    const QString folder = dailyFolder(store);
+    const QString today = QStringLiteral("Sauvegarde_KORIVANO_") +
+                          now.toLocalTime().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("_*.json");
+    if (!QDir(folder).entryList({today}, QDir::Files).isEmpty())
+        return std::nullopt;
+    QString error;
+    const auto path = writeInto(store, folder, now, kDailyBackupsKept, &error);
+    if (path)
+        diagnosticLog::write(QStringLiteral("Sauvegarde automatique du jour : ") + *path);
+    else
+        diagnosticLog::write(QStringLiteral("Sauvegarde automatique du jour impossible : ") + error);
+    return path;
+}
+
+} // namespace korivano::automaticBackups
+
+namespace korivano {
+
+bool checkDatabaseAtStart(const QString& databasePath, DialogService& dialogs) {
+    const auto problem = quickCheck(databasePath);
+    if (!problem)
+        return true;
+    diagnosticLog::write(QStringLiteral("Base de données endommagée (%1) : %2")
+                             .arg(databasePath, QString::fromStdString(*problem)));
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    auto latest = automaticBackups::newestIn(QDir(folder).filePath(QStringLiteral("backups")));
+    if (!latest)
+        latest = automaticBackups::newestIn(QDir(folder).filePath(QStringLiteral("safety")));
+    QString text =
+        QStringLiteral("La base de données locale est endommagée. KORIVANO ne l’a pas modifiée et va "
+                       "se fermer.\n\n");
+    if (latest)
+        text +=
+            QStringLiteral("La dernière sauvegarde automatique se trouve ici :\n%1\n\nPour repartir de cette "
+                           "sauvegarde, déplacez le fichier %2 hors de son dossier, relancez KORIVANO, puis "
+                           "restaurez la sauvegarde dans Paramètres.")
+                .arg(QDir::toNativeSeparators(*latest), QDir::toNativeSeparators(databasePath));
+    else
+        text += QStringLiteral("Aucune sauvegarde automatique n’a été trouvée dans %1.")
+                    .arg(QDir::toNativeSeparators(folder));
+    dialogs.showMessage(text);
+    return false;
+}
+
+} // namespace korivano

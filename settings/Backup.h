@@ -1,0 +1,59 @@
+#pragma once
+
+#include "store/Json.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korivano {
+
+class Store;
+
+// A backup that cannot be restored. what() says why, for the diagnostic log; the
+// user sees the fixed message of the path that started the restore.
+class BackupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace backup {
+
+inline constexpr char kAppName[] = "KORIVANO";
+inline constexpr int kFormatVersion = 2;
+// The tables in the order of the file's members.
+inline constexpr std::array<std::string_view, 12> kTables = {
+    "settings", "customers",    "serviceItems", "products",      "medias",        "mediaPacks",
+    "rentals",  "transactions", "expenses",     "cyberSettings", "cyberMachines", "userAccounts"};
+// Far above what years of sales at one counter produce; a larger file is refused
+// before it is read, so it cannot exhaust the memory of the shop's computer.
+inline constexpr qint64 kMaxFileBytes = qint64(768) * 1024 * 1024;
+
+inline const QString wrongApp = QStringLiteral("Ce fichier ne correspond pas à une sauvegarde KORIVANO.");
+
+// "Sauvegarde_KORIVANO_yyyyMMdd_HHmmss.json" in local time.
+QString defaultFileName(const QDateTime& now);
+
+} // namespace backup
+
+// The backup object of every table, records in key order, as stored.
+Json buildBackup(Store& store, const QDateTime& exportedAt);
+// The text of the backup file, streamed from the store: the records are never
+// all in memory as objects, only the text being written.
+std::string backupText(Store& store, const QDateTime& exportedAt);
+// The text of an already built backup object, in the same layout.
+std::string backupText(const Json& backup);
+
+// Replaces the data with the backup's, in one store transaction over the twelve
+// tables, then seeds what is missing. Throws BackupError (or StoreError) and then
+// changes nothing.
+void applyBackup(Store& store, const Json& backup, const QDateTime& now);
+// The same from the file's text (UTF-8), parsed as it is written to the store so
+// that the file is never held twice in memory.
+void applyBackupText(Store& store, std::string_view text, const QDateTime& now);
+
+} // namespace korivano

@@ -1,0 +1,569 @@
+#include "settings/BackupFixture.h"
+
+#include "host/DiagnosticLog.h"
+#include "settings/AutomaticBackups.h"
+#include "settings/DataMaintenance.h"
+#include "settings/JsonLayout.h"
+#include "store/Seed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <random>
+
+using namespace korivano;
+using namespace korivano::test;
+namespace texts = korivano::maintenanceTexts;
+
+namespace {
+
+std::string readAll(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll().toStdString();
+}
+
+void writeFile(const QString& path, const std::string& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+// The same backup as another JSON writer would write it: members of each record
+// in reverse order, every non-ASCII character escaped, whole numbers as 12.0 or 3e3.
+std::string otherWriter(const std::string& text) {
+    Json backup = Json::parse(text);
+    for (auto& [name, member] : backup.items())
+        if (member.is_array())
+            for (Json& record : member) {
+                Json reversed = Json::object();
+                for (auto it = record.rbegin(); it != record.rend(); ++it)
+                    reversed[it.key()] = it.value();
+                record = reversed;
+            }
+    QString out = QString::fromStdString(backup.dump(4, ' ', true));
+    static const QRegularExpression whole(QStringLiteral("(\": )(\\d+)(,?\n)"));
+    QString result;
+    qsizetype from = 0;
+    for (auto it = whole.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        const qint64 n = m.captured(2).toLongLong();
+        result += out.mid(from, m.capturedStart(2) - from);
+        result += n > 0 && n % 1000 == 0 ? QString::number(n / 1000) + QStringLiteral("e3")
+                                         : QString::number(n) + QStringLiteral(".0");
+        from = m.capturedEnd(2);
+    }
+    result += out.mid(from);
+    return result.toStdString();
+}
+
+} // namespace
+
+class tst_Backup : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_logDir.isValid());
+        diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log")));
+    }
+
+    void numbersAreWrittenInTheirShortestExactForm_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("whole") << 1500.0 << "1500";
+        QTest::newRow("half") << -2.5 << "-2.5";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("small") << 0.000001 << "0.000001";
+        QTest::newRow("smaller") << 1.5e-7 << "1.5e-7";
+        QTest::newRow("2^60") << 1152921504606846976.0 << "1152921504606847000";
+        QTest::newRow("1e21") << 1e21 << "1e+21";
+        QTest::newRow("huge") << 1.7976931348623157e308 << "1.7976931348623157e+308";
+    }
+    void numbersAreWrittenInTheirShortestExactForm() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        std::string out;
+        jsonLayout::appendNumber(out, value);
+        QCOMPARE(QString::fromStdString(out), text);
+    }
+
+    // The whole text of a small backup: member order, layout, escapes, empty
+    // tables, accents as they are, no final newline; streamed and built agree.
+    void backupTextIsExact() {
+        TempStore store;
+        store->add("customers", Json{{"name", "Hélène"}, {"tags", Json::array()}, {"extra", Json::object()}});
+        store->add("transactions",
+                   Json{{"amount", 0.1 + 0.2},
+                        {"description", "a \"b\"\n\t\x01"},
+                        {"lines", Json::array({Json{{"quantity", 2.5}, {"unitPrice", 1e21}}})}});
+        store->add("serviceItems", Json{{"id", "photo-nb"}, {"isActive", true}, {"note", nullptr}});
+        const QDateTime at(QDate(2025, 12, 14), QTime(6, 5, 9, 123), Qt::UTC);
+        const std::string expected = "{\n"
+                                     "  \"version\": 2,\n"
+                                     "  \"appName\": \"KORIVANO\",\n"
+                                     "  \"exportedAt\": \"2025-12-14T06:05:09.123Z\",\n"
+                                     "  \"settings\": [],\n"
+                                     "  \"customers\": [\n"
+                                     "    {\n"
+                                     "      \"id\": 1,\n"
+                                     "      \"name\": \"Hélène\",\n"
+                                     "      \"tags\": [],\n"
+                                     "      \"extra\": {}\n"
+                                     "    }\n"
+                                     "  ],\n"
+                                     "  \"serviceItems\": [\n"
+                                     "    {\n"
+                                     "      \"id\": \"photo-nb\",\n"
+                                     "      \"isActive\": true,\n"
+                                     "      \"note\": null\n"
+                                     "    }\n"
+                                     "  ],\n"
+                                     "  \"products\": [],\n"
+                                     "  \"medias\": [],\n"
+                                     "  \"mediaPacks\": [],\n"
+                                     "  \"rentals\": [],\n"
+                                     "  \"transactions\": [\n"
+                                     "    {\n"
+                                     "      \"id\": 1,\n"
+                                     "      \"amount\": 0.30000000000000004,\n"
+                                     "      \"description\": \"a \\\"b\\\"\\n\\t\\u0001\",\n"
+                                     "      \"lines\": [\n"
+                                     "        {\n"
+                                     "          \"quantity\": 2.5,\n"
+                                     "          \"unitPrice\": 1e+21\n"
+                                     "        }\n"
+                                     "      ]\n"
+                                     "    }\n"
+                                     "  ],\n"
+                                     "  \"expenses\": [],\n"
+                                     "  \"cyberSettings\": [],\n"
+                                     "  \"cyberMachines\": [],\n"
+                                     "  \"userAccounts\": []\n"
+                                     "}";
+        QCOMPARE(QString::fromStdString(backupText(*store, at)), QString::fromStdString(expected));
+        QCOMPARE(QString::fromStdString(backupText(buildBackup(*store, at))),
+                 QString::fromStdString(expected));
+        QCOMPARE(backup::defaultFileName(at), QStringLiteral("Sauvegarde_KORIVANO_20251214_060509.json"));
+    }
+
+    // Restored into a fresh installation and saved again, a backup gives the same
+    // text; a file written by another JSON writer restores to the same data; keys
+    // continue above every restored key.
+    void roundTripAndOtherWriters() {
+        ScreenFixture source;
+        fillEveryTable(source);
+        const std::string text = backupText(*source.store, source.clock.now());
+        for (const bool ours : {true, false}) {
+            ScreenFixture target;
+            target.addSale("cyber", 100, target.clock.now()); // replaced by the restore
+            restoreBackupFromText(target.context, ours ? text : otherWriter(text));
+            QCOMPARE(target.dialogs.lastText(), texts::restored);
+            const std::string again = backupText(*target.store, source.clock.now());
+            if (ours) {
+                QCOMPARE(QString::fromStdString(again), QString::fromStdString(text));
+            } else {
+                // The same members and values, whole numbers as whole numbers; the
+                // members of a record keep the order of the file they came from.
+                QCOMPARE(QString::fromStdString(nlohmann::json::parse(again).dump()),
+                         QString::fromStdString(nlohmann::json::parse(text).dump()));
+            }
+            QVERIFY(target.store->add("transactions", Json{{"type", "service"}}) == Json(6));
+            QVERIFY(target.store->add("customers", Json{{"name", "x"}}) == Json(3));
+        }
+    }
+
+    void restoreRulesOfMembers() {
+        ScreenFixture source;
+        fillEveryTable(source);
+        const Json full = buildBackup(*source.store, source.clock.now());
+        auto restored = [&](const std::function<void(Json&)>& change, ScreenFixture& target) {
+            Json b = full;
+            change(b);
+            applyBackup(*target.store, b, target.clock.now());
+        };
+        {
+            ScreenFixture t; // a backup made before cyber and packs existed, version 1
+            t.store->add("mediaPacks", Json{{"name", "old"}});
+            restored(
+                [](Json& b) {
+                    b.erase("cyberMachines"), b.erase("cyberSettings"), b.erase("mediaPacks"),
+                        b["version"] = 1;
+                },
+                t);
+            QCOMPARE(t.store->count("cyberMachines"), 0);
+            QCOMPARE(t.store->count("mediaPacks"), 0);
+            QCOMPARE(numberField(*t.store->get("cyberSettings", 1), "pricePerMinute"), 100.0);
+            QCOMPARE(t.store->count("customers"), 2);
+        }
+        for (const char* accounts : {"missing", "empty"}) {
+            ScreenFixture t;
+            const auto before = t.store->all("userAccounts");
+            restored(
+                [&](Json& b) {
+                    if (accounts == std::string("missing"))
+                        b.erase("userAccounts");
+                    else
+                        b["userAccounts"] = Json::array();
+                },
+                t);
+            QVERIFY(t.store->all("userAccounts") == before);
+        }
+        {
+            ScreenFixture t; // accounts in the file replace the current ones
+            t.store->update("userAccounts", 1, Json{{"fullName", "Ancien"}});
+            restored([](Json&) {}, t);
+            QVERIFY(t.store->all("userAccounts") == source.store->all("userAccounts"));
+        }
+        {
+            ScreenFixture t; // no settings, transactions not an array, service items an empty array
+            restored(
+                [](Json& b) {
+                    b["settings"] = Json::array();
+                    b["transactions"] = Json::object({{"1", Json{{"id", 1}}}});
+                    b["serviceItems"] = Json::array();
+                },
+                t);
+            QCOMPARE(textField(*t.store->get("settings", 1), "companyName"),
+                     QStringLiteral("Mon Cyber & Multiservice"));
+            QCOMPARE(t.store->count("transactions"), 0);
+            QCOMPARE(t.store->count("serviceItems"), 7);
+        }
+    }
+
+    // Files that are refused: the user sees the message of the path, the log says
+    // why, and every table keeps exactly its contents.
+    void refusedFilesChangeNothing_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("logged");
+        ScreenFixture source;
+        fillEveryTable(source);
+        const Json full = buildBackup(*source.store, source.clock.now());
+        auto with = [&](const std::function<void(Json&)>& change) {
+            Json b = full;
+            change(b);
+            return QByteArray::fromStdString(backupText(b));
+        };
+        QTest::newRow("not JSON") << QByteArray("Bonjour") << "not valid JSON";
+        QTest::newRow("empty") << QByteArray() << "not valid JSON";
+        QTest::newRow("array") << QByteArray("[1, 2]") << "sauvegarde KORIVANO";
+        QTest::newRow("wrong app") << with([](Json& b) { b["appName"] = "AUTRE"; }) << "sauvegarde KORIVANO";
+        QTest::newRow("no app") << with([](Json& b) { b.erase("appName"); }) << "sauvegarde KORIVANO";
+        QTest::newRow("record not an object")
+            << with([](Json& b) { b["customers"].push_back(3); }) << "customers is not an object";
+        QTest::newRow("record without id")
+            << with([](Json& b) { b["expenses"][0].erase("id"); }) << "expenses has no id";
+        QTest::newRow("fractional id")
+            << with([](Json& b) { b["customers"][0]["id"] = 1.5; }) << "unusable id";
+        QTest::newRow("text id") << with([](Json& b) { b["customers"][0]["id"] = "1"; }) << "unusable id";
+        QTest::newRow("zero id") << with([](Json& b) { b["customers"][0]["id"] = 0; }) << "unusable id";
+        QTest::newRow("id beyond exact numbers")
+            << with([](Json& b) { b["customers"][0]["id"] = 9007199254740993ULL; }) << "unusable id";
+        QTest::newRow("service item with a number id")
+            << with([](Json& b) { b["serviceItems"][0]["id"] = 4; }) << "not a text";
+        QTest::newRow("two owners") << with([](Json& b) { b["userAccounts"][1]["role"] = "owner"; })
+                                    << "UNIQUE constraint failed";
+        QTest::newRow("same user name ignoring case")
+            << with([](Json& b) { b["userAccounts"][1]["username"] = "ADMIN"; }) << "share the user name";
+        QTest::newRow("member twice")
+            << QByteArray::fromStdString(backupText(full)).replace("\"medias\"", "\"customers\"")
+            << "appears twice";
+        QTest::newRow("truncated") << QByteArray::fromStdString(backupText(full)).chopped(40)
+                                   << "not valid JSON";
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(backupText(full)) << "byte-order mark";
+        QTest::newRow("nested too deeply") << with([](Json& b) {
+            b["customers"][0]["deep"] = Json::parse(std::string(100, '[') + std::string(100, ']'));
+        }) << "nested too deeply";
+    }
+    void refusedFilesChangeNothing() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, logged);
+        ScreenFixture f;
+        f.addSale("service", 2500, f.clock.now());
+        f.store->add("customers", Json{{"name", "Avant"}});
+        const QString before = snapshot(*f.store);
+        const QString path = f.files.filePath(QStringLiteral("restore.json"));
+        writeFile(path, file.toStdString());
+        f.host.chooseOpenPath(path);
+        f.dialogs.answer(true);
+        QVERIFY(!restoreBackup(f.context));
+        QCOMPARE(f.dialogs.texts(), QStringList({texts::restoreQuestion, texts::nativeRestoreFailed}));
+        QCOMPARE(snapshot(*f.store), before);
+        QVERIFY2(QString::fromUtf8(readAll(diagnosticLog::path())).contains(logged), qPrintable(logged));
+    }
+
+    // Cut, flipped and swapped bytes: a file that is refused leaves every table as
+    // it was; one that still reads as a backup is restored whole.
+    void mutatedBackups() {
+        ScreenFixture f;
+        fillEveryTable(f);
+        const std::string text = backupText(*f.store, f.clock.now());
+        const QString before = snapshot(*f.store);
+        const QString records = snapshot(*f.store, false);
+        std::mt19937 random(15);
+        std::vector<std::string> mustFail;
+        for (int i = 0; i < 40; ++i)
+            mustFail.push_back(text.substr(0, random() % (text.size() - 1)));
+        // Structure outside the texts: a brace, bracket, colon, comma or quote replaced.
+        std::vector<size_t> structural;
+        bool inString = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '"' && text[i - 1] != '\\')
+                inString = !inString, structural.push_back(i);
+            else if (!inString && std::string_view("{}[]:,").find(text[i]) != std::string_view::npos)
+                structural.push_back(i);
+        }
+        for (int i = 0; i < 60; ++i) {
+            std::string m = text;
+            m[structural[random() % structural.size()]] = 'x';
+            mustFail.push_back(m);
+        }
+        for (const std::string& m : mustFail) {
+            QVERIFY_THROWS_EXCEPTION(BackupError, applyBackupText(*f.store, m, f.clock.now()));
+            QCOMPARE(snapshot(*f.store), before);
+        }
+        int refused = 0;
+        for (int i = 0; i < 150; ++i) {
+            std::string m = text;
+            const size_t at = random() % m.size();
+            if (i % 2)
+                m[at] = static_cast<char>(m[at] ^ (1 << (random() % 8)));
+            else
+                std::swap(m[at], m[random() % m.size()]);
+            const QString current = snapshot(*f.store);
+            try {
+                applyBackupText(*f.store, m, f.clock.now());
+            } catch (const std::exception&) {
+                ++refused;
+                QCOMPARE(snapshot(*f.store), current);
+                continue;
+            }
+            applyBackupText(*f.store, text, f.clock.now()); // accepted: put the data back
+            QCOMPARE(snapshot(*f.store, false), records);
+        }
+        QVERIFY(refused > 50);
+    }
+
+    void createBackupPaths() {
+        ScreenFixture f;
+        const QString path = f.files.filePath(QStringLiteral("b.json"));
+        f.host.chooseSavePath(path);
+        QVERIFY(createBackup(f.context) == std::optional<QString>(path));
+        QCOMPARE(f.host.saveDialogs.back().title, texts::saveTitle);
+        QCOMPARE(f.host.saveDialogs.back().defaultPath,
+                 QStringLiteral("Sauvegarde_KORIVANO_20240501_083015.json"));
+        QCOMPARE(f.host.saveDialogs.back().filters.front().extensions, QStringList{QStringLiteral("json")});
+        QCOMPARE(f.dialogs.lastText(), texts::backupSaved.arg(path));
+        QCOMPARE(readAll(path), backupText(*f.store, f.clock.now()));
+
+        f.host.cancelSave();
+        QVERIFY(createBackup(f.context) == std::nullopt);
+        QCOMPARE(f.dialogs.lastText(), texts::backupCancelled);
+
+        const QString name = QStringLiteral("Sauvegarde_KORIVANO_20240501_083015.json");
+        f.dialogs.clear();
+        f.host.chooseSavePath(path);
+        f.host.failNextCommand(QStringLiteral("No space left on device (os error 28)"));
+        QVERIFY(createBackup(f.context) == std::optional<QString>(name));
+        f.host.failSaveDialog(QStringLiteral("no portal"));
+        QVERIFY(createBackup(f.context) == std::optional<QString>(name));
+        f.host.available = false;
+        QVERIFY(createBackup(f.context) == std::optional<QString>(name));
+        const QString downloaded = texts::backupDownloaded.arg(name);
+        QCOMPARE(f.dialogs.texts(), QStringList({texts::nativeBackupFailed, downloaded,
+                                                 texts::nativeBackupFailed, downloaded, downloaded}));
+        QCOMPARE(f.host.downloads.size(), 3);
+        QCOMPARE(readAll(f.host.downloads.back()), backupText(*f.store, f.clock.now()));
+        QVERIFY(QString::fromUtf8(readAll(diagnosticLog::path())).contains(QStringLiteral("os error 28")));
+
+        f.logIn(roles::cashier);
+        f.dialogs.clear();
+        QVERIFY(createBackup(f.context) == std::nullopt);
+        QCOMPARE(f.dialogs.texts(), QStringList{texts::ownerOnly});
+    }
+
+    void restorePaths() {
+        ScreenFixture source;
+        fillEveryTable(source);
+        const std::string text = backupText(*source.store, source.clock.now());
+        ScreenFixture f;
+        const QString before = snapshot(*f.store);
+        const QString path = f.files.filePath(QStringLiteral("bom.json"));
+        writeFile(path, "\xEF\xBB\xBF" + text);
+
+        f.dialogs.answer(false); // the confirmation cancelled
+        QVERIFY(!restoreBackup(f.context));
+        f.dialogs.answer(true);
+        f.host.cancelOpen();
+        QVERIFY(restoreBackup(f.context));
+        QCOMPARE(f.host.openDialogs.back().title, texts::openTitle);
+        QCOMPARE(f.dialogs.lastText(), texts::restoreCancelled);
+        QCOMPARE(snapshot(*f.store), before);
+
+        // The byte-order mark stays in the text read by read_backup_file, which is then refused…
+        f.dialogs.answer(true);
+        f.host.chooseOpenPath(path);
+        QVERIFY(!restoreBackup(f.context));
+        QCOMPARE(f.dialogs.lastText(), texts::nativeRestoreFailed);
+        QCOMPARE(snapshot(*f.store), before);
+        // …while the application's own picker drops it.
+        f.host.available = false;
+        QVERIFY(!restoreBackupWithDialog(f.context));
+        f.dialogs.answer(true);
+        f.host.cancelOpen();
+        f.dialogs.clear();
+        QVERIFY(!restoreBackup(f.context));
+        QCOMPARE(f.dialogs.texts(), QStringList{texts::restoreQuestion});
+        f.dialogs.answer(true);
+        f.host.chooseOpenPath(path);
+        QVERIFY(restoreBackup(f.context));
+        QCOMPARE(f.dialogs.lastText(), texts::restored);
+        QCOMPARE(backupText(*f.store, source.clock.now()), text);
+
+        // A huge file is refused before it is read, on both paths.
+        const QString huge = f.files.filePath(QStringLiteral("huge.json"));
+        QFile big(huge);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(backup::kMaxFileBytes + 1));
+        big.close();
+        const QString restoredData = snapshot(*f.store);
+        for (bool native : {false, true}) {
+            f.host.available = native;
+            f.dialogs.answer(true);
+            f.host.chooseOpenPath(huge);
+            QVERIFY(!restoreBackup(f.context));
+            QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+            QCOMPARE(snapshot(*f.store), restoredData);
+        }
+    }
+
+    // Before a restore or a reset replaces anything, the current data is saved
+    // into safety/, the last ten kept; restoring a copy brings that data back.
+    void safetyCopiesAndReset() {
+        ScreenFixture f;
+        fillEveryTable(f);
+        const std::string original = backupText(*f.store, f.clock.now());
+        const QString safety = automaticBackups::safetyFolder(*f.store);
+        QCOMPARE(safety, QDir(f.store.dir.path()).filePath(QStringLiteral("safety")));
+
+        f.dialogs.answer(false);
+        QVERIFY(!resetAllData(f.context));
+        f.dialogs.answer(true);
+        f.dialogs.answer(false);
+        QVERIFY(!resetAllData(f.context));
+        QVERIFY(!QDir(safety).exists());
+        QCOMPARE(backupText(*f.store, f.clock.now()), original);
+
+        const auto accounts = f.store->all("userAccounts");
+        f.dialogs.clear();
+        f.dialogs.answer(true);
+        f.dialogs.answer(true);
+        QVERIFY(resetAllData(f.context));
+        QCOMPARE(f.dialogs.texts(), QStringList({texts::resetFirst, texts::resetSecond, texts::resetDone}));
+        QVERIFY(f.store->all("userAccounts") == accounts);
+        QCOMPARE(textField(*f.store->get("settings", 1), "companyName"),
+                 QStringLiteral("Mon Cyber & Multiservice"));
+        QCOMPARE(f.store->count("serviceItems"), 7);
+        QCOMPARE(f.store->count("cyberSettings"), 1);
+        for (const char* table : {"customers", "products", "medias", "mediaPacks", "rentals", "transactions",
+                                  "expenses", "cyberMachines"})
+            QCOMPARE(f.store->count(table), 0);
+        QVERIFY(f.store->add("transactions", Json{{"type", "cyber"}}) == Json(6)); // keys never reused
+        QVERIFY(f.accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1")).isEmpty());
+
+        const auto copy = automaticBackups::newestIn(safety);
+        QVERIFY(copy);
+        QVERIFY(QString::fromUtf8(readAll(diagnosticLog::path())).contains(*copy));
+        restoreBackupFromText(f.context, readAll(*copy));
+        QCOMPARE(backupText(*f.store, f.clock.now()), original);
+
+        for (int i = 0; i < 12; ++i) {
+            f.clock.advance(1000);
+            f.dialogs.answer(true);
+            f.dialogs.answer(true);
+            QVERIFY(resetAllData(f.context));
+        }
+        QCOMPARE(QDir(safety).entryList(QDir::Files).size(), automaticBackups::kSafetyCopiesKept);
+
+        // No safety copy, no reset.
+        ScreenFixture g;
+        g.addSale("service", 1000, g.clock.now());
+        const QString before = snapshot(*g.store);
+        writeFile(automaticBackups::safetyFolder(*g.store), "a file where the folder should be");
+        g.dialogs.answer(true);
+        g.dialogs.answer(true);
+        QVERIFY(!resetAllData(g.context));
+        QCOMPARE(g.dialogs.lastText(), texts::safetyCopyFailed);
+        QCOMPARE(snapshot(*g.store), before);
+    }
+
+    void dailyBackupOncePerLocalDay() {
+        ScreenFixture f;
+        const QString folder = automaticBackups::dailyFolder(*f.store);
+        const auto first = automaticBackups::dailyBackup(*f.store, f.clock);
+        QVERIFY(first);
+        QCOMPARE(readAll(*first), backupText(*f.store, f.clock.now()));
+        f.clock.advance(3600 * 1000);
+        QVERIFY(automaticBackups::dailyBackup(*f.store, f.clock) == std::nullopt);
+        for (int day = 1; day <= 16; ++day) {
+            f.clock.advance(24 * 3600 * 1000);
+            QVERIFY(automaticBackups::dailyBackup(*f.store, f.clock));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), automaticBackups::kDailyBackupsKept);
+
+        // A failure is logged, never thrown.
+        ScreenFixture g;
+        writeFile(automaticBackups::dailyFolder(*g.store), "not a folder");
+        QVERIFY(automaticBackups::dailyBackup(*g.store, g.clock) == std::nullopt);
+        QVERIFY(
+            QString::fromUtf8(readAll(diagnosticLog::path())).contains(QStringLiteral("du jour impossible")));
+        QVERIFY(g.dialogs.requests().isEmpty());
+    }
+
+    void damagedDatabaseIsLeftAsItIs() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("KorivanoDB.sqlite"));
+        ScriptedDialogs dialogs;
+        QVERIFY(checkDatabaseAtStart(path, dialogs)); // no file yet: a first start
+        QString latest;
+        {
+            Store store(path);
+            seedDefaults(store, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc());
+            std::vector<Record> many;
+            for (int i = 0; i < 3000; ++i)
+                many.push_back(
+                    Json{{"type", "service"}, {"description", std::string(200, 'x')}, {"amount", i}});
+            store.addMany("transactions", std::move(many));
+            FixedClock clock;
+            latest = *automaticBackups::dailyBackup(store, clock);
+        }
+        QVERIFY(checkDatabaseAtStart(path, dialogs));
+        QVERIFY(dialogs.requests().isEmpty());
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() / 2));
+        file.write(QByteArray(4096, '\x5a'));
+        file.close();
+        const std::string damaged = readAll(path);
+        QVERIFY(!checkDatabaseAtStart(path, dialogs));
+        QCOMPARE(dialogs.requests().size(), 1);
+        QVERIFY(dialogs.lastText().startsWith(QStringLiteral("La base de données locale est endommagée.")));
+        QVERIFY(dialogs.lastText().contains(latest));
+        QVERIFY(readAll(path) == damaged);
+        QVERIFY(QString::fromUtf8(readAll(diagnosticLog::path())).contains(QStringLiteral("endommagée")));
+
+        writeFile(path, "SQLite format 2 ... not a database at all");
+        QVERIFY(!checkDatabaseAtStart(path, dialogs));
+    }
+
+private:
+    QTemporaryDir m_logDir;
+};
+
+QTEST_GUILESS_MAIN(tst_Backup)
+#include "tst_Backup.moc"

@@ -1,0 +1,241 @@
+#include "support/ScreenFixture.h"
+
+#include "documents/Invoice.h"
+#include "documents/PdfProbe.h"
+#include "settings/DataMaintenance.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsScreen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace korivano;
+using namespace korivano::test;
+
+namespace {
+
+// keyClicks aborts on accented letters; a key event carrying the text does not.
+void type(QWidget* field, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
+}
+
+void clear(QLineEdit* field) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+}
+
+struct Shown {
+    QWidget window;
+    SettingsScreen* screen;
+    explicit Shown(const AppContext& context)
+        : screen(new SettingsScreen(context, &window)) {
+        window.resize(1280, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+    template <typename T = QLineEdit> T* field(const char* name) {
+        return screen->findChild<T*>(QLatin1String(name));
+    }
+    void click(const char* name) {
+        auto* b = field<QPushButton>(name);
+        QVERIFY2(b && b->isVisible(), name);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class tst_SettingsScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cashierSeesOnlyTheRefusal() {
+        ScreenFixture f(roles::cashier);
+        Shown s(f.context);
+        QCOMPARE(s.field<QLabel>("ownerOnly")->text(), QStringLiteral("Accès réservé au propriétaire."));
+        QVERIFY(s.screen->findChildren<QLineEdit*>().isEmpty());
+        QVERIFY(s.screen->findChildren<QPushButton*>().isEmpty());
+    }
+
+    void numbersAreClampedAsTheyAreTyped() {
+        ScreenFixture f;
+        Shown s(f.context);
+        QLineEdit* rows = s.field("invoiceTableRows");
+        QLineEdit* size = s.field("invoiceFontSize");
+        QCOMPARE(rows->text(), QStringLiteral("10"));
+        QCOMPARE(size->text(), QStringLiteral("11"));
+        clear(rows);
+        QCOMPARE(rows->text(), QStringLiteral("10"));
+        rows->selectAll();
+        type(rows, QStringLiteral("2"));
+        QCOMPARE(rows->text(), QStringLiteral("3"));
+        rows->selectAll();
+        type(rows, QStringLiteral("45"));
+        QCOMPARE(rows->text(), QStringLiteral("30"));
+        size->setFocus();
+        size->selectAll();
+        type(size, QStringLiteral("5"));
+        QCOMPARE(size->text(), QStringLiteral("8"));
+        clear(size);
+        QCOMPARE(size->text(), QStringLiteral("11"));
+        QCOMPARE(clampTableRows(QStringLiteral("abc")), 10.0);
+        QCOMPARE(clampTableRows(QStringLiteral("0")), 10.0);
+        QCOMPARE(clampFontSize(QStringLiteral("28,5")), 28.0);
+        QCOMPARE(clampFontSize(QStringLiteral("12,5")), 12.5);
+    }
+
+    // The whole record is written back, fields the form does not show included,
+    // and the next invoice is laid out with it.
+    void savingWritesTheWholeRecord() {
+        ScreenFixture f;
+        f.store->update("settings", 1, Json{{"futureField", "kept"}, {"invoiceFontSize", "abc"}});
+        f.store->update("settings", 1, Json{{"nif", nullptr}});
+        Shown s(f.context);
+        QCOMPARE(s.field("nif")->text(), QString());
+        QCOMPARE(s.field("invoiceFontSize")->text(), QStringLiteral("11"));
+        clear(s.field("companyName"));
+        type(s.field("companyName"), QStringLiteral("Papeterie Étoile"));
+        type(s.field("rcs"), QStringLiteral("RCS 2024 B 15"));
+        auto* format = s.field<QComboBox>("invoiceFormat");
+        format->setCurrentIndex(format->findData(QStringLiteral("A5")));
+        Q_EMIT format->activated(format->currentIndex());
+        s.click("saveSettings");
+        QCOMPARE(f.dialogs.texts(), QStringList{SettingsForm::saved});
+        const Record stored = *f.store->get("settings", 1);
+        QCOMPARE(textField(stored, "companyName"), QStringLiteral("Papeterie Étoile"));
+        QCOMPARE(textField(stored, "rcs"), QStringLiteral("RCS 2024 B 15"));
+        QCOMPARE(textField(stored, "invoiceFormat"), QStringLiteral("A5"));
+        QCOMPARE(textField(stored, "futureField"), QStringLiteral("kept"));
+        QVERIFY(stored["invoiceFontSize"] == Json(11));
+        QVERIFY(stored["nif"] == Json(""));
+
+        const QByteArray pdf = buildInvoicePdf(*f.store,
+                                               InvoiceRequest{QStringLiteral("MS-1"),
+                                                              std::nullopt,
+                                                              {LineItem{QStringLiteral("Reliure"), 1, 2000}}},
+                                               f.clock);
+        PdfProbe probe(pdf);
+        QVERIFY(probe.text(0).contains(QStringLiteral("Papeterie Étoile"), Qt::CaseInsensitive));
+    }
+
+    void refusedFieldsArePointedOut_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("company name") << "companyName"
+                                      << "" << SettingsForm::requiredField;
+        QTest::newRow("address") << "address"
+                                 << "" << SettingsForm::requiredField;
+        QTest::newRow("phone") << "phone"
+                               << "" << SettingsForm::requiredField;
+        QTest::newRow("email") << "email"
+                               << "contact@" << SettingsForm::invalidEmail;
+        QTest::newRow("email with a blank") << "email"
+                                            << "jean paul@mail.mg" << SettingsForm::invalidEmail;
+    }
+    void refusedFieldsArePointedOut() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        ScreenFixture f;
+        const Record before = *f.store->get("settings", 1);
+        Shown s(f.context);
+        auto* edit = s.field(field.toLatin1().constData());
+        clear(edit);
+        type(edit, typed);
+        s.click("saveSettings");
+        QVERIFY(f.dialogs.requests().isEmpty());
+        QCOMPARE(s.field<QLabel>("fieldProblem")->text(), message);
+        QVERIFY(edit->property("invalid").toBool());
+        QVERIFY(*f.store->get("settings", 1) == before);
+    }
+
+    void formRules() {
+        ScreenFixture f;
+        SettingsForm form(f.context);
+        form.setText(QStringLiteral("companyName"), QStringLiteral("   ")); // blanks count as filled
+        form.setText(QStringLiteral("email"), QStringLiteral(" "));
+        form.setTableRows(QStringLiteral("12.5"));
+        QCOMPARE(form.save()->field, QStringLiteral("invoiceTableRows"));
+        form.setTableRows(QStringLiteral("12"));
+        form.setFontSize(QStringLiteral("9.5"));
+        QCOMPARE(form.save()->field, QStringLiteral("invoiceFontSize"));
+        form.setFontSize(QStringLiteral("9"));
+        QVERIFY(!form.save());
+        QVERIFY((*f.store->get("settings", 1))["invoiceTableRows"] == Json(12));
+        QVERIFY(looksLikeEmail(QStringLiteral("hery@papeterie.mg")));
+        QVERIFY(!looksLikeEmail(QStringLiteral("hery@papeterie")));
+
+        f.logIn(roles::cashier);
+        f.dialogs.clear();
+        form.setText(QStringLiteral("companyName"), QStringLiteral("Autre"));
+        QVERIFY(!form.save());
+        QCOMPARE(f.dialogs.texts(), QStringList{maintenanceTexts::ownerOnly});
+        QCOMPARE(textField(*f.store->get("settings", 1), "companyName"), QStringLiteral("   "));
+    }
+
+    void logoUploadIsKeptOnlyWhenSaved() {
+        ScreenFixture f;
+        const QString png = f.files.filePath(QStringLiteral("logo.png"));
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(png));
+        {
+            Shown s(f.context);
+            QCOMPARE(s.field<QLabel>("logoPreview")->text(), QStringLiteral("Aucun logo"));
+            f.host.chooseOpenPath(png);
+            s.click("uploadLogo");
+            QCOMPARE(f.dialogs.lastText(), SettingsForm::logoLoaded);
+            QVERIFY(!s.field<QLabel>("logoPreview")->pixmap().isNull());
+            QVERIFY(s.screen->form().logo().startsWith(QStringLiteral("data:image/png;base64,iVBOR")));
+        } // left without saving
+        QCOMPARE(textField(*f.store->get("settings", 1), "logoBase64"), QString());
+        Shown s(f.context);
+        f.host.chooseOpenPath(png);
+        s.click("uploadLogo");
+        s.click("saveSettings");
+        QCOMPARE(textField(*f.store->get("settings", 1), "logoBase64"), s.screen->form().logo());
+    }
+
+    void maintenanceButtons() {
+        ScreenFixture f;
+        Shown s(f.context);
+        auto* advanced = s.field<QWidget>("advancedZone");
+        QVERIFY(advanced->property("dimmed").toBool());
+        QVERIFY(!s.field<QPushButton>("resetData")->isVisible());
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(advanced, &enter);
+        QVERIFY(!advanced->property("dimmed").toBool());
+        s.click("advancedToggle");
+
+        clear(s.field("companyName"));
+        type(s.field("companyName"), QStringLiteral("Nouveau nom"));
+        s.click("saveSettings");
+        f.addSale("service", 2000, f.clock.now());
+        f.dialogs.answer(true);
+        f.dialogs.answer(true);
+        s.click("resetData");
+        QCOMPARE(s.field("companyName")->text(), QStringLiteral("Mon Cyber & Multiservice"));
+        QCOMPARE(f.store->count("transactions"), 0);
+
+        const QString path = f.files.filePath(QStringLiteral("b.json"));
+        f.host.chooseSavePath(path);
+        s.click("createBackup");
+        QCOMPARE(f.dialogs.lastText(), maintenanceTexts::backupSaved.arg(path));
+        f.store->update("settings", 1, Json{{"companyName", "Changé ailleurs"}});
+        f.dialogs.answer(true);
+        f.host.chooseOpenPath(path);
+        s.click("restoreBackup");
+        QCOMPARE(f.dialogs.lastText(), maintenanceTexts::restored);
+        QCOMPARE(s.field("companyName")->text(), QStringLiteral("Mon Cyber & Multiservice"));
+    }
+};
+
+QTEST_MAIN(tst_SettingsScreen)
+#include "tst_SettingsScreen.moc"
