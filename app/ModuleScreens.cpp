@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "frame/MainWindow.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/media/MediaScreen.h"
 #include "modules/services/ServicesScreen.h"
 
 namespace korivano {
@@ -13,6 +14,9 @@ void registerModuleScreens(MainWindow& window) {
     });
     window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new ServicesScreen(c, parent);
+    });
+    window.registerScreen(MediaScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new MediaScreen(c, parent);
     });
 }
 

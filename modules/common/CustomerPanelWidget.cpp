@@ -135,10 +135,12 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     setObjectName(QStringLiteral("customerPanel"));
     QFrame* card = nullptr;
     QVBoxLayout* layout = panelParts::fillWithCard(this, card);
-    layout->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
-    layout->addWidget(panelParts::text(directory.texts().explanation, card));
+    const CustomerPanelTexts& texts = directory.texts();
+    layout->addWidget(panelParts::title(texts.heading, card));
+    layout->addWidget(panelParts::text(texts.explanation, card));
 
-    layout->addWidget(panelParts::subTitle(QStringLiteral("Nouveau client"), card));
+    if (!texts.formHeading.isEmpty())
+        layout->addWidget(panelParts::subTitle(texts.formHeading, card));
     m_name = formField(QStringLiteral("Nom individuel"), QStringLiteral("customerName"), card);
     m_company =
         formField(QStringLiteral("Raison sociale / société"), QStringLiteral("customerCompany"), card);
@@ -168,7 +170,7 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     layout->addLayout(listHead);
 
     m_listPages = new QStackedWidget(card);
-    auto* none = new QLabel(QStringLiteral("Aucun client enregistré."), m_listPages);
+    auto* none = new QLabel(texts.emptyList, m_listPages);
     none->setObjectName(QStringLiteral("emptyText"));
     none->setAlignment(Qt::AlignCenter);
     m_listPages->addWidget(none);
@@ -230,7 +232,8 @@ void CustomerPanelWidget::refresh() {
     m_model->refresh();
     const int rows = m_model->rowCount();
     m_listPages->setCurrentIndex(rows == 0 ? 0 : 1);
-    m_listPages->setFixedHeight(rows == 0 ? 60 : std::min(rows, kVisibleRows) * kRowHeight + 4);
+    const int emptyHeight = m_directory.texts().emptyList.isEmpty() ? 0 : 60;
+    m_listPages->setFixedHeight(rows == 0 ? emptyHeight : std::min(rows, kVisibleRows) * kRowHeight + 4);
 }
 
 } // namespace korivano
