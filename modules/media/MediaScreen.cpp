@@ -47,6 +47,14 @@ namespace {
 
 constexpr int kRentalRowHeight = 50;
 
+// The tabs read as the navigation buttons do: light on the dark page, the current one in the accent red.
+const QString kTabStyle =
+    QStringLiteral("QTabBar::tab { background: rgba(255,255,255,0.08); color: #f3e9ea; border: 1px solid "
+                   "rgba(255,255,255,0.18);"
+                   " border-radius: 8px; padding: 8px 16px; margin-right: 8px; font-weight: 600; }"
+                   "QTabBar::tab:selected { background: #d32f2f; border-color: #e2574c; color: white; }"
+                   "QTabBar::tab:hover:!selected { background: rgba(255,255,255,0.16); }");
+
 CustomerPanelTexts customerTexts() {
     CustomerPanelTexts texts;
     texts.heading = QStringLiteral("Informations clients / locataires");
@@ -196,6 +204,8 @@ MediaScreen::MediaScreen(const AppContext& context, QWidget* parent)
     m_subTabs->addTab(QStringLiteral("Vente"));
     m_subTabs->setDrawBase(false);
     m_subTabs->setExpanding(false);
+    m_subTabs->setCursor(Qt::PointingHandCursor);
+    m_subTabs->setStyleSheet(kTabStyle);
     catalogueLayout->addWidget(m_subTabs);
     m_subPages = new QStackedWidget(cataloguePage);
     m_subPages->addWidget(buildRentalPage(m_subPages));
@@ -237,10 +247,12 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     row->setSpacing(10);
     m_tabs = new QTabBar(header);
     m_tabs->setObjectName(QStringLiteral("mediaTabs"));
-    m_tabs->addTab(QStringLiteral("Location ou vente film & dessins animés & clip"));
+    m_tabs->addTab(QStringLiteral("Location ou vente film && dessins animés && clip")); // && shows one &
     m_tabs->addTab(QString());
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
+    m_tabs->setCursor(Qt::PointingHandCursor);
+    m_tabs->setStyleSheet(kTabStyle);
     row->addWidget(m_tabs);
     row->addStretch(1);
     m_ownerBar = new QWidget(header);
@@ -267,10 +279,21 @@ void MediaScreen::addOwnerAction(QWidget* action) {
         action->hide();
 }
 
+namespace {
+// A stack as tall as the page it shows, not as its tallest page.
+void showPage(QStackedWidget* stack, int index) {
+    for (int i = 0; i < stack->count(); ++i)
+        stack->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                        i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    stack->setCurrentIndex(index);
+    stack->updateGeometry();
+}
+} // namespace
+
 void MediaScreen::showTab(int tab) {
     if (m_tabs->currentIndex() != tab)
         m_tabs->setCurrentIndex(tab);
-    m_pages->setCurrentIndex(tab);
+    showPage(m_pages, tab);
     m_ownerBar->setVisible(m_ownerActionsAllowed && tab == 0);
     if (tab == 1)
         m_rentals->ensureLoaded();
@@ -279,7 +302,7 @@ void MediaScreen::showTab(int tab) {
 void MediaScreen::showSubTab(int subTab) {
     if (m_subTabs->currentIndex() != subTab)
         m_subTabs->setCurrentIndex(subTab);
-    m_subPages->setCurrentIndex(subTab);
+    showPage(m_subPages, subTab);
 }
 
 void MediaScreen::refreshTabs() {
@@ -736,6 +759,7 @@ QWidget* MediaScreen::buildRentalsTab(QWidget* parent) {
     empty->setAlignment(Qt::AlignCenter);
     m_rentalPages->addWidget(empty);
     layout->addWidget(m_rentalPages);
+    layout->addStretch(1);
     connect(m_deleteRentals, &QPushButton::clicked, this, [this] { m_rentals->deleteCheckedRentals(); });
     connect(m_rentalTable, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool())
