@@ -17,14 +17,16 @@
 #include "store/Store.h"
 #include "settings/SettingsScreen.h"
 
+#include "modules/media/MediaScreen.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -45,6 +47,25 @@ public:
         return true;
     }
 };
+
+// A poster as a shop would scan one: a coloured JPEG with the title on it.
+QString samplePoster(const QString& title, const QColor& colour) {
+    QImage image(600, 900, QImage::Format_RGB32);
+    image.fill(colour);
+    QPainter p(&image);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(64);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(image.rect().adjusted(40, 40, -40, -40), Qt::AlignCenter | Qt::TextWordWrap, title);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
+}
 
 void addSamples(Store& store, const QDateTime& now) {
     const struct {
@@ -75,10 +96,49 @@ void addSamples(Store& store, const QDateTime& now) {
         p.stock = stock;
         store.add("products", p.toJson());
     }
-    for (const char* title : {"Titanic", "Coco", "Le Roi Lion"}) {
-        Media m;
-        m.title = QString::fromUtf8(title);
-        store.add("medias", m.toJson());
+    const struct {
+        const char* title;
+        const char* category;
+        const char* language;
+        double rental;
+        QColor colour;
+    } medias[] = {
+        {"Titanic", "Film", "Anglais", 500, QColor(0x1d, 0x3b, 0x6e)},
+        {"Coco", "Dessin Animé", "Français", 500, QColor(0xd9, 0x6a, 0x1e)},
+        {"Le Roi Lion", "Dessin Animé", "Malagasy", 800, QColor(0xc9, 0x9a, 0x2e)},
+        {"Mix Salegy 2024", "Clip", "", 300, QColor()},
+        {"Avatar : la voie de l’eau", "Film", "Français", 1000, QColor(0x12, 0x6e, 0x82)},
+        {"Zootopie", "Dessin Animé", "Français", 500, QColor()},
+        {"Inception", "Film", "Anglais", 700, QColor(0x33, 0x33, 0x33)},
+    };
+    for (const auto& m : medias) {
+        Media media;
+        media.title = QString::fromUtf8(m.title);
+        media.category = QString::fromUtf8(m.category);
+        media.language = QString::fromUtf8(m.language);
+        media.rentalPrice = m.rental;
+        media.salePrice = m.rental * 3;
+        if (m.colour.isValid())
+            media.posterBase64 = samplePoster(media.title, m.colour);
+        store.add("medias", media.toJson());
+    }
+    Customer rakoto;
+    rakoto.name = QStringLiteral("Rakoto");
+    rakoto.companyName = QStringLiteral("Vidéo Club Analakely");
+    rakoto.address = QStringLiteral("Lot II M 45 Analakely");
+    rakoto.phone = QStringLiteral("034 12 345 67");
+    store.add("customers", rakoto.toJson());
+    for (int i = 0; i < 3; ++i) {
+        Rental r;
+        r.mediaId = i == 2 ? 3 : 1;
+        r.customerId = 1;
+        r.customerName = QStringLiteral("Vidéo Club Analakely - Rakoto");
+        r.customerPhone = rakoto.phone;
+        r.deliveryAddress = rakoto.address;
+        r.rentDate = toIsoUtc(now.addDays(-i));
+        r.expectedReturnDate = toIsoUtc(now.addDays(2 - i));
+        r.status = i == 1 ? QStringLiteral("returned") : QStringLiteral("active");
+        store.add("rentals", r.toJson());
     }
     // Two named customers, a rental with its lines, and a few expenses for the accounting screen.
     const Json rakoto =
@@ -113,6 +173,11 @@ void addSamples(Store& store, const QDateTime& now) {
         expense.date = toIsoUtc(QDateTime(now.toUTC().date().addDays(-e.daysAgo), QTime(0, 0), Qt::UTC));
         store.add("expenses", expense.toJson());
     }
+    MediaPack pack;
+    pack.name = QStringLiteral("Soirée cinéma");
+    pack.otherGenres = QStringLiteral("Comédie, romance");
+    pack.createdAt = toIsoUtc(now);
+    store.add("mediaPacks", pack.toJson());
     CyberMachine pc;
     pc.pcNumber = QStringLiteral("PC 1");
     pc.isRunning = true;
@@ -206,6 +271,26 @@ int main(int argc, char* argv[]) {
                     scroll->verticalScrollBar()->setValue(0);
                 }
     }
+    // The videoclub, for each role, at the window's size and at a small one.
+    const auto videoclub = [&](const QString& role) {
+        for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+            window.resize(size);
+            if (AppShell* shell = window.shell()) {
+                shell->navigation().select(QStringLiteral("dashboard"));
+                shell->navigation().select(MediaScreen::moduleId);
+            }
+            const QString tag = QStringLiteral("%1-%2").arg(role).arg(size.width());
+            shoot(QStringLiteral("8-videoclub-location-%1.png").arg(tag));
+            auto* screen = window.findChild<MediaScreen*>(); // the one left after the deferred deletions
+            if (!screen)
+                return;
+            screen->showSubTab(1);
+            shoot(QStringLiteral("8-videoclub-vente-%1.png").arg(tag));
+            screen->showTab(1);
+            shoot(QStringLiteral("8-videoclub-locations-%1.png").arg(tag));
+        }
+    };
+    videoclub(QStringLiteral("owner"));
     window.resize(900, 640);
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
@@ -287,5 +372,11 @@ int main(int argc, char* argv[]) {
         QApplication::processEvents();
         frame.grab().save(out.filePath(QStringLiteral("11-settings-cashier.png")));
     }
+    accounts.logout();
+    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
+    accounts.completeProfile(QStringLiteral("Lova Randria"), QStringLiteral("lova"),
+                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
+                             recoveryQuestions().at(0), QStringLiteral("Ampefy"));
+    videoclub(QStringLiteral("cashier"));
     return 0;
 }

@@ -74,6 +74,7 @@ bool CustomerDirectory::addCustomer() {
     m_selected = id;
     form = {};
     Q_EMIT changed();
+    Q_EMIT customerAdded(id);
     m_context.dialogs.showMessage(m_texts.created);
     return true;
 }

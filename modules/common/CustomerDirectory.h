@@ -16,8 +16,11 @@ class ObservedQuery;
 
 // The texts that differ between the sale screens sharing the customer panel.
 struct CustomerPanelTexts {
-    QString explanation; // under "Client pour facture"
+    QString explanation; // under the heading
     QString created;     // after a customer is saved
+    QString heading = QStringLiteral("Client pour facture");
+    QString formHeading = QStringLiteral("Nouveau client");         // none when empty
+    QString emptyList = QStringLiteral("Aucun client enregistré."); // none when empty
 };
 
 // The customers of a sale screen: the picker's selection, the new-customer form
@@ -61,6 +64,8 @@ public:
 Q_SIGNALS:
     // The list, the selection, the ticks or the form changed.
     void changed();
+    // A customer was saved from the form (and selected), before the success message.
+    void customerAdded(qint64 id);
 
 private:
     void reload();

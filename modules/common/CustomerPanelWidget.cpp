@@ -211,10 +211,12 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     setObjectName(QStringLiteral("customerPanel"));
     QFrame* card = nullptr;
     QVBoxLayout* layout = panelParts::fillWithCard(this, card);
-    layout->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
-    layout->addWidget(panelParts::text(directory.texts().explanation, card));
+    const CustomerPanelTexts& texts = directory.texts();
+    layout->addWidget(panelParts::title(texts.heading, card));
+    layout->addWidget(panelParts::text(texts.explanation, card));
 
-    layout->addWidget(panelParts::subTitle(QStringLiteral("Nouveau client"), card));
+    if (!texts.formHeading.isEmpty())
+        layout->addWidget(panelParts::subTitle(texts.formHeading, card));
     m_name = formField(QStringLiteral("Nom individuel"), QStringLiteral("customerName"), card);
     m_company =
         formField(QStringLiteral("Raison sociale / société"), QStringLiteral("customerCompany"), card);
@@ -244,7 +246,7 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     layout->addLayout(listHead);
 
     m_listPages = new QStackedWidget(card);
-    m_none = new QLabel(QStringLiteral("Aucun client enregistré."), m_listPages);
+    m_none = new QLabel(texts.emptyList, m_listPages);
     m_none->setObjectName(QStringLiteral("emptyText"));
     m_none->setAlignment(Qt::AlignCenter);
     m_listPages->addWidget(m_none);
@@ -310,7 +312,7 @@ void CustomerPanelWidget::refresh() {
     m_model->refresh();
     const int rows = m_model->rowCount();
     m_listPages->setCurrentIndex(rows == 0 ? 0 : 1);
-    panelParts::showListNote(m_none, QStringLiteral("Aucun client enregistré."), m_directory.readFailed());
+    panelParts::showListNote(m_none, m_directory.texts().emptyList, m_directory.readFailed());
     fitListHeight();
 }
 
@@ -324,7 +326,9 @@ bool CustomerPanelWidget::eventFilter(QObject* watched, QEvent* event) {
 void CustomerPanelWidget::fitListHeight() {
     const int rows = m_model->rowCount();
     if (rows == 0) {
-        m_listPages->setFixedHeight(60);
+        // A screen whose list says nothing when empty gives it no room.
+        const bool note = !m_directory.texts().emptyList.isEmpty() || m_directory.readFailed();
+        m_listPages->setFixedHeight(note ? 60 : 0);
         return;
     }
     // Up to kVisibleRows customers are shown whole, with no scrolling of the

@@ -26,10 +26,15 @@ QString columnText(const SqliteStatement& st, int column) {
 } // namespace
 
 SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts, QObject* parent)
+    : SalesHistory(context, std::move(type), std::move(texts), SalesHistoryOptions{}, parent) {}
+
+SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts,
+                           SalesHistoryOptions options, QObject* parent)
     : QAbstractTableModel(parent)
     , m_context(context)
     , m_type(std::move(type))
-    , m_texts(std::move(texts)) {
+    , m_texts(std::move(texts))
+    , m_options(std::move(options)) {
     new ObservedQuery(
         m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
 }
@@ -70,14 +75,30 @@ void SalesHistory::buildHaystack(Row& row) {
     row.haystack = std::move(text).toLower();
 }
 
+std::string SalesHistory::scopeSql() const {
+    return m_options.category.isEmpty() ? "type = ? " : "type = ? AND category = ? ";
+}
+
+int SalesHistory::bindScope(SqliteStatement& st) const {
+    st.bind(1, m_type.toStdString());
+    if (m_options.category.isEmpty())
+        return 2;
+    st.bind(2, m_options.category.toStdString());
+    return 3;
+}
+
+QString SalesHistory::query() const {
+    return m_options.trimmedSearch ? searchQuery(m_search) : m_search.toLower();
+}
+
 void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds) {
     SqliteStatement st = m_context.store.db().prepare(
         "SELECT id, date, json_extract(data, '$.customerName'), json_extract(data, '$.description'), "
-        "json_extract(data, '$.amount') FROM transactions WHERE type = ? " +
-        condition.toStdString());
-    st.bind(1, m_type.toStdString());
+        "json_extract(data, '$.amount'), json_extract(data, '$.invoiceNumber') FROM transactions WHERE " +
+        scopeSql() + condition.toStdString());
+    const int first = bindScope(st);
     for (size_t i = 0; i < binds.size(); ++i)
-        st.bind(static_cast<int>(i) + 2, static_cast<int64_t>(binds[i]));
+        st.bind(static_cast<int>(i) + first, static_cast<int64_t>(binds[i]));
     // Most sales name one of a few customers: share one copy of each name.
     std::map<std::string, QString, std::less<>> names;
     while (st.step()) {
@@ -92,6 +113,8 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
         if (name == names.end())
             name = names.emplace(std::string(customer), columnText(st, 2)).first;
         m_rows.push_back(makeRow(st.columnInt(0), st.columnText(1), name->second, columnText(st, 3), amount));
+        if (m_options.invoiceColumn && st.columnType(5) == SQLITE_TEXT)
+            m_rows.back().invoice = columnText(st, 5);
         if (m_haystacksReady)
             buildHaystack(m_rows.back());
     }
@@ -110,8 +133,8 @@ bool SalesHistory::appendNewer() {
     for (const Row& r : m_rows)
         highest = std::max(highest, r.id);
     SqliteStatement known =
-        m_context.store.db().prepare("SELECT count(*) FROM transactions WHERE type = ? AND id <= ?");
-    known.bind(1, m_type.toStdString()).bind(2, static_cast<int64_t>(highest));
+        m_context.store.db().prepare("SELECT count(*) FROM transactions WHERE " + scopeSql() + "AND id <= ?");
+    known.bind(bindScope(known), static_cast<int64_t>(highest));
     if (!known.step() || known.columnInt(0) != static_cast<int64_t>(m_rows.size()))
         return false;
     const size_t before = m_rows.size();
@@ -142,8 +165,8 @@ void SalesHistory::readSales() {
         return;
     // Which sales exist now; only those not known yet are read in full.
     std::unordered_set<qint64> present;
-    SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE type = ?");
-    ids.bind(1, m_type.toStdString());
+    SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql());
+    bindScope(ids);
     while (ids.step())
         present.insert(ids.columnInt(0));
 
@@ -181,7 +204,7 @@ void SalesHistory::readSales() {
 void SalesHistory::applyFilter() {
     beginResetModel();
     m_visible.clear();
-    const QString query = searchQuery(m_search);
+    const QString query = this->query();
     if (!query.isEmpty() && !m_haystacksReady) {
         // Built at the first search rather than at opening: most visits never search.
         for (Row& row : m_rows)
@@ -246,7 +269,7 @@ int SalesHistory::rowCount(const QModelIndex& parent) const {
 }
 
 int SalesHistory::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + (m_options.invoiceColumn ? 1 : 0);
 }
 
 QVariant SalesHistory::data(const QModelIndex& index, int role) const {
@@ -268,6 +291,8 @@ QVariant SalesHistory::data(const QModelIndex& index, int role) const {
         return row.description;
     case Amount:
         return formatMoney(row.amount);
+    case Invoice:
+        return row.invoice.isEmpty() ? QStringLiteral("-") : row.invoice;
     default:
         return {};
     }
@@ -287,6 +312,8 @@ QVariant SalesHistory::headerData(int section, Qt::Orientation orientation, int 
         return QStringLiteral("Détail");
     case Amount:
         return QStringLiteral("Montant");
+    case Invoice:
+        return QStringLiteral("Facture");
     default:
         return QString();
     }

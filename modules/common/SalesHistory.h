@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/LocalDates.h"
+#include "store/Sqlite.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -26,6 +27,13 @@ struct SalesHistoryTexts {
     QString noCustomer = QStringLiteral("Client comptoir");
 };
 
+// What sets one screen's history apart from another's beyond its texts.
+struct SalesHistoryOptions {
+    QString category;           // when set, only the sales of this category
+    bool invoiceColumn = false; // a "Facture" column before "Montant"
+    bool trimmedSearch = true;  // false: the search text is taken as typed, blanks included
+};
+
 // The past sales of one transaction type, newest first (equal instants in key
 // order), with a search and ticks. It keeps one light row per sale and follows
 // the store by fetching only the sales it does not know yet, so that a history
@@ -34,8 +42,13 @@ class SalesHistory : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Tick, Date, Client, Detail, Amount, ColumnCount };
+    // The optional invoice column comes last in the model; the table shows it before the amount.
+    static constexpr int Invoice = ColumnCount;
 
     SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts, QObject* parent = nullptr);
+    SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts,
+                 SalesHistoryOptions options, QObject* parent = nullptr);
+    bool hasInvoiceColumn() const { return m_options.invoiceColumn; }
 
     const SalesHistoryTexts& texts() const { return m_texts; }
 
@@ -70,6 +83,7 @@ public:
         QString date;       // dd/MM/yyyy HH:mm, local time
         QString customer;
         QString description;
+        QString invoice; // empty when the sale has no invoice number
         double amount = 0;
         bool unnamed = false; // no customerName stored: shown as the texts' noCustomer
         QString haystack;     // lower-cased "{description} {customerName} {amount} {date}"
@@ -80,6 +94,10 @@ private:
     void readSales();
     bool appendNewer();
     void loadRows(const QString& condition, const std::vector<qint64>& binds);
+    // The scope of the history as SQL after "WHERE", its texts bound from index 1; gives the next index.
+    std::string scopeSql() const;
+    int bindScope(SqliteStatement& st) const;
+    QString query() const;
     void applyFilter();
     void buildHaystack(Row& row);
     Row makeRow(qint64 id, std::string_view date, const QString& customer, const QString& description,
@@ -88,6 +106,7 @@ private:
     AppContext m_context;
     QString m_type;
     SalesHistoryTexts m_texts;
+    SalesHistoryOptions m_options;
     std::vector<Row> m_rows;    // every sale of the type, in display order
     std::vector<int> m_visible; // indexes into m_rows matching the search
     QString m_search;

@@ -62,6 +62,10 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     columns->resizeSection(SalesHistory::Date, 140);
     columns->resizeSection(SalesHistory::Client, 220);
     columns->resizeSection(SalesHistory::Amount, 130);
+    if (history.hasInvoiceColumn()) {
+        columns->resizeSection(SalesHistory::Invoice, 170);
+        columns->moveSection(SalesHistory::Invoice, SalesHistory::Amount);
+    }
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,0 +1,144 @@
+#include "modules/media/MediaCardDelegate.h"
+
+#include "frame/Icons.h"
+#include "modules/media/MediaCardModel.h"
+#include "modules/media/PosterCache.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace korivano {
+
+namespace {
+const QColor kRed(0x8e, 0x0e, 0x18);
+const QColor kInk(0x1a, 0x1a, 0x1a);
+const QColor kMuted(0x7a, 0x6e, 0x6f);
+
+// The title on at most two lines of the given width, the second elided.
+QStringList twoLines(const QString& text, const QFontMetrics& metrics, int width) {
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    int used = 0;
+    for (; used < words.size(); ++used) {
+        const QString candidate = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (metrics.horizontalAdvance(candidate) > width)
+            break;
+        first = candidate;
+    }
+    if (first.isEmpty())
+        return {metrics.elidedText(text.simplified(), Qt::ElideRight, width)};
+    if (used == words.size())
+        return {first};
+    return {first, metrics.elidedText(words.mid(used).join(QLatin1Char(' ')), Qt::ElideRight, width)};
+}
+
+void badge(QPainter* p, const QRect& area, const QString& text, const QColor& fill, bool right) {
+    QFont f = p->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p->setFont(f);
+    const QFontMetrics m(f);
+    const int w = m.horizontalAdvance(text) + 12;
+    const QRect r(right ? area.right() - w - 5 : area.left() + 5, area.top() + 5, w, 18);
+    p->setPen(Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(r, 9, 9);
+    p->setPen(Qt::white);
+    p->drawText(r, Qt::AlignCenter, text);
+}
+} // namespace
+
+MediaCardDelegate::MediaCardDelegate(PosterCache* posters, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , m_posters(posters)
+    , m_filmIcon(icons::pixmap(QStringLiteral("film"), kRed, posters ? 48 : 32)) {}
+
+QSize MediaCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return m_posters ? kRentalCard : kSaleCard;
+}
+
+void MediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect card = option.rect.adjusted(4, 4, -4, -4);
+    const bool picked = index.data(MediaCardModel::PickedRole).toBool();
+    const bool hover = option.state & QStyle::State_MouseOver;
+    p->setPen(
+        QPen(picked ? kRed : (hover ? QColor(0xd9, 0xb8, 0xba) : QColor(0xee, 0xe6, 0xe6)), picked ? 2 : 1));
+    p->setBrush(Qt::white);
+    p->drawRoundedRect(card, 10, 10);
+
+    const QRect inner = card.adjusted(8, 8, -8, -8);
+    int y = inner.top();
+    if (m_posters) {
+        const QRect box(inner.left(), y, inner.width(), MediaCardDelegate::kPosterBox.height());
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0xf6, 0xf0, 0xf0));
+        p->drawRoundedRect(box, 6, 6);
+        QImage poster;
+        if (index.data(MediaCardModel::HasPosterRole).toBool())
+            poster = m_posters->poster(index.data(MediaCardModel::IdRole).toLongLong());
+        if (!poster.isNull()) {
+            const QSize size = poster.size().scaled(box.size(), Qt::KeepAspectRatio);
+            p->drawImage(QRect(box.center().x() - size.width() / 2 + 1,
+                               box.center().y() - size.height() / 2 + 1, size.width(), size.height()),
+                         poster);
+        } else {
+            p->drawPixmap(box.center() - QPoint(24, 24), m_filmIcon);
+        }
+        if (picked)
+            badge(p, box, QStringLiteral("AJOUTÉ"), kRed, false);
+        const int out = index.data(MediaCardModel::CopiesOutRole).toInt();
+        if (out > 0)
+            badge(p, box, QStringLiteral("%1 copie(s) dehors").arg(out), QColor(0x2e, 0x2e, 0x38), true);
+        y = box.bottom() + 8;
+    } else {
+        p->drawPixmap(inner.left(), y, m_filmIcon);
+        y += 40;
+    }
+
+    QFont small = option.font;
+    small.setPixelSize(11);
+    QFont bold = option.font;
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    const QFontMetrics smallMetrics(small), boldMetrics(bold);
+    const QString detail = index.data(MediaCardModel::DetailRole).toString();
+    const QString title = index.data().toString();
+    const QString price = index.data(MediaCardModel::PriceRole).toString();
+    if (m_posters) {
+        p->setFont(small);
+        p->setPen(kMuted);
+        p->drawText(QRect(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft,
+                    smallMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
+        y += smallMetrics.height() + 4;
+        p->setFont(bold);
+        p->setPen(kInk);
+        p->drawText(QRect(inner.left(), y, inner.width(), boldMetrics.height()), Qt::AlignLeft,
+                    boldMetrics.elidedText(title, Qt::ElideRight, inner.width()));
+        y += boldMetrics.height() + 4;
+    } else {
+        p->setFont(bold);
+        p->setPen(kInk);
+        for (const QString& line : twoLines(title, boldMetrics, inner.width())) {
+            p->drawText(QRect(inner.left(), y, inner.width(), boldMetrics.height()), Qt::AlignLeft, line);
+            y += boldMetrics.height();
+        }
+        y += 4;
+        p->setFont(small);
+        p->setPen(kMuted);
+        p->drawText(QRect(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft,
+                    smallMetrics.elidedText(detail, Qt::ElideRight, inner.width()));
+    }
+    QFont priceFont = bold;
+    priceFont.setPixelSize(13);
+    p->setFont(priceFont);
+    p->setPen(kRed);
+    p->drawText(
+        QRect(inner.left(), inner.bottom() - boldMetrics.height(), inner.width(), boldMetrics.height() + 1),
+        Qt::AlignLeft | Qt::AlignBottom, price);
+    p->restore();
+}
+
+} // namespace korivano
