@@ -4,6 +4,7 @@
 #include "frame/MainWindow.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "modules/services/ServicesScreen.h"
+#include "modules/shop/ShopScreen.h"
 
 namespace korivano {
 
@@ -13,6 +14,9 @@ void registerModuleScreens(MainWindow& window) {
     });
     window.registerScreen(QStringLiteral("services"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new ServicesScreen(c, parent);
+    });
+    window.registerScreen(ShopScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new ShopScreen(c, parent);
     });
 }
 

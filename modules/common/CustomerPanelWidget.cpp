@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@ constexpr int kRowHeight = 52;
 constexpr int kVisibleRows = 6;
 constexpr int kAddressRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kSideBySideWidth = 860;
 } // namespace
 
 // The customers as list rows: label, address, tick. Customers accumulate over
@@ -74,15 +76,16 @@ private:
     int m_shownRows = 0;
 };
 
-namespace {
-
 // A tick box, the customer label in bold and the address under it.
 class CustomerRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // In two columns each row is half the list wide; 0 takes the whole width.
+    int columnWidth = 0;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight};
+        return {columnWidth > 0 ? columnWidth : option.rect.width(), kRowHeight};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -119,6 +122,8 @@ public:
     }
 };
 
+namespace {
+
 QLineEdit* formField(const QString& placeholder, const QString& objectName, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
@@ -128,15 +133,24 @@ QLineEdit* formField(const QString& placeholder, const QString& objectName, QWid
 
 } // namespace
 
-CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent)
+CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent,
+                                         Arrangement arrangement)
     : QWidget(parent)
     , m_directory(directory)
-    , m_model(new CustomerListModel(directory, this)) {
+    , m_model(new CustomerListModel(directory, this))
+    , m_arrangement(arrangement) {
     setObjectName(QStringLiteral("customerPanel"));
     QFrame* card = nullptr;
-    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
-    layout->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
-    layout->addWidget(panelParts::text(directory.texts().explanation, card));
+    QVBoxLayout* outer = panelParts::fillWithCard(this, card);
+    outer->addWidget(panelParts::title(QStringLiteral("Client pour facture"), card));
+    outer->addWidget(panelParts::text(directory.texts().explanation, card));
+    // The form and the list: one above the other, or side by side on a wide panel.
+    m_parts = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_parts->setSpacing(10);
+    outer->addLayout(m_parts);
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    m_parts->addLayout(layout, 1);
 
     layout->addWidget(panelParts::subTitle(QStringLiteral("Nouveau client"), card));
     m_name = formField(QStringLiteral("Nom individuel"), QStringLiteral("customerName"), card);
@@ -157,6 +171,12 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     save->setCursor(Qt::PointingHandCursor);
     layout->addWidget(save);
 
+    if (m_arrangement == Arrangement::SideBySideWhenWide) {
+        layout->addStretch(1);
+        layout = new QVBoxLayout;
+        layout->setSpacing(10);
+        m_parts->addLayout(layout, 1);
+    }
     auto* listHead = new QHBoxLayout;
     listHead->addWidget(panelParts::subTitle(QStringLiteral("Clients déjà saisis"), card), 1);
     auto* remove = new QPushButton(QStringLiteral("Supprimer cochés"), card);
@@ -164,7 +184,8 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     remove->setProperty("danger", true);
     remove->setCursor(Qt::PointingHandCursor);
     listHead->addWidget(remove);
-    layout->addSpacing(6);
+    if (m_arrangement == Arrangement::Stacked)
+        layout->addSpacing(6);
     layout->addLayout(listHead);
 
     m_listPages = new QStackedWidget(card);
@@ -175,7 +196,8 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     m_list = new QListView(m_listPages);
     m_list->setObjectName(QStringLiteral("customerList"));
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new CustomerRowDelegate(m_list));
+    m_delegate = new CustomerRowDelegate(m_list);
+    m_list->setItemDelegate(m_delegate);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -183,6 +205,8 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     m_list->setCursor(Qt::PointingHandCursor);
     m_listPages->addWidget(m_list);
     layout->addWidget(m_listPages);
+    if (m_arrangement == Arrangement::SideBySideWhenWide)
+        layout->addStretch(1);
 
     // The fields write straight into the directory's form; a required field
     // loses its red border as soon as something is typed into it.
@@ -228,9 +252,29 @@ void CustomerPanelWidget::refresh() {
             field->setText(*value);
 
     m_model->refresh();
-    const int rows = m_model->rowCount();
-    m_listPages->setCurrentIndex(rows == 0 ? 0 : 1);
-    m_listPages->setFixedHeight(rows == 0 ? 60 : std::min(rows, kVisibleRows) * kRowHeight + 4);
+    const int count = m_model->rowCount();
+    const int rows = m_delegate->columnWidth > 0 ? (count + 1) / 2 : count;
+    m_listPages->setCurrentIndex(count == 0 ? 0 : 1);
+    m_listPages->setFixedHeight(count == 0 ? 60 : std::min(rows, kVisibleRows) * kRowHeight + 4);
+}
+
+void CustomerPanelWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_arrangement != Arrangement::SideBySideWhenWide)
+        return;
+    const bool wide = width() >= kSideBySideWidth;
+    const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_parts->direction() != direction)
+        m_parts->setDirection(direction);
+    // Two columns of customers beside the form; one under it.
+    m_list->setFlow(wide ? QListView::LeftToRight : QListView::TopToBottom);
+    m_list->setWrapping(wide);
+    const int column = wide ? std::max(1, (m_list->viewport()->width() - 2) / 2) : 0;
+    if (m_delegate->columnWidth != column) {
+        m_delegate->columnWidth = column;
+        m_list->doItemsLayout();
+        refresh();
+    }
 }
 
 } // namespace korivano

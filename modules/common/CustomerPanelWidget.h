@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -11,14 +12,21 @@ namespace korivano {
 
 class CustomerDirectory;
 class CustomerListModel;
+class CustomerRowDelegate;
 
 // "Client pour facture": the new-customer form above the list of customers
-// with their ticks. The texts that differ between screens come from the
-// directory's CustomerPanelTexts.
+// with their ticks, or beside it on a wide panel with the list in two columns.
+// The texts that differ between screens come from the directory's CustomerPanelTexts.
 class CustomerPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent = nullptr);
+    enum class Arrangement { Stacked, SideBySideWhenWide };
+
+    explicit CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent = nullptr,
+                                 Arrangement arrangement = Arrangement::Stacked);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void submit();
@@ -32,6 +40,9 @@ private:
     QStackedWidget* m_listPages;
     QListView* m_list;
     CustomerListModel* m_model;
+    CustomerRowDelegate* m_delegate;
+    Arrangement m_arrangement;
+    QBoxLayout* m_parts;
 };
 
 } // namespace korivano
