@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace korivano {
 
@@ -53,17 +54,24 @@ void ProductCatalog::reload() {
     try {
         std::unordered_map<qint64, Entry> known;
         known.reserve(m_entries.size());
-        for (Entry& e : m_entries)
+        std::vector<qint64> order; // the current name order, kept when no name changes
+        order.reserve(m_entries.size());
+        for (Entry& e : m_entries) {
+            order.push_back(e.id());
             known.emplace(e.id(), std::move(e));
-        std::vector<Entry> fresh;
-        fresh.reserve(known.size() + 8);
-        SqliteStatement st = m_context.store.db().prepare("SELECT id, data FROM products ORDER BY id");
+        }
+        std::unordered_map<qint64, Entry> changed;
+        std::unordered_set<qint64> seen;
+        bool reorder = false;
+        size_t kept = 0;
+        SqliteStatement st = m_context.store.db().prepare("SELECT id, data FROM products");
         while (st.step()) {
             const qint64 id = st.columnInt(0);
             const std::string_view raw = st.columnText(1);
+            seen.insert(id);
             auto it = known.find(id);
             if (it != known.end() && it->second.raw == raw) {
-                fresh.push_back(std::move(it->second));
+                ++kept;
                 continue;
             }
             const Json record = Json::parse(raw, nullptr, false);
@@ -75,12 +83,38 @@ void ProductCatalog::reload() {
             e.detailUnit = textField(record, "detailUnit").trimmed();
             e.wholesaleUnit = textField(record, "wholesaleUnit").trimmed();
             e.raw = std::string(raw);
-            e.sortKey = frenchCollator().sortKey(e.product.name);
-            fresh.push_back(std::move(e));
+            if (it != known.end() && it->second.product.name == e.product.name) {
+                e.sortKey = it->second.sortKey; // a stock change: same name, same place
+                ++kept;
+            } else {
+                e.sortKey =
+                    std::make_shared<const QCollatorSortKey>(frenchCollator().sortKey(e.product.name));
+                reorder = true;
+            }
+            changed.insert_or_assign(id, std::move(e));
         }
-        // Equal names keep key order.
-        std::stable_sort(fresh.begin(), fresh.end(),
-                         [](const Entry& a, const Entry& b) { return a.sortKey->compare(*b.sortKey) < 0; });
+        // A product gone or new changes the order too.
+        reorder = reorder || kept != order.size();
+        std::vector<Entry> fresh;
+        fresh.reserve(known.size() + changed.size());
+        if (!reorder) {
+            for (qint64 id : order) {
+                auto c = changed.find(id);
+                fresh.push_back(std::move(c != changed.end() ? c->second : known.at(id)));
+            }
+        } else {
+            // The products still stored: unchanged ones as they were, the others as re-read.
+            for (auto& [id, e] : known)
+                if (seen.count(id) && !changed.count(id))
+                    fresh.push_back(std::move(e));
+            for (auto& [id, e] : changed)
+                fresh.push_back(std::move(e));
+            // Equal names keep key order.
+            std::sort(fresh.begin(), fresh.end(), [](const Entry& a, const Entry& b) {
+                const int c = a.sortKey->compare(*b.sortKey);
+                return c != 0 ? c < 0 : a.id() < b.id();
+            });
+        }
         m_entries = std::move(fresh);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des produits impossible : ") +
@@ -131,3 +165,6 @@ bool ProductCatalog::matchesTiles(const Entry& entry, const QString& query) cons
 }
 
 } // namespace korivano
+
+static_assert(std::is_nothrow_move_constructible_v<korivano::ProductCatalog::Entry>,
+              "reloads move the entries they keep");

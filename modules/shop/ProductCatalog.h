@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ public:
         QString detailUnit;    // as stored, trimmed: empty when missing
         QString wholesaleUnit; // likewise
         std::string raw;       // the stored text, to tell a changed record
-        std::optional<QCollatorSortKey> sortKey;
+        // Held by pointer: its own move may throw, which would make every reload copy the entries.
+        std::shared_ptr<const QCollatorSortKey> sortKey;
         // Lower-cased "{name} {category} {price} {purchasePrice} {created} {updated}",
         // built at the first search; the tiles search its first tilePart characters.
         mutable QString haystack;

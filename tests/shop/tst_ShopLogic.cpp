@@ -134,6 +134,16 @@ private Q_SLOTS:
             QCOMPARE(tiles.index(i).data().toString(), expected[i]);
             QCOMPARE(inventory.index(i, 0).data().toString(), expected[i]);
         }
+        // The list follows the store: a stock change keeps the order, a new
+        // name takes its place, a deletion drops the product.
+        s.f.store->update("products", Json(1), Json{{"stock", 9}});
+        QCOMPARE(names(s.catalog), expected);
+        QCOMPARE(s.catalog.find(1)->product.stock, 9);
+        s.f.store->update("products", Json(1), Json{{"name", "aaa"}});
+        s.f.store->remove("products", Json(4));
+        s.add("Éte", 1);
+        QCOMPARE(names(s.catalog), (QStringList{"aaa", "Abc", "ete", "Ete", "Éte", "été", "Été"}));
+        QCOMPARE(tiles.rowCount(), 7);
     }
 
     void searches() {

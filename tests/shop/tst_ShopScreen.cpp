@@ -92,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.lastText(),
                  QStringLiteral("Vente confirmée avec succès sans édition de facture."));
         QCOMPARE(screen.history().rowCount(), 1);
-        QCOMPARE(screen.tiles().index(0).data(ProductTiles::BadgeRole).toString(), QStringLiteral("5 pièce(s)"));
+        QCOMPARE(screen.tiles().index(0).data(ProductTiles::BadgeRole).toString(),
+                 QStringLiteral("5 pièce(s)"));
         QVERIFY(!screen.tiles().index(0).data(ProductTiles::WholesaleEnabledRole).toBool());
         QCOMPARE(screen.inventory().index(0, InventoryTable::Stock).data().toString(),
                  QStringLiteral("5 pièce(s)"));
