@@ -1,5 +1,7 @@
 // Draws the start-up, login, recovery and first-use cards and every module
 // screen (for both roles where they differ) with sample data into PNG files, to look at the screens without clicking through
+// Draws the start-up, login, recovery, first-use, dashboard, Multiservice and shop screens with
+// sample data into PNG files, to look at the screens without clicking through
 // them: screenshots <folder>. Runs on the offscreen platform as well.
 
 #include "app/ModuleScreens.h"
@@ -12,6 +14,10 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
+#include "modules/shop/ProductCatalog.h"
+#include "modules/shop/ShopSale.h"
+#include "modules/shop/ShopScreen.h"
+#include "modules/shop/ShopStock.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -90,10 +96,35 @@ void addSamples(Store& store, const QDateTime& now) {
         t.customerName = t.type == QLatin1String("cyber") ? QStringLiteral("PC 02") : QStringLiteral("Client comptoir");
         store.add("transactions", t.toJson());
     }
-    for (int stock : {3, 40, 0}) {
+    const struct {
+        const char* name;
+        const char* category;
+        double purchase, price, wholesale;
+        qint64 stock, perPack;
+        const char* detail;
+        const char* pack;
+    } products[] = {
+        {"Cahier 100 pages", "Fourniture", 900, 1500, 16000, 46, 12, "Pièce", "Paquet"},
+        {"Stylo bleu", "Fourniture", 150, 300, 3000, 5, 12, "Pièce", "Boîte"},
+        {"Rame papier A4 80 g", "Bureautique", 21000, 26000, 125000, 14, 5, "Rame", "Carton"},
+        {"Cartouche d’encre noire HP 302", "Consommable Info", 38000, 45000, 0, 0, 1, "Pièce", "Paquet"},
+        {"Agrafeuse", "Fourniture", 6000, 9000, 50000, 11, 6, "Pièce", "Carton"},
+        {"Clé USB 32 Go", "Consommable Info", 19000, 25000, 0, 8, 10, "Pièce", "Lot"},
+        {"Enveloppe kraft A4", "Fourniture", 120, 200, 4500, 250, 25, "Pièce", "Paquet"},
+    };
+    for (const auto& s : products) {
         Product p;
-        p.name = QStringLiteral("Produit %1").arg(stock);
-        p.stock = stock;
+        p.name = QString::fromUtf8(s.name);
+        p.category = QString::fromUtf8(s.category);
+        p.purchasePrice = s.purchase;
+        p.price = s.price;
+        p.wholesalePrice = s.wholesale;
+        p.stock = s.stock;
+        p.unitsPerWholesale = s.perPack;
+        p.detailUnit = QString::fromUtf8(s.detail);
+        p.wholesaleUnit = QString::fromUtf8(s.pack);
+        p.createdAt = toIsoUtc(now.addDays(-20));
+        p.updatedAt = toIsoUtc(now.addDays(-2));
         store.add("products", p.toJson());
     }
     const struct {
@@ -378,5 +409,54 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
                              recoveryQuestions().at(0), QStringLiteral("Ampefy"));
     videoclub(QStringLiteral("cashier"));
+    // The shop for both roles, at the window's own size and at a small one.
+    auto shopScreen = [&]() -> ShopScreen* {
+        AppShell* shell = window.shell();
+        return shell ? shell->findChild<ShopScreen*>() : nullptr;
+    };
+    auto shootShop = [&](const QString& prefix, bool stockTab) {
+        for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+            window.resize(size);
+            if (AppShell* shell = window.shell()) {
+                shell->navigation().select(QStringLiteral("dashboard"));
+                shell->navigation().select(QStringLiteral("boutique"));
+            }
+            // The screen left behind goes first, so that the new one is found.
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (ShopScreen* shop = shopScreen()) {
+                if (stockTab) {
+                    shop->showTab(QStringLiteral("stock"));
+                } else {
+                    const auto& list = shop->catalog().products();
+                    if (list.size() > 2) {
+                        shop->sale().addToShopBasket(list[0].id(), QStringLiteral("wholesale"));
+                        shop->sale().addToShopBasket(list[0].id(), QStringLiteral("detail"));
+                        shop->sale().addToShopBasket(list[1].id(), QStringLiteral("detail"));
+                    }
+                }
+            }
+            shoot(QStringLiteral("%1-%2x%3.png").arg(prefix).arg(size.width()).arg(size.height()));
+        }
+    };
+    shootShop(QStringLiteral("8-shop-owner-sale"), false);
+    shootShop(QStringLiteral("9-shop-owner-stock"), true);
+    if (ShopScreen* shop = shopScreen()) {
+        window.resize(1280, 820);
+        if (auto* area = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            if (QWidget* inventory = shop->findChild<QWidget*>(QStringLiteral("inventoryTable")))
+                area->ensureWidgetVisible(inventory, 0, 0);
+            shoot(QStringLiteral("9-shop-owner-inventory.png"));
+            area->verticalScrollBar()->setValue(0);
+        }
+        shop->stock().startEdit(shop->catalog().products().front().id());
+        window.resize(1280, 820);
+        shoot(QStringLiteral("9-shop-owner-stock-editing.png"));
+    }
+    accounts.logout();
+    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
+    accounts.completeProfile(QStringLiteral("Voahirana Rasoa"), QStringLiteral("voahirana"),
+                             QStringLiteral("motdepasse"), QStringLiteral("motdepasse"),
+                             recoveryQuestions().at(0), QStringLiteral("Ampefy"));
+    shootShop(QStringLiteral("10-shop-cashier"), false);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -30,6 +31,8 @@ constexpr int kTextLeft = 40; // after the tick box
 constexpr int kTextRight = 10;
 constexpr int kAddressRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
+// From this panel width on, a side-by-side panel puts its form beside the list.
+constexpr int kSideBySideWidth = 860;
 } // namespace
 
 // The customers as list rows: label, address, tick. Customers accumulate over
@@ -204,16 +207,25 @@ QLineEdit* formField(const QString& placeholder, const QString& objectName, QWid
 
 } // namespace
 
-CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent)
+CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent,
+                                         Arrangement arrangement)
     : QWidget(parent)
     , m_directory(directory)
-    , m_model(new CustomerListModel(directory, this)) {
+    , m_model(new CustomerListModel(directory, this))
+    , m_arrangement(arrangement) {
     setObjectName(QStringLiteral("customerPanel"));
     QFrame* card = nullptr;
-    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
+    QVBoxLayout* outer = panelParts::fillWithCard(this, card);
     const CustomerPanelTexts& texts = directory.texts();
-    layout->addWidget(panelParts::title(texts.heading, card));
-    layout->addWidget(panelParts::text(texts.explanation, card));
+    outer->addWidget(panelParts::title(texts.heading, card));
+    outer->addWidget(panelParts::text(texts.explanation, card));
+    // The form and the list: one above the other, or side by side on a wide panel.
+    m_parts = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_parts->setSpacing(10);
+    outer->addLayout(m_parts);
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    m_parts->addLayout(layout, 1);
 
     if (!texts.formHeading.isEmpty())
         layout->addWidget(panelParts::subTitle(texts.formHeading, card));
@@ -234,6 +246,12 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     save->setProperty("accent", true);
     save->setCursor(Qt::PointingHandCursor);
     layout->addWidget(save);
+    if (m_arrangement == Arrangement::SideBySideWhenWide) {
+        layout->addStretch(1);
+        layout = new QVBoxLayout;
+        layout->setSpacing(10);
+        m_parts->addLayout(layout, 1);
+    }
 
     auto* listHead = new QHBoxLayout;
     listHead->addWidget(panelParts::subTitle(QStringLiteral("Clients déjà saisis"), card), 1);
@@ -265,6 +283,8 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     m_list->setCursor(Qt::PointingHandCursor);
     m_listPages->addWidget(m_list);
     layout->addWidget(m_listPages);
+    if (m_arrangement == Arrangement::SideBySideWhenWide)
+        layout->addStretch(1);
 
     // The fields write straight into the directory's form; a required field
     // loses its red border as soon as something is typed into it.
@@ -314,6 +334,15 @@ void CustomerPanelWidget::refresh() {
     m_listPages->setCurrentIndex(rows == 0 ? 0 : 1);
     panelParts::showListNote(m_none, m_directory.texts().emptyList, m_directory.readFailed());
     fitListHeight();
+}
+
+void CustomerPanelWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_arrangement != Arrangement::SideBySideWhenWide)
+        return;
+    const auto direction = width() >= kSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_parts->direction() != direction)
+        m_parts->setDirection(direction);
 }
 
 bool CustomerPanelWidget::eventFilter(QObject* watched, QEvent* event) {

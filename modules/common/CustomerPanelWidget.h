@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -19,10 +20,15 @@ class CustomerListModel;
 class CustomerPanelWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent = nullptr);
+    // Stacked: the form above the list. SideBySideWhenWide: beside it on a wide panel.
+    enum class Arrangement { Stacked, SideBySideWhenWide };
+
+    explicit CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent = nullptr,
+                                 Arrangement arrangement = Arrangement::Stacked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void submit();
@@ -38,6 +44,8 @@ private:
     QLabel* m_none;
     QListView* m_list;
     CustomerListModel* m_model;
+    Arrangement m_arrangement;
+    QBoxLayout* m_parts = nullptr;
 };
 
 } // namespace korivano

@@ -1,0 +1,407 @@
+#include "modules/shop/ShopScreen.h"
+
+#include "core/Accounts.h"
+#include "core/Format.h"
+#include "modules/common/CustomerDirectory.h"
+#include "modules/common/CustomerPanelWidget.h"
+#include "modules/common/CustomerPickerWidget.h"
+#include "modules/common/PanelParts.h"
+#include "modules/common/PinnedColumn.h"
+#include "modules/common/SaleIcons.h"
+#include "modules/common/SalesHistory.h"
+#include "modules/common/SalesHistoryWidget.h"
+#include "modules/shop/InventoryTable.h"
+#include "modules/shop/InventoryWidget.h"
+#include "modules/shop/ProductCatalog.h"
+#include "modules/shop/ProductFormWidget.h"
+#include "modules/shop/ProductTiles.h"
+#include "modules/shop/ShopSale.h"
+#include "modules/shop/ShopStock.h"
+#include "modules/shop/StockAdditionWidget.h"
+#include "modules/shop/TileGrid.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace korivano {
+
+const QString ShopScreen::moduleId = QStringLiteral("boutique");
+
+namespace {
+
+const QString kSaleTab = QStringLiteral("vente");
+const QString kStockTab = QStringLiteral("stock");
+
+CustomerPanelTexts customerTexts() {
+    return {QStringLiteral(
+                "Cette section sert uniquement à introduire les nouveaux clients. La sélection se fait "
+                "dans Vente flash."),
+            QStringLiteral(
+                "Nouveau client enregistré avec succès. Il est disponible dans la liste déroulante de la "
+                "vente flash.")};
+}
+
+SalesHistoryTexts historyTexts() {
+    return {QStringLiteral("Historique des ventes fournitures de bureau"),
+            QStringLiteral("Trié par date, supprimable par case à cocher."),
+            QStringLiteral("Rechercher par date, client, produit ou montant..."),
+            QStringLiteral("Aucune vente enregistrée."),
+            QStringLiteral("Veuillez cocher au moins une vente à supprimer."),
+            QStringLiteral("Supprimer {count} vente(s) de l’historique fournitures de bureau ?"),
+            QStringLiteral("Historique des ventes fournitures de bureau supprimé avec succès.")};
+}
+
+QPushButton* stepButton(const QString& icon, const QString& objectName, const QString& key, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("lineKey", key);
+    button->setProperty("stepper", true);
+    button->setIcon(saleIcons::icon(icon, QColor(0x8e, 0x0e, 0x18), 14));
+    button->setFixedSize(28, 28);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The three panels of the stock tab: the form and "AJOUT STOCK" beside the
+// inventory on a very wide page, side by side above it on a wide one, one
+// under the other otherwise.
+class StockPage : public QWidget {
+public:
+    StockPage(QWidget* form, QWidget* addition, QWidget* inventory, QWidget* parent)
+        : QWidget(parent)
+        , m_form(form)
+        , m_addition(addition)
+        , m_inventory(inventory)
+        , m_grid(new QGridLayout(this)) {
+        setObjectName(QStringLiteral("stockPage"));
+        m_grid->setContentsMargins(0, 0, 0, 0);
+        m_grid->setSpacing(18);
+        arrange(0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        arrange(event->size().width());
+    }
+
+private:
+    void arrange(int width) {
+        const int mode = width >= 1450 ? 2 : width >= 860 ? 1 : 0;
+        if (mode == m_mode)
+            return;
+        m_mode = mode;
+        for (QWidget* w : {m_form, m_addition, m_inventory})
+            m_grid->removeWidget(w);
+        for (int c = 0; c < 2; ++c)
+            m_grid->setColumnStretch(c, 0);
+        if (mode == 2) {
+            m_grid->addWidget(m_form, 0, 0);
+            m_grid->addWidget(m_addition, 1, 0);
+            m_grid->addWidget(m_inventory, 0, 1, 2, 1, Qt::AlignTop);
+            m_grid->setColumnStretch(1, 1);
+            m_form->setFixedWidth(420);
+            m_addition->setFixedWidth(420);
+        } else {
+            m_form->setMinimumWidth(0);
+            m_form->setMaximumWidth(QWIDGETSIZE_MAX);
+            m_addition->setMinimumWidth(0);
+            m_addition->setMaximumWidth(QWIDGETSIZE_MAX);
+            if (mode == 1) {
+                m_grid->addWidget(m_form, 0, 0, Qt::AlignTop);
+                m_grid->addWidget(m_addition, 0, 1, Qt::AlignTop);
+                m_grid->addWidget(m_inventory, 1, 0, 1, 2);
+                m_grid->setColumnStretch(0, 1);
+                m_grid->setColumnStretch(1, 1);
+            } else {
+                m_grid->addWidget(m_form, 0, 0);
+                m_grid->addWidget(m_addition, 1, 0);
+                m_grid->addWidget(m_inventory, 2, 0);
+                m_grid->setColumnStretch(0, 1);
+            }
+        }
+    }
+
+    QWidget* m_form;
+    QWidget* m_addition;
+    QWidget* m_inventory;
+    QGridLayout* m_grid;
+    int m_mode = -1;
+};
+
+} // namespace
+
+ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_catalog(new ProductCatalog(context, this))
+    , m_stock(new ShopStock(context, *m_catalog, this))
+    , m_customers(new CustomerDirectory(context, customerTexts(), this))
+    , m_sale(new ShopSale(context, *m_catalog, *m_customers, this))
+    , m_tiles(new ProductTiles(*m_catalog, this))
+    , m_inventory(new InventoryTable(*m_catalog, this))
+    , m_history(new SalesHistory(context, QStringLiteral("boutique"), historyTexts(), this)) {
+    setObjectName(QStringLiteral("shopScreen"));
+    connect(m_stock, &ShopStock::productDeleted, m_sale, &ShopSale::removeProduct);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Every widget sits in one body, deleted before the logic objects it shows.
+    m_body = new QWidget(this);
+    outer->addWidget(m_body);
+    auto* layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+
+    auto* tabs = new QHBoxLayout;
+    tabs->setSpacing(8);
+    m_saleTab = new QPushButton(QStringLiteral("Point de Vente (Caisse)"), m_body);
+    m_saleTab->setObjectName(QStringLiteral("tab_vente"));
+    m_saleTab->setProperty("shopTab", true);
+    m_saleTab->setCheckable(true);
+    m_saleTab->setCursor(Qt::PointingHandCursor);
+    tabs->addWidget(m_saleTab);
+    connect(m_saleTab, &QPushButton::clicked, this, [this] { showTab(kSaleTab); });
+    if (context.accounts.isOwner()) {
+        m_stockTab = new QPushButton(QStringLiteral("Gestion de Stock"), m_body);
+        m_stockTab->setObjectName(QStringLiteral("tab_stock"));
+        m_stockTab->setProperty("shopTab", true);
+        m_stockTab->setCheckable(true);
+        m_stockTab->setCursor(Qt::PointingHandCursor);
+        tabs->addWidget(m_stockTab);
+        connect(m_stockTab, &QPushButton::clicked, this, [this] { showTab(kStockTab); });
+    }
+    tabs->addStretch(1);
+    layout->addLayout(tabs);
+
+    m_pages = new QVBoxLayout;
+    m_pages->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_pages);
+    m_salePage = buildSalePage(m_body);
+    m_pages->addWidget(m_salePage);
+    layout->addStretch(1);
+
+    connect(m_sale, &ShopSale::changed, this, &ShopScreen::refreshBasket);
+    connect(m_stock, &ShopStock::editStarted, this, &ShopScreen::scrollToTop);
+    refreshBasket();
+    showTab(kSaleTab);
+}
+
+ShopScreen::~ShopScreen() {
+    delete m_body;
+}
+
+void ShopScreen::showTab(const QString& tab) {
+    // Only the owner has a stock tab; the content is never built for anyone else.
+    if (tab == kStockTab && !m_stockTab)
+        return;
+    m_tab = tab == kStockTab ? kStockTab : kSaleTab;
+    if (m_tab == kStockTab && !m_stockPage) {
+        m_stockPage = buildStockPage(m_body);
+        m_pages->addWidget(m_stockPage);
+    }
+    m_salePage->setVisible(m_tab == kSaleTab);
+    if (m_stockPage)
+        m_stockPage->setVisible(m_tab == kStockTab);
+    m_saleTab->setChecked(m_tab == kSaleTab);
+    if (m_stockTab)
+        m_stockTab->setChecked(m_tab == kStockTab);
+}
+
+QWidget* ShopScreen::buildSalePage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("salePage"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    auto* saleSection = new QHBoxLayout;
+    saleSection->setSpacing(18);
+    saleSection->addWidget(buildTiles(page), 3);
+    // The basket stays in view while the page scrolls past the tiles.
+    saleSection->addWidget(new PinnedColumn(buildBasket(page), page), 2);
+    layout->addLayout(saleSection);
+    layout->addWidget(
+        new CustomerPanelWidget(*m_customers, page, CustomerPanelWidget::Arrangement::SideBySideWhenWide));
+    layout->addWidget(new SalesHistoryWidget(*m_history, page));
+    return page;
+}
+
+QWidget* ShopScreen::buildStockPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new StockPage(new ProductFormWidget(*m_stock, page),
+                                    new StockAdditionWidget(*m_stock, *m_catalog, page),
+                                    new InventoryWidget(*m_stock, *m_inventory, page), page));
+    return page;
+}
+
+QWidget* ShopScreen::buildTiles(QWidget* parent) {
+    QFrame* card = panelParts::card(QStringLiteral("panelCard"), parent);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(12);
+    auto* search = panelParts::searchField(
+        QStringLiteral("Recherche instantanée des produits par nom, prix ou catégorie..."),
+        QStringLiteral("tileSearch"), card);
+    search->setText(m_tiles->search());
+    layout->addWidget(search);
+    auto* grid = new TileGrid(*m_tiles, card);
+    layout->addWidget(grid);
+    layout->addStretch(1);
+    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) { m_tiles->setSearch(text); });
+    connect(grid, &TileGrid::buttonClicked, this,
+            [this](qint64 id, const QString& mode) { m_sale->addToShopBasket(id, mode); });
+    return card;
+}
+
+QWidget* ShopScreen::buildBasket(QWidget* parent) {
+    QFrame* card = panelParts::card(QStringLiteral("invoiceCard"), parent);
+    card->setMinimumWidth(340);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(12);
+    layout->addWidget(panelParts::title(QStringLiteral("Vente flash"), card));
+    layout->addWidget(new CustomerPickerWidget(
+        *m_customers, QStringLiteral("Client sélectionné pour cette vente flash"), card));
+
+    auto* linesFrame = new QWidget(card);
+    linesFrame->setObjectName(QStringLiteral("basketLines"));
+    m_linesHost = new QVBoxLayout(linesFrame);
+    m_linesHost->setContentsMargins(0, 0, 0, 0);
+    m_noLine = new QLabel(QStringLiteral("Aucun produit ajouté."), linesFrame);
+    m_noLine->setObjectName(QStringLiteral("invoiceEmpty"));
+    m_noLine->setAlignment(Qt::AlignCenter);
+    m_noLine->setMinimumHeight(70);
+    m_linesHost->addWidget(m_noLine);
+    layout->addWidget(linesFrame);
+
+    m_invoiceFlag = new QCheckBox(QStringLiteral("EDITION FACTURE"), card);
+    m_invoiceFlag->setObjectName(QStringLiteral("invoiceFlag"));
+    m_invoiceFlag->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_invoiceFlag);
+
+    auto* totalBox = new QFrame(card);
+    totalBox->setObjectName(QStringLiteral("totalBox"));
+    auto* totalRow = new QHBoxLayout(totalBox);
+    totalRow->setContentsMargins(16, 12, 16, 12);
+    auto* totalLabel = new QLabel(QStringLiteral("Total"), totalBox);
+    totalLabel->setObjectName(QStringLiteral("totalLabel"));
+    totalRow->addWidget(totalLabel, 1);
+    m_total = new QLabel(totalBox);
+    m_total->setObjectName(QStringLiteral("invoiceTotal"));
+    totalRow->addWidget(m_total);
+    layout->addWidget(totalBox);
+
+    m_confirm = new QPushButton(QStringLiteral("Confirmer la Vente"), card);
+    m_confirm->setObjectName(QStringLiteral("confirmSale"));
+    m_confirm->setProperty("accent", true);
+    m_confirm->setCursor(Qt::PointingHandCursor);
+    layout->addWidget(m_confirm);
+    layout->addStretch(1);
+
+    connect(m_invoiceFlag, &QCheckBox::toggled, this, [this](bool on) { m_sale->setInvoiceFlag(on); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { m_sale->confirmShopSale(); });
+    return card;
+}
+
+void ShopScreen::rebuildLines() {
+    if (m_lines) {
+        m_lines->hide();
+        m_lines->deleteLater();
+    }
+    m_lineRows.clear();
+    m_lines = new QWidget(m_noLine->parentWidget());
+    auto* list = new QVBoxLayout(m_lines);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    m_linesHost->addWidget(m_lines);
+    for (const ShopSale::Line& line : m_sale->lines()) {
+        auto* row = new QFrame(m_lines);
+        row->setObjectName(QStringLiteral("invoiceLine"));
+        row->setProperty("lineKey", line.key);
+        auto* grid = new QGridLayout(row);
+        grid->setContentsMargins(12, 10, 12, 10);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(4);
+        auto* name = new QLabel(line.name, row);
+        name->setObjectName(QStringLiteral("lineName"));
+        name->setTextFormat(Qt::PlainText);
+        name->setWordWrap(true);
+        grid->addWidget(name, 0, 0, 1, 4);
+        auto* amount = new QLabel(row);
+        amount->setObjectName(QStringLiteral("lineAmount"));
+        amount->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        grid->addWidget(amount, 0, 4);
+        auto* kind = new QLabel(QStringLiteral("Vente en %1 · %2")
+                                    .arg(line.mode == QStringLiteral("wholesale") ? QStringLiteral("gros")
+                                                                                  : QStringLiteral("détail"),
+                                         line.unitLabel),
+                                row);
+        kind->setObjectName(QStringLiteral("lineUnit"));
+        kind->setTextFormat(Qt::PlainText);
+        grid->addWidget(kind, 1, 0, 1, 5);
+        auto* minus = stepButton(QStringLiteral("minus"), QStringLiteral("lineMinus"), line.key, row);
+        auto* quantity = new QLabel(row);
+        quantity->setObjectName(QStringLiteral("lineQuantity"));
+        quantity->setAlignment(Qt::AlignCenter);
+        quantity->setMinimumWidth(30);
+        auto* plus = stepButton(QStringLiteral("plus"), QStringLiteral("linePlus"), line.key, row);
+        grid->addWidget(minus, 2, 0);
+        grid->addWidget(quantity, 2, 1);
+        grid->addWidget(plus, 2, 2);
+        grid->setColumnStretch(3, 1);
+        list->addWidget(row);
+        const QString key = line.key;
+        connect(minus, &QPushButton::clicked, this, [this, key] { m_sale->decrement(key); });
+        connect(plus, &QPushButton::clicked, this, [this, key] { m_sale->increment(key); });
+        m_lineRows.push_back({key, amount, quantity});
+    }
+}
+
+void ShopScreen::refreshBasket() {
+    const std::vector<ShopSale::Line>& lines = m_sale->lines();
+    bool same = lines.size() == m_lineRows.size();
+    for (size_t i = 0; same && i < lines.size(); ++i)
+        same = lines[i].key == m_lineRows[i].key;
+    if (!same)
+        rebuildLines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        m_lineRows[i].amount->setText(formatMoney(static_cast<double>(lines[i].quantity) * lines[i].price));
+        m_lineRows[i].quantity->setText(QString::number(lines[i].quantity));
+    }
+    m_noLine->setVisible(lines.empty());
+    if (m_lines)
+        m_lines->setVisible(!lines.empty());
+    {
+        const QSignalBlocker block(m_invoiceFlag);
+        m_invoiceFlag->setChecked(m_sale->invoiceFlag());
+    }
+    m_total->setText(formatMoney(m_sale->total()));
+    m_confirm->setEnabled(!lines.empty());
+}
+
+void ShopScreen::scrollToTop() {
+    // The form stands at the top of the page: the page glides up to it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            auto* animation = new QPropertyAnimation(area->verticalScrollBar(), "value", this);
+            animation->setDuration(250);
+            animation->setEasingCurve(QEasingCurve::OutCubic);
+            animation->setEndValue(0);
+            animation->start(QAbstractAnimation::DeleteWhenStopped);
+            return;
+        }
+    }
+}
+
+} // namespace korivano

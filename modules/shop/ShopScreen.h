@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/AppContext.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace korivano {
+
+class CustomerDirectory;
+class InventoryTable;
+class ProductCatalog;
+class ProductTiles;
+class SalesHistory;
+class ShopSale;
+class ShopStock;
+
+// The "FOURNITURES DE BUREAU" screen: the point of sale for every role and the
+// stock tab for the owner. Its state lives in the logic objects it owns and
+// lasts while the screen is open, whichever tab shows.
+class ShopScreen : public QWidget {
+    Q_OBJECT
+public:
+    ShopScreen(const AppContext& context, QWidget* parent = nullptr);
+    ~ShopScreen() override;
+
+    ProductCatalog& catalog() { return *m_catalog; }
+    ShopStock& stock() { return *m_stock; }
+    ShopSale& sale() { return *m_sale; }
+    ProductTiles& tiles() { return *m_tiles; }
+    InventoryTable& inventory() { return *m_inventory; }
+    CustomerDirectory& customers() { return *m_customers; }
+    SalesHistory& history() { return *m_history; }
+
+    // "vente" or "stock"; the stock tab exists for the owner only.
+    QString tab() const { return m_tab; }
+    void showTab(const QString& tab);
+
+    static const QString moduleId;
+
+private:
+    struct LineRow {
+        QString key;
+        QLabel* amount;
+        QLabel* quantity;
+    };
+
+    QWidget* buildSalePage(QWidget* parent);
+    QWidget* buildStockPage(QWidget* parent);
+    QWidget* buildTiles(QWidget* parent);
+    QWidget* buildBasket(QWidget* parent);
+    void refreshBasket();
+    void rebuildLines();
+    void scrollToTop();
+
+    AppContext m_context;
+    ProductCatalog* m_catalog;
+    ShopStock* m_stock;
+    CustomerDirectory* m_customers;
+    ShopSale* m_sale;
+    ProductTiles* m_tiles;
+    InventoryTable* m_inventory;
+    SalesHistory* m_history;
+
+    QString m_tab = QStringLiteral("vente");
+    QWidget* m_body;
+    QVBoxLayout* m_pages;
+    QPushButton* m_saleTab;
+    QPushButton* m_stockTab = nullptr;
+    QWidget* m_salePage;
+    QWidget* m_stockPage = nullptr;
+
+    QVBoxLayout* m_linesHost;
+    QWidget* m_lines = nullptr;
+    std::vector<LineRow> m_lineRows;
+    QLabel* m_noLine;
+    QCheckBox* m_invoiceFlag;
+    QLabel* m_total;
+    QPushButton* m_confirm;
+};
+
+} // namespace korivano
