@@ -197,6 +197,7 @@ std::vector<EncodedText> PdfWriter::wrap(const EncodedText& text, PdfFont font, 
         double lineUnits = 0;
         const char* p = paragraph;
         while (p < paragraphEnd) {
+            const char* gap = p;
             while (p < paragraphEnd && (*p == ' ' || *p == '\r'))
                 ++p;
             if (p == paragraphEnd)
@@ -205,10 +206,14 @@ std::vector<EncodedText> PdfWriter::wrap(const EncodedText& text, PdfFont font, 
             while (wordEnd < paragraphEnd && *wordEnd != ' ' && *wordEnd != '\r')
                 ++wordEnd;
             const double wordUnits = units(p, wordEnd);
-            if (!line.isEmpty() && lineUnits + space + wordUnits <= limit) {
-                line.append(' ');
+            // The blanks between two words stay as many as given ("NIF: 1  STAT: 2"
+            // is laid out with two); only those where the line breaks are dropped.
+            const auto blanks = static_cast<qsizetype>(p - gap);
+            const double gapUnits = static_cast<double>(space) * static_cast<double>(blanks);
+            if (!line.isEmpty() && lineUnits + gapUnits + wordUnits <= limit) {
+                line.append(blanks, ' ');
                 line.append(p, wordEnd - p);
-                lineUnits += space + wordUnits;
+                lineUnits += gapUnits + wordUnits;
             } else {
                 if (!line.isEmpty())
                     out.push_back(line);

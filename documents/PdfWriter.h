@@ -83,8 +83,10 @@ public:
     int descent(PdfFont font) const;
 
     // Splits text into lines no wider than widthMm: line breaks in the text are
-    // kept, lines break at blanks, and a word wider than the width is cut into
-    // pieces that fit (at least one character per line, so nothing is lost).
+    // kept, lines break at blanks, runs of blanks between words stay as given
+    // (those at a break and at either end of a line are dropped), and a word wider
+    // than the width is cut into pieces that fit (at least one character per line,
+    // so nothing is lost).
     std::vector<EncodedText> wrap(const EncodedText& text, PdfFont font, double sizePt, double widthMm) const;
     std::vector<EncodedText> wrap(const QString& text, PdfFont font, double sizePt, double widthMm) const;
 

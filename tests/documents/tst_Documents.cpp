@@ -131,8 +131,16 @@ private Q_SLOTS:
         QTest::newRow("breaks at blanks")
             << QStringLiteral("aaaa bbbb cccc") << 12.0
             << QStringList{QStringLiteral("aaaa"), QStringLiteral("bbbb"), QStringLiteral("cccc")};
-        QTest::newRow("runs of blanks")
-            << QStringLiteral("  aa   bb ") << 50.0 << QStringList{QStringLiteral("aa bb")};
+        QTest::newRow("runs of blanks kept between words")
+            << QStringLiteral("  aa   bb ") << 50.0 << QStringList{QStringLiteral("aa   bb")};
+        // Courier 10 pt: "aa bb" is 10.6 mm, "aa  bb" 12.7 mm.
+        QTest::newRow("a run counts for the width")
+            << QStringLiteral("aa  bb") << 12.0 << QStringList{QStringLiteral("aa"), QStringLiteral("bb")};
+        QTest::newRow("run at a break dropped")
+            << QStringLiteral("aaaa   bbbb  cc") << 20.0
+            << QStringList{QStringLiteral("aaaa"), QStringLiteral("bbbb  cc")};
+        QTest::newRow("carriage return alone is a blank")
+            << QStringLiteral("aa\rbb") << 50.0 << QStringList{QStringLiteral("aa bb")};
         QTest::newRow("line breaks kept")
             << QStringLiteral("aa\nbb\r\ncc") << 50.0
             << QStringList{QStringLiteral("aa"), QStringLiteral("bb"), QStringLiteral("cc")};
@@ -412,6 +420,45 @@ private Q_SLOTS:
             QVERIFY(std::fabs(arretee->baseline() - (j + 9)) < kTol);
             const double step = width > 200 ? 4.2 : 3.5;
             QVERIFY(std::fabs(client->baseline() - arretee->baseline() - (5 + step)) < kTol);
+        }
+    }
+
+    // "NIF: {nif}  STAT: {stat}" and "RCS: {rcs}  Tél: {phone}" keep their two
+    // blanks on the rolls, so a number never runs into the next label.
+    void thermalIdentificationKeepsTwoBlanks_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("80 mm") << "THERMAL_80" << 6.5 << "times";
+        QTest::newRow("58 mm") << "THERMAL_58" << 5.5 << "times";
+        QTest::newRow("58 mm Courier") << "THERMAL_58" << 5.5 << "courier";
+    }
+    void thermalIdentificationKeepsTwoBlanks() {
+        QFETCH(QString, format);
+        QFETCH(double, base);
+        QFETCH(QString, family);
+        Settings s = settingsFor(format);
+        s.invoiceFontFamily = family;
+        s.nif = QStringLiteral("4001234567");
+        s.stat = QStringLiteral("98765");
+        s.rcs = QStringLiteral("RCS2024");
+        s.phone = QStringLiteral("0341234567");
+        const PdfProbe probe(buildInvoicePdf(s, requestWith(1), kNow));
+        QVERIFY(probe.valid());
+        PdfWriter pdf;
+        const PdfFont font{family == QLatin1String("courier") ? FontFamily::Courier : FontFamily::Times,
+                           false};
+        const double twoBlanks = pdf.textWidth(QStringLiteral("  "), font, base);
+        for (const auto& [before, after] : {std::pair{"4001234567", "STAT:"}, std::pair{"RCS2024", "Tél:"}}) {
+            const auto left = probe.find(0, QString::fromUtf8(before));
+            const auto right = probe.find(0, QString::fromUtf8(after));
+            QVERIFY(left && right);
+            QVERIFY(std::fabs(left->baseline() - right->baseline()) < kTol); // one line
+            QVERIFY2(std::fabs((right->left - left->right) - twoBlanks) < 0.1,
+                     qPrintable(QStringLiteral("%1 → %2: %3 mm, two blanks %4 mm")
+                                    .arg(before, after)
+                                    .arg(right->left - left->right)
+                                    .arg(twoBlanks)));
         }
     }
 
