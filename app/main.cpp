@@ -13,7 +13,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("korivano"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korivano.svg")));
     app.setStyleSheet(resources::styleSheet());
+
+    // Qt's own texts (file dialogs, context menus) in French, from the
+    // translations the system's Qt ships (qt6-translations-l10n on Debian).
+    QTranslator qtFrench;
+    if (qtFrench.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
 
     SystemClock clock;
     const QDateTime startedAt = clock.now();

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev file
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libquazip1-qt6-dev
   libpoppler-cpp-dev libxlsxwriter-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-dejavu-core
