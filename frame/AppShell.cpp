@@ -9,8 +9,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace korivano {
 
@@ -39,6 +45,73 @@ QWidget* placeholderCard(const QString& label, QWidget* parent) {
     layout->addStretch(1);
     return card;
 }
+
+// A navigation button whose label can go over two lines, broken at the blank
+// that leaves the narrower button, when the bar would otherwise take a third
+// row in a small window. Its text stays the label as given.
+class NavButton : public QPushButton {
+public:
+    NavButton(const QIcon& icon, const QString& text, QWidget* parent)
+        : QPushButton(icon, text, parent) {}
+
+    void setTwoLines(bool on) {
+        const QString shown = on ? splitInTwo() : QString();
+        if (shown == m_shown)
+            return;
+        m_shown = shown;
+        updateGeometry();
+        update();
+    }
+    bool twoLines() const { return !m_shown.isEmpty(); }
+
+    QSize sizeHint() const override {
+        if (m_shown.isEmpty())
+            return QPushButton::sizeHint();
+        // As QPushButton measures its text, with the two lines instead.
+        ensurePolished();
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QSize size = fontMetrics().size(Qt::TextShowMnemonic, m_shown);
+        if (!icon().isNull()) {
+            size.rwidth() += option.iconSize.width() + 4;
+            size.setHeight(std::max(size.height(), option.iconSize.height()));
+        }
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, size, this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        if (!m_shown.isEmpty())
+            option.text = m_shown;
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QString splitInTwo() const {
+        ensurePolished();
+        const QString label = text();
+        const QFontMetrics metrics = fontMetrics();
+        QString best;
+        int bestWidth = 0;
+        for (qsizetype at = label.indexOf(u' ', 1); at > 0; at = label.indexOf(u' ', at + 1)) {
+            const QString first = label.left(at).trimmed();
+            const QString second = label.mid(at + 1).trimmed();
+            if (first.isEmpty() || second.isEmpty())
+                continue;
+            const int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+            if (best.isEmpty() || width < bestWidth) {
+                best = first + u'\n' + second;
+                bestWidth = width;
+            }
+        }
+        return best;
+    }
+
+    QString m_shown; // the label over two lines, or empty for one line
+};
 
 } // namespace
 
@@ -80,6 +153,7 @@ AppShell::AppShell(const AppContext& context, const QMap<QString, ScreenFactory>
     m_navHost = new QWidget(header);
     m_navHost->setObjectName(QStringLiteral("navigation"));
     new FlowLayout(m_navHost, 6);
+    m_navHost->installEventFilter(this);
     headerLayout->addWidget(m_navHost);
     root->addWidget(header);
 
@@ -151,7 +225,7 @@ void AppShell::buildNavigation() {
         delete item;
     }
     auto addButton = [&](const QString& objectName, const QString& text, const QString& icon) {
-        auto* button = new QPushButton(icons::navigationIcon(icon), text, m_navHost);
+        auto* button = new NavButton(icons::navigationIcon(icon), text, m_navHost);
         button->setObjectName(objectName);
         button->setProperty("nav", true);
         button->setIconSize(icons::navigationIconSize());
@@ -173,6 +247,38 @@ void AppShell::buildNavigation() {
         addButton(QStringLiteral("logout"), QStringLiteral(" Déconnexion"), QStringLiteral("log-out"));
     logout->setProperty("logout", true);
     connect(logout, &QPushButton::clicked, this, [this] { m_context.accounts.logout(); });
+    fitNavigation();
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event) {
+    // Only a new width changes what fits; the height follows from the fit.
+    if (watched == m_navHost && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->size().width() !=
+            static_cast<QResizeEvent*>(event)->oldSize().width())
+        fitNavigation();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShell::fitNavigation() {
+    // Two rows at most, in the smallest window too: the longest labels go over
+    // two lines, one after the other, until the buttons fit.
+    const int width = m_navHost->contentsRect().width();
+    if (width <= 0)
+        return;
+    std::vector<NavButton*> buttons;
+    for (NavButton* b : m_navHost->findChildren<NavButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        b->setTwoLines(false);
+        buttons.push_back(b);
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](NavButton* a, NavButton* b) {
+        return a->sizeHint().width() > b->sizeHint().width();
+    });
+    const auto* flow = static_cast<const FlowLayout*>(m_navHost->layout());
+    for (NavButton* b : buttons) {
+        if (flow->lineCount(width) <= 2)
+            break;
+        b->setTwoLines(true);
+    }
 }
 
 void AppShell::showSelected() {

@@ -35,8 +35,13 @@ public:
     // Follows a change of the current user's name or role.
     void refreshUser();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildNavigation();
+    // Keeps the navigation to two rows at the current width.
+    void fitNavigation();
     void showSelected();
 
     AppContext m_context;

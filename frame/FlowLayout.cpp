@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace korivano {
 
@@ -38,26 +39,53 @@ void FlowLayout::setGeometry(const QRect& rect) {
     doLayout(rect, false);
 }
 
-int FlowLayout::doLayout(const QRect& rect, bool testOnly) const {
+int FlowLayout::lineCount(int width) const {
+    int lines = 0;
+    doLayout(QRect(0, 0, width, 0), true, &lines);
+    return lines;
+}
+
+int FlowLayout::doLayout(const QRect& rect, bool testOnly, int* lines) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    // First the lines: which items, and how tall; then the geometry.
+    struct Line {
+        qsizetype first;
+        qsizetype end;
+        int height;
+    };
+    std::vector<Line> found;
     int x = area.x();
-    int y = area.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : m_items) {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        QLayoutItem* item = m_items[i];
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint();
-        if (x + hint.width() > area.right() + 1 && lineHeight > 0) {
+        if (found.empty() || (x + hint.width() > area.right() + 1 && found.back().height > 0)) {
+            found.push_back({i, i, 0});
             x = area.x();
-            y += lineHeight + m_spacing;
-            lineHeight = 0;
         }
-        if (!testOnly)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        found.back().end = i + 1;
+        found.back().height = std::max(found.back().height, hint.height());
         x += hint.width() + m_spacing;
-        lineHeight = std::max(lineHeight, hint.height());
     }
-    return y + lineHeight - rect.y() + contentsMargins().bottom();
+    int y = area.y();
+    for (const Line& line : found) {
+        x = area.x();
+        for (qsizetype i = line.first; i < line.end; ++i) {
+            QLayoutItem* item = m_items[i];
+            if (item->widget() && item->widget()->isHidden())
+                continue;
+            const QSize hint = item->sizeHint();
+            if (!testOnly)
+                item->setGeometry(QRect(QPoint(x, y), QSize(hint.width(), line.height)));
+            x += hint.width() + m_spacing;
+        }
+        y += line.height + m_spacing;
+    }
+    if (lines)
+        *lines = static_cast<int>(found.size());
+    const int used = found.empty() ? 0 : y - m_spacing - area.y();
+    return area.y() - rect.y() + used + contentsMargins().bottom();
 }
 
 } // namespace korivano

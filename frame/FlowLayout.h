@@ -6,7 +6,8 @@
 namespace korivano {
 
 // Lays items left to right and wraps to a new line when the width runs out, so
-// the long module labels fit any window width without cutting.
+// the long module labels fit any window width without cutting. Each line is as
+// tall as its tallest item; a shorter item of fixed height sits in its middle.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
@@ -22,9 +23,13 @@ public:
     QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
+    // How many lines the items take at this width.
+    int lineCount(int width) const;
 
 private:
-    int doLayout(const QRect& rect, bool testOnly) const;
+    // Lays the items out (or only measures them) in rect; gives the height used
+    // and, when lines is set, the number of lines.
+    int doLayout(const QRect& rect, bool testOnly, int* lines = nullptr) const;
 
     QList<QLayoutItem*> m_items;
     int m_spacing;

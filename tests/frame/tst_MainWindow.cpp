@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace korivano;
@@ -142,6 +143,46 @@ private Q_SLOTS:
         // Narrower than the bound: the screen takes the whole width.
         w.window.resize(1200, 800);
         QTRY_VERIFY(screen->width() < 1200 && screen->width() > 1000);
+    }
+
+    // With the house style, the navigation takes two rows at most down to the
+    // smallest window, every label whole.
+    void navigationTakesTwoRowsAtMost_data() {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<int>("width");
+        for (const int width : {900, 1024, 1280}) {
+            QTest::addRow("owner %d", width) << "admin" << QString(AccountsFixture::ownerInitial) << width;
+            QTest::addRow("cashier %d", width)
+                << "caissier" << QString(AccountsFixture::cashierInitial) << width;
+        }
+    }
+    void navigationTakesTwoRowsAtMost() {
+        QFETCH(QString, login);
+        QFETCH(QString, initial);
+        QFETCH(int, width);
+        qApp->setStyleSheet(resources::styleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        Window w;
+        w.enter(login, initial, "Hery Rakoto", "hery");
+        w.window.resize(width, 640);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        auto* nav = w.window.shell()->findChild<QWidget*>("navigation");
+        QList<QPushButton*> buttons;
+        for (QPushButton* b : nav->findChildren<QPushButton*>())
+            if (b->property("nav").toBool())
+                buttons << b;
+        QCOMPARE(buttons.size(), login == QLatin1String("admin") ? 8 : 7);
+        QSet<int> rows;
+        QTRY_VERIFY(nav->width() > 0 && buttons.first()->width() > 0);
+        QApplication::processEvents();
+        for (QPushButton* b : buttons) {
+            rows.insert(b->geometry().center().y()); // a shorter button sits in the middle of its row
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text())); // nothing cut
+            QVERIFY2(nav->rect().contains(b->geometry()), qPrintable(b->text()));
+        }
+        QVERIFY2(rows.size() <= 2, qPrintable(QString::number(rows.size())));
     }
 
     void moduleScreenIsDiscardedWhenLeft() {
