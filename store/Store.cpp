@@ -329,8 +329,13 @@ std::vector<Record> Store::readRecords(SqliteStatement& st)
     std::vector<Record> out;
     while (st.step()) {
         Record r = Json::parse(st.columnText(0), nullptr, false);
-        if (r.is_object())
-            out.push_back(std::move(r));
+        if (!r.is_object()) {
+            // Only a damaged file holds such a record: the read fails whole
+            // rather than quietly giving the others as if they were all.
+            st.reset();
+            throw StoreError("unreadable record: its text is not a JSON object");
+        }
+        out.push_back(std::move(r));
     }
     st.reset();
     return out;

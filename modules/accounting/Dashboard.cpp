@@ -1,7 +1,7 @@
 #include "modules/accounting/Dashboard.h"
 
 #include "host/Clock.h"
-#include "host/DiagnosticLog.h"
+#include "modules/common/ScreenRead.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -43,7 +43,9 @@ DashboardFigures computeDashboard(Store& store, const QDateTime& now) {
         db.prepare("SELECT id, data FROM transactions ORDER BY date DESC, id ASC LIMIT 10");
     while (recent.step()) {
         const Json record = Json::parse(recent.columnText(1), nullptr, false);
-        Transaction t = Transaction::fromJson(record.is_object() ? record : Json::object());
+        if (!record.is_object()) // a damaged record: no list rather than a blank row in it
+            throw StoreError("unreadable transaction " + std::to_string(recent.columnInt(0)));
+        Transaction t = Transaction::fromJson(record);
         t.id = recent.columnInt(0);
         f.recent.push_back(std::move(t));
     }
@@ -59,12 +61,11 @@ Dashboard::Dashboard(Store& store, const Clock& clock, QObject* parent)
         {QStringLiteral("transactions"), QStringLiteral("products"), QStringLiteral("medias"),
          QStringLiteral("cyberMachines")},
         [this] {
-            try {
-                m_figures = computeDashboard(m_store, m_clock.now());
-            } catch (const StoreError& e) {
-                // Keep the last figures; the screen only reads.
-                diagnosticLog::write(QStringLiteral("Tableau de bord : ") + QString::fromUtf8(e.what()));
-            }
+            DashboardFigures figures;
+            m_readFailed = !readForScreen(QStringLiteral("Lecture du tableau de bord impossible"),
+                                          [&] { figures = computeDashboard(m_store, m_clock.now()); });
+            // Figures that could not be read are not shown, old or new.
+            m_figures = m_readFailed ? DashboardFigures() : std::move(figures);
             Q_EMIT changed();
         },
         this);

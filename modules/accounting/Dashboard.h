@@ -35,6 +35,8 @@ public:
     Dashboard(Store& store, const Clock& clock, QObject* parent = nullptr);
 
     const DashboardFigures& figures() const { return m_figures; }
+    // The last read failed: no figure and no transaction is shown.
+    bool readFailed() const { return m_readFailed; }
 
 Q_SIGNALS:
     void changed();
@@ -44,6 +46,7 @@ private:
     const Clock& m_clock;
     DashboardFigures m_figures;
     ObservedQuery* m_query;
+    bool m_readFailed = false;
 };
 
 } // namespace korivano

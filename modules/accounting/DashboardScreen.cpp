@@ -1,9 +1,10 @@
 #include "modules/accounting/DashboardScreen.h"
 
 #include "core/Format.h"
-#include "frame/Icons.h"
 #include "core/TransactionTypes.h"
+#include "frame/Icons.h"
 #include "modules/accounting/Dashboard.h"
+#include "modules/common/PanelParts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -103,11 +104,11 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     panelTitle->setObjectName(QStringLiteral("panelTitle"));
     panelLayout->addWidget(panelTitle);
     m_recentPages = new QStackedWidget(panel);
-    auto* empty = new QLabel(QStringLiteral("Aucune transaction pour le moment."), m_recentPages);
-    empty->setObjectName(QStringLiteral("emptyRecent"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setMinimumHeight(80);
-    m_recentPages->addWidget(empty);
+    m_empty = new QLabel(QStringLiteral("Aucune transaction pour le moment."), m_recentPages);
+    m_empty->setObjectName(QStringLiteral("emptyRecent"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setMinimumHeight(80);
+    m_recentPages->addWidget(m_empty);
     m_table = new QWidget(m_recentPages);
     m_table->setObjectName(QStringLiteral("recentTable"));
     m_rows = new QGridLayout(m_table);
@@ -155,11 +156,15 @@ void DashboardScreen::arrangeCards() {
 
 void DashboardScreen::refresh() {
     const DashboardFigures& f = m_dashboard->figures();
-    m_values[0]->setText(formatMoney(f.todayReceipts));
-    m_values[1]->setText(formatMoney(f.totalReceipts));
-    m_values[2]->setText(QString::number(f.lowStockAlerts));
-    m_values[3]->setText(QString::number(f.mediaCount));
-    m_values[4]->setText(QString::number(f.runningMachines));
+    const bool failed = m_dashboard->readFailed();
+    // An unread figure is a dash: "0 Ar" would pass for a day without receipts.
+    const auto figure = [failed](const QString& text) { return failed ? QStringLiteral("—") : text; };
+    m_values[0]->setText(figure(formatMoney(f.todayReceipts)));
+    m_values[1]->setText(figure(formatMoney(f.totalReceipts)));
+    m_values[2]->setText(figure(QString::number(f.lowStockAlerts)));
+    m_values[3]->setText(figure(QString::number(f.mediaCount)));
+    m_values[4]->setText(figure(QString::number(f.runningMachines)));
+    panelParts::showListNote(m_empty, QStringLiteral("Aucune transaction pour le moment."), failed);
     arrangeCards(); // a longer amount may no longer fit the row
 
     while (QLayoutItem* item = m_rows->takeAt(0)) {

@@ -35,6 +35,7 @@ private:
     QGridLayout* m_cardGrid;
     int m_columns = 0;
     QStackedWidget* m_recentPages;
+    QLabel* m_empty;
     QWidget* m_table;
     QGridLayout* m_rows;
 };

@@ -3,6 +3,7 @@
 #include "core/DialogService.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
@@ -20,14 +21,12 @@ CustomerDirectory::CustomerDirectory(const AppContext& context, CustomerPanelTex
 CustomerDirectory::~CustomerDirectory() = default;
 
 void CustomerDirectory::reload() {
-    m_customers.clear();
-    try {
+    std::vector<Customer> customers;
+    m_readFailed = !readForScreen(QStringLiteral("Lecture des clients impossible"), [&] {
         for (const Record& r : m_context.store.orderedBy("customers", "name"))
-            m_customers.push_back(Customer::fromJson(r));
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Lecture des clients impossible : ") +
-                             QString::fromUtf8(e.what()));
-    }
+            customers.push_back(Customer::fromJson(r));
+    });
+    m_customers = m_readFailed ? std::vector<Customer>() : std::move(customers);
     // A selection or a tick whose customer is gone (deleted on another screen) is dropped.
     if (m_selected && !selectedCustomer())
         m_selected.reset();

@@ -38,6 +38,8 @@ public:
 
     const CustomerPanelTexts& texts() const { return m_texts; }
     const std::vector<Customer>& customers() const { return m_customers; }
+    // The last read of the customers failed: the list is empty rather than partial.
+    bool readFailed() const { return m_readFailed; }
 
     // The picker: none is the counter customer.
     std::optional<qint64> selectedId() const { return m_selected; }
@@ -69,6 +71,7 @@ private:
     std::optional<qint64> m_selected;
     QSet<qint64> m_ticked;
     ObservedQuery* m_query = nullptr;
+    bool m_readFailed = false;
 };
 
 } // namespace korivano

@@ -16,13 +16,18 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace korivano {
 
 namespace {
-constexpr int kRowHeight = 52;
+// Customers shown whole before the list scrolls on its own.
 constexpr int kVisibleRows = 6;
+constexpr int kMinRowHeight = 52;
+constexpr int kPadding = 8;   // above and below the texts
+constexpr int kTextLeft = 40; // after the tick box
+constexpr int kTextRight = 10;
 constexpr int kAddressRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 } // namespace
@@ -35,17 +40,26 @@ public:
         : QAbstractListModel(parent)
         , m_directory(directory) {}
 
-    // A tick or an edit keeps the rows (and the scroll position); a new count resets them.
+    // A tick or an edit keeps the rows (and the scroll position); a new count
+    // resets them. Rows are as tall as their texts, so changed texts lay the
+    // rows out again, and a tick alone does not.
     void refresh() {
         const int rows = rowCount();
-        if (rows == m_shownRows) {
-            if (rows > 0)
-                Q_EMIT dataChanged(index(0), index(rows - 1));
+        if (rows != m_shownRows) {
+            beginResetModel();
+            m_shownRows = rows;
+            m_textsKey = textsKey();
+            endResetModel();
             return;
         }
-        beginResetModel();
-        m_shownRows = rows;
-        endResetModel();
+        const size_t key = textsKey();
+        if (key != m_textsKey) {
+            Q_EMIT layoutAboutToBeChanged();
+            m_textsKey = key;
+            Q_EMIT layoutChanged();
+        }
+        if (rows > 0)
+            Q_EMIT dataChanged(index(0), index(rows - 1));
     }
     int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : static_cast<int>(m_directory.customers().size());
@@ -70,19 +84,50 @@ public:
     }
 
 private:
+    size_t textsKey() const {
+        size_t key = 0;
+        for (const Customer& c : m_directory.customers())
+            key = qHashMulti(key, customerLabel(c), c.address);
+        return key;
+    }
+
     CustomerDirectory& m_directory;
     int m_shownRows = 0;
+    size_t m_textsKey = 0;
 };
 
 namespace {
 
-// A tick box, the customer label in bold and the address under it.
+// The lines of text over width: broken at blanks, and inside a word longer
+// than a line, so that nothing is cut off however long a label or address is.
+QStringList wrappedLines(QString text, const QFont& font, int width) {
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator);
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{QString()} : lines;
+}
+
+// A tick box, the customer label in bold and, under it, the address, both
+// wrapped over as many lines as they need: a row grows rather than cut.
 class CustomerRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight};
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = rowWidth(option);
+        const Texts t = texts(option, index, width - kTextLeft - kTextRight);
+        const int height = 2 * kPadding + static_cast<int>(t.label.size()) * t.boldSpacing +
+                           static_cast<int>(t.address.size()) * t.spacing;
+        return {width, std::max(kMinRowHeight, height)};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -102,20 +147,51 @@ public:
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
 
-        const QRect textRect = r.adjusted(40, 7, -10, -7);
-        QFont bold = option.font;
-        bold.setBold(true);
-        painter->setFont(bold);
+        const int textWidth = r.width() - kTextLeft - kTextRight;
+        const Texts t = texts(option, index, textWidth);
+        const int used =
+            static_cast<int>(t.label.size()) * t.boldSpacing + static_cast<int>(t.address.size()) * t.spacing;
+        int y = r.top() + std::max(kPadding, (r.height() - used) / 2);
+        painter->setFont(t.bold);
         painter->setPen(QColor(0x1a, 0x1a, 0x1a));
-        const QFontMetrics boldMetrics(bold);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop,
-                          boldMetrics.elidedText(index.data().toString(), Qt::ElideRight, textRect.width()));
+        for (const QString& line : t.label) {
+            painter->drawText(QRect(r.left() + kTextLeft, y, textWidth, t.boldSpacing),
+                              Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += t.boldSpacing;
+        }
         painter->setFont(option.font);
         painter->setPen(QColor(0x7a, 0x6e, 0x6f));
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignBottom,
-                          option.fontMetrics.elidedText(index.data(kAddressRole).toString(), Qt::ElideRight,
-                                                        textRect.width()));
+        for (const QString& line : t.address) {
+            painter->drawText(QRect(r.left() + kTextLeft, y, textWidth, t.spacing),
+                              Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += t.spacing;
+        }
         painter->restore();
+    }
+
+private:
+    struct Texts {
+        QFont bold;
+        int boldSpacing;
+        int spacing;
+        QStringList label;
+        QStringList address;
+    };
+    static Texts texts(const QStyleOptionViewItem& option, const QModelIndex& index, int width) {
+        Texts t;
+        t.bold = option.font;
+        t.bold.setBold(true);
+        t.boldSpacing = QFontMetrics(t.bold).lineSpacing();
+        t.spacing = option.fontMetrics.lineSpacing();
+        t.label = wrappedLines(index.data().toString(), t.bold, width);
+        t.address = wrappedLines(index.data(kAddressRole).toString(), option.font, width);
+        return t;
+    }
+    // Rows are as wide as the list shows them, never wider: no sideways scrolling.
+    static int rowWidth(const QStyleOptionViewItem& option) {
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            return view->viewport()->width();
+        return option.rect.width();
     }
 };
 
@@ -168,15 +244,19 @@ CustomerPanelWidget::CustomerPanelWidget(CustomerDirectory& directory, QWidget* 
     layout->addLayout(listHead);
 
     m_listPages = new QStackedWidget(card);
-    auto* none = new QLabel(QStringLiteral("Aucun client enregistré."), m_listPages);
-    none->setObjectName(QStringLiteral("emptyText"));
-    none->setAlignment(Qt::AlignCenter);
-    m_listPages->addWidget(none);
+    m_none = new QLabel(QStringLiteral("Aucun client enregistré."), m_listPages);
+    m_none->setObjectName(QStringLiteral("emptyText"));
+    m_none->setAlignment(Qt::AlignCenter);
+    m_listPages->addWidget(m_none);
     m_list = new QListView(m_listPages);
     m_list->setObjectName(QStringLiteral("customerList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new CustomerRowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
+    // Rows follow the list's width (their texts wrap) and never scroll sideways.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->installEventFilter(this);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFocusPolicy(Qt::NoFocus);
@@ -230,7 +310,30 @@ void CustomerPanelWidget::refresh() {
     m_model->refresh();
     const int rows = m_model->rowCount();
     m_listPages->setCurrentIndex(rows == 0 ? 0 : 1);
-    m_listPages->setFixedHeight(rows == 0 ? 60 : std::min(rows, kVisibleRows) * kRowHeight + 4);
+    panelParts::showListNote(m_none, QStringLiteral("Aucun client enregistré."), m_directory.readFailed());
+    fitListHeight();
+}
+
+bool CustomerPanelWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A new width wraps the texts anew, and the rows change height.
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitListHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CustomerPanelWidget::fitListHeight() {
+    const int rows = m_model->rowCount();
+    if (rows == 0) {
+        m_listPages->setFixedHeight(60);
+        return;
+    }
+    // Up to kVisibleRows customers are shown whole, with no scrolling of the
+    // list's own: the wheel then scrolls the page. Past them the list scrolls.
+    m_list->setVerticalScrollBarPolicy(rows > kVisibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    int height = 2 * m_list->frameWidth();
+    for (int row = 0; row < std::min(rows, kVisibleRows); ++row)
+        height += m_list->sizeHintForIndex(m_model->index(row)).height();
+    m_listPages->setFixedHeight(height);
 }
 
 } // namespace korivano

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
@@ -20,9 +21,13 @@ class CustomerPanelWidget : public QWidget {
 public:
     explicit CustomerPanelWidget(CustomerDirectory& directory, QWidget* parent = nullptr);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void submit();
     void refresh();
+    void fitListHeight();
 
     CustomerDirectory& m_directory;
     QLineEdit* m_name;
@@ -30,6 +35,7 @@ private:
     QLineEdit* m_address;
     QLineEdit* m_phone;
     QStackedWidget* m_listPages;
+    QLabel* m_none;
     QListView* m_list;
     CustomerListModel* m_model;
 };

@@ -1,7 +1,9 @@
 #include "modules/common/PanelParts.h"
 
 #include "modules/common/SaleIcons.h"
+#include "modules/common/ScreenRead.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +78,27 @@ void markInvalid(QWidget* field, bool invalid) {
     field->setProperty("invalid", invalid);
     field->style()->unpolish(field);
     field->style()->polish(field);
+}
+
+bool keepFocusFrom(QWidget* leaving, QWidget* target) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!leaving || !focus || (focus != leaving && !leaving->isAncestorOf(focus)))
+        return false;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else
+        focus->clearFocus();
+    return true;
+}
+
+void showListNote(QLabel* note, const QString& emptyText, bool readFailed) {
+    note->setText(readFailed ? kStoreReadFailed : emptyText);
+    note->setWordWrap(true);
+    if (note->property("readFailed").toBool() == readFailed)
+        return;
+    note->setProperty("readFailed", readFailed);
+    note->style()->unpolish(note);
+    note->style()->polish(note);
 }
 
 } // namespace korivano::panelParts

@@ -27,5 +27,14 @@ void acceptNumbersOnly(QLineEdit* field);
 QString typedNumber(const QString& text);
 // A field whose content blocks its form shows a red border (property "invalid").
 void markInvalid(QWidget* field, bool invalid);
+// Moves the keyboard focus to target (or nowhere when target is null) when it
+// sits in leaving, a part of a panel about to be hidden, replaced or disabled.
+// Left there, Qt would pass it along the tab chain and the page would scroll to
+// wherever it lands; setFocus itself never scrolls the page. True when it moved.
+bool keepFocusFrom(QWidget* leaving, QWidget* target);
+// The text standing in place of an empty list: the list's own empty text, or
+// the store's read-failure message when the list could not be read (property
+// "readFailed", in red).
+void showListNote(QLabel* note, const QString& emptyText, bool readFailed);
 
 } // namespace korivano::panelParts

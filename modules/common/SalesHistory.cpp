@@ -5,6 +5,7 @@
 #include "core/LocalDates.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
@@ -124,53 +125,57 @@ bool SalesHistory::appendNewer() {
 }
 
 void SalesHistory::sync() {
-    try {
-        if (m_loaded && appendNewer()) {
-            applyFilter();
-            return;
-        }
-        // Which sales exist now; only those not known yet are read in full.
-        std::unordered_set<qint64> present;
-        SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE type = ?");
-        ids.bind(1, m_type.toStdString());
-        while (ids.step())
-            present.insert(ids.columnInt(0));
-
-        std::unordered_set<qint64> known;
-        qint64 highest = 0;
-        std::vector<Row> kept;
-        kept.reserve(m_rows.size());
-        for (Row& r : m_rows) {
-            if (present.count(r.id)) {
-                known.insert(r.id);
-                highest = std::max(highest, r.id);
-                kept.push_back(std::move(r));
-            }
-        }
-        bool onlyNewer = true;
-        for (qint64 id : present)
-            if (!known.count(id) && id <= highest)
-                onlyNewer = false;
-
-        m_rows = std::move(kept);
-        if (!onlyNewer) {
-            m_rows.clear(); // a restore or an import: read everything again
-            m_rows.reserve(present.size());
-            loadRows(QString(), {});
-        } else if (present.size() > known.size()) {
-            loadRows(QStringLiteral("AND id > ?"), {highest});
-        }
-        std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
-        m_loaded = true;
-        // Ticks refer to records; those deleted elsewhere are dropped.
-        for (auto it = m_ticked.begin(); it != m_ticked.end();)
-            it = present.count(*it) ? std::next(it) : m_ticked.erase(it);
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Lecture de l’historique impossible : ") +
-                             QString::fromUtf8(e.what()));
+    m_readFailed =
+        !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
+    if (m_readFailed) {
+        // Nothing of a failed read is shown, and no tick stays on a row out of sight.
+        m_rows.clear();
+        m_ticked.clear();
+        m_loaded = false;
     }
     applyFilter();
     Q_EMIT ticksChanged();
+}
+
+void SalesHistory::readSales() {
+    if (m_loaded && appendNewer())
+        return;
+    // Which sales exist now; only those not known yet are read in full.
+    std::unordered_set<qint64> present;
+    SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE type = ?");
+    ids.bind(1, m_type.toStdString());
+    while (ids.step())
+        present.insert(ids.columnInt(0));
+
+    std::unordered_set<qint64> known;
+    qint64 highest = 0;
+    std::vector<Row> kept;
+    kept.reserve(m_rows.size());
+    for (Row& r : m_rows) {
+        if (present.count(r.id)) {
+            known.insert(r.id);
+            highest = std::max(highest, r.id);
+            kept.push_back(std::move(r));
+        }
+    }
+    bool onlyNewer = true;
+    for (qint64 id : present)
+        if (!known.count(id) && id <= highest)
+            onlyNewer = false;
+
+    m_rows = std::move(kept);
+    if (!onlyNewer) {
+        m_rows.clear(); // a restore or an import: read everything again
+        m_rows.reserve(present.size());
+        loadRows(QString(), {});
+    } else if (present.size() > known.size()) {
+        loadRows(QStringLiteral("AND id > ?"), {highest});
+    }
+    std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
+    m_loaded = true;
+    // Ticks refer to records; those deleted elsewhere are dropped.
+    for (auto it = m_ticked.begin(); it != m_ticked.end();)
+        it = present.count(*it) ? std::next(it) : m_ticked.erase(it);
 }
 
 void SalesHistory::applyFilter() {

@@ -38,8 +38,10 @@ public:
 
     void setSearch(const QString& text);
     const QString& search() const { return m_search; }
-    // No row to show (no sale yet, or none matching the search).
+    // No row to show (no sale yet, none matching the search, or a failed read).
     bool isEmpty() const { return m_visible.empty(); }
+    // The last read of the sales failed: no row is shown rather than a part of them.
+    bool readFailed() const { return m_readFailed; }
     qint64 idAt(int row) const;
 
     void toggleTick(qint64 id);
@@ -72,6 +74,7 @@ public:
 
 private:
     void sync();
+    void readSales();
     bool appendNewer();
     void loadRows(const QString& condition, const std::vector<qint64>& binds);
     void applyFilter();
@@ -89,6 +92,7 @@ private:
     LocalDateFormatter m_dates;
     bool m_haystacksReady = false;
     bool m_loaded = false;
+    bool m_readFailed = false;
 };
 
 } // namespace korivano

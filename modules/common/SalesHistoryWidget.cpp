@@ -41,9 +41,9 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     head->addWidget(m_delete, 0, Qt::AlignTop);
     layout->addLayout(head);
 
-    auto* search = panelParts::searchField(texts.searchPlaceholder, QStringLiteral("historySearch"), card);
-    search->setText(history.search());
-    layout->addWidget(search);
+    m_search = panelParts::searchField(texts.searchPlaceholder, QStringLiteral("historySearch"), card);
+    m_search->setText(history.search());
+    layout->addWidget(m_search);
 
     m_pages = new QStackedWidget(card);
     m_table = new QTableView(m_pages);
@@ -71,13 +71,13 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_pages->addWidget(m_table);
-    auto* empty = new QLabel(texts.empty, m_pages);
-    empty->setObjectName(QStringLiteral("historyEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(empty);
+    m_empty = new QLabel(texts.empty, m_pages);
+    m_empty->setObjectName(QStringLiteral("historyEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_pages->addWidget(m_empty);
     layout->addWidget(m_pages);
 
-    connect(search, &QLineEdit::textChanged, this,
+    connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_history.setSearch(text); });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_history.deleteCheckedSales(); });
     connect(&history, &SalesHistory::modelReset, this, &SalesHistoryWidget::refresh);
@@ -86,9 +86,14 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
 }
 
 void SalesHistoryWidget::refresh() {
+    // Disabled with the focus on it, the button would pass the focus on down the
+    // page and the page would follow; the search beside it takes it instead.
+    if (m_history.tickedCount() == 0)
+        panelParts::keepFocusFrom(m_delete, m_search);
     m_delete->setEnabled(m_history.tickedCount() > 0);
     const int rows = m_history.rowCount();
     m_pages->setCurrentIndex(m_history.isEmpty() ? 1 : 0);
+    panelParts::showListNote(m_empty, m_history.texts().empty, m_history.readFailed());
     const int header = m_table->horizontalHeader()->sizeHint().height();
     m_pages->setFixedHeight(rows == 0 ? 90 : header + std::min(rows, kVisibleRows) * kRowHeight + 4);
 }

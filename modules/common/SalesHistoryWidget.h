@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -23,8 +25,10 @@ private:
     void refresh();
 
     SalesHistory& m_history;
+    QLineEdit* m_search;
     QPushButton* m_delete;
     QStackedWidget* m_pages;
+    QLabel* m_empty;
     QTableView* m_table;
 };
 

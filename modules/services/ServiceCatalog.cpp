@@ -4,6 +4,7 @@
 #include "core/DialogService.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
@@ -14,7 +15,8 @@ namespace korivano {
 
 namespace {
 const QString kOwnerOnly = QStringLiteral("Accès réservé au propriétaire.");
-}
+const QString kNameMissing = QStringLiteral("Veuillez saisir le nom du menu multiservice.");
+} // namespace
 
 double typedAmount(const QString& text) {
     const double value = readNumber(toJson(text));
@@ -29,13 +31,12 @@ ServiceCatalog::ServiceCatalog(const AppContext& context, QObject* parent)
 }
 
 void ServiceCatalog::reload() {
-    m_services.clear();
-    try {
+    std::vector<ServiceItem> services;
+    m_readFailed = !readForScreen(QStringLiteral("Lecture des menus impossible"), [&] {
         for (const Record& r : m_context.store.orderedBy("serviceItems", "name"))
-            m_services.push_back(ServiceItem::fromJson(r));
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Lecture des menus impossible : ") + QString::fromUtf8(e.what()));
-    }
+            services.push_back(ServiceItem::fromJson(r));
+    });
+    m_services = m_readFailed ? std::vector<ServiceItem>() : std::move(services);
     Q_EMIT changed();
 }
 
@@ -59,7 +60,7 @@ bool ServiceCatalog::addServiceItem() {
     if (!ownerOnly())
         return false;
     if (newName.trimmed().isEmpty()) {
-        m_context.dialogs.showMessage(QStringLiteral("Veuillez saisir le nom du menu multiservice."));
+        m_context.dialogs.showMessage(kNameMissing);
         return false;
     }
     const QDateTime now = m_context.clock.now();
@@ -103,6 +104,12 @@ void ServiceCatalog::cancelEdit() {
 bool ServiceCatalog::saveServiceItem() {
     if (!m_editingId || !ownerOnly())
         return false;
+    // A service without a name would be a blank tile: refused as the add form
+    // refuses it, the row staying in edit with what was typed.
+    if (editName.trimmed().isEmpty()) {
+        m_context.dialogs.showMessage(kNameMissing);
+        return false;
+    }
     try {
         const std::optional<Record> stored = m_context.store.get("serviceItems", toJson(*m_editingId));
         if (!stored) {

@@ -21,6 +21,8 @@ public:
 
     // Every service, inactive ones included.
     const std::vector<ServiceItem>& services() const { return m_services; }
+    // The last read of the catalogue failed: no service is listed rather than a part of them.
+    bool readFailed() const { return m_readFailed; }
     // The services matching the catalogue search: by name or by plain price.
     std::vector<ServiceItem> rows() const;
     QString search;
@@ -30,7 +32,7 @@ public:
     QString newPrice;
     bool addServiceItem();
 
-    // The row being edited and its buffer.
+    // The row being edited and its buffer; a blank name is refused on save.
     std::optional<QString> editingId() const { return m_editingId; }
     QString editName;
     QString editPrice;
@@ -52,6 +54,7 @@ private:
     AppContext m_context;
     std::vector<ServiceItem> m_services;
     std::optional<QString> m_editingId;
+    bool m_readFailed = false;
 };
 
 // A tariff or price typed in a field: a number, 0 when empty or unreadable.

@@ -2,10 +2,11 @@
 
 #include "core/Format.h"
 #include "modules/common/PanelParts.h"
+#include "modules/common/SaleIcons.h"
 #include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
-#include "modules/common/SaleIcons.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,10 +58,10 @@ ServiceCatalogWidget::ServiceCatalogWidget(ServiceCatalog& catalog, QWidget* par
     layout->addWidget(panelParts::title(QStringLiteral("Menus et tarifs modifiables"), card));
     layout->addWidget(panelParts::text(
         QStringLiteral("Ajoutez, modifiez, supprimez et recherchez instantanément les menus."), card));
-    auto* search = panelParts::searchField(QStringLiteral("Recherche instantanée par menu ou tarif..."),
-                                           QStringLiteral("catalogSearch"), card);
-    search->setText(catalog.search);
-    layout->addWidget(search);
+    m_search = panelParts::searchField(QStringLiteral("Recherche instantanée par menu ou tarif..."),
+                                       QStringLiteral("catalogSearch"), card);
+    m_search->setText(catalog.search);
+    layout->addWidget(m_search);
 
     auto* form = new QHBoxLayout;
     form->setSpacing(8);
@@ -86,7 +87,7 @@ ServiceCatalogWidget::ServiceCatalogWidget(ServiceCatalog& catalog, QWidget* par
     layout->addWidget(m_rowsHost);
     layout->addStretch(1);
 
-    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_catalog.search = text;
         refresh();
     });
@@ -121,7 +122,12 @@ void ServiceCatalogWidget::refresh() {
     }
 
     // The rows are replaced as a whole; the old ones go later, since the click
-    // that changed the catalogue may come from one of their buttons.
+    // that changed the catalogue may come from one of their buttons. A focus in
+    // them is taken out first and given back below at the same place, so the
+    // page stays where it is.
+    QWidget* focus = QApplication::focusWidget();
+    const QString focusedId = focus ? focus->property("serviceId").toString() : QString();
+    const bool hadFocus = panelParts::keepFocusFrom(m_rows, nullptr);
     if (m_rows) {
         m_rows->hide();
         m_rows->deleteLater();
@@ -196,10 +202,27 @@ void ServiceCatalogWidget::refresh() {
         for (QObject* child : actions->children())
             if (child->isWidgetType())
                 child->setProperty("serviceId", id);
+        for (int column = 0; column < 2; ++column)
+            grid->itemAtPosition(row, column)->widget()->setProperty("serviceId", id);
         grid->addWidget(actions, row, 2);
         ++row;
     }
+    if (m_catalog.readFailed()) {
+        auto* note = new QLabel(m_rows);
+        note->setObjectName(QStringLiteral("emptyText"));
+        panelParts::showListNote(note, QString(), true);
+        grid->addWidget(note, row, 0, 1, 3);
+    }
     m_rows->show();
+    if (hadFocus) {
+        // The edited name when a row is in edit, else the pencil of the row the
+        // focus was on, else the search when that row is gone.
+        QWidget* target = m_rows->findChild<QLineEdit*>(QStringLiteral("editServiceName"));
+        for (QPushButton* edit : m_rows->findChildren<QPushButton*>(QStringLiteral("editService")))
+            if (!target && edit->property("serviceId").toString() == focusedId)
+                target = edit;
+        (target ? target : m_search)->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace korivano

@@ -22,6 +22,7 @@ private:
     void refresh();
 
     ServiceCatalog& m_catalog;
+    QLineEdit* m_search;
     QLineEdit* m_name;
     QLineEdit* m_price;
     QWidget* m_rowsHost;

@@ -1,19 +1,19 @@
 #include "modules/services/ServicesScreen.h"
 
 #include "core/Accounts.h"
-#include "frame/FlowLayout.h"
 #include "core/Format.h"
+#include "frame/FlowLayout.h"
 #include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
+#include "modules/common/SaleIcons.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
 #include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
-#include "modules/common/SaleIcons.h"
 #include "modules/services/ServiceSale.h"
 
 #include <QCheckBox>
@@ -138,16 +138,22 @@ QWidget* ServicesScreen::buildTiles(QWidget* parent) {
     layout->addWidget(panelParts::text(
         QStringLiteral("Recherchez puis cliquez sur un service pour l’ajouter à la facture actuelle."),
         card));
-    auto* search =
+    m_tileSearch =
         panelParts::searchField(QStringLiteral("Recherche instantanée dans la vente flash multiservice..."),
                                 QStringLiteral("tileSearch"), card);
-    layout->addWidget(search);
+    layout->addWidget(m_tileSearch);
+    // Stands in place of the tiles when the catalogue could not be read.
+    m_tilesNote = new QLabel(card);
+    m_tilesNote->setObjectName(QStringLiteral("tilesNote"));
+    panelParts::showListNote(m_tilesNote, QString(), true);
+    m_tilesNote->hide();
+    layout->addWidget(m_tilesNote);
     m_tilesHost = new QWidget(card);
     auto* hostLayout = new QVBoxLayout(m_tilesHost);
     hostLayout->setContentsMargins(0, 6, 0, 0);
     layout->addWidget(m_tilesHost);
     layout->addStretch(1);
-    connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_tileSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_sale->search = text;
         refreshTiles();
     });
@@ -207,6 +213,7 @@ QWidget* ServicesScreen::buildInvoice(QWidget* parent) {
 void ServicesScreen::refreshTiles() {
     // Replaced as a whole; the old tiles go later, as the click that changed
     // the catalogue may still be running in one of them.
+    panelParts::keepFocusFrom(m_tiles, m_tileSearch);
     if (m_tiles) {
         m_tiles->hide();
         m_tiles->deleteLater();
@@ -242,6 +249,7 @@ void ServicesScreen::refreshTiles() {
         flow->addWidget(tile);
     }
     m_tiles->show();
+    m_tilesNote->setVisible(m_catalog->readFailed());
 }
 
 void ServicesScreen::rebuildLines() {
@@ -317,8 +325,15 @@ void ServicesScreen::refreshInvoice() {
     bool same = lines.size() == m_lineRows.size();
     for (size_t i = 0; same && i < lines.size(); ++i)
         same = lines[i].id == m_lineRows[i].id;
-    if (!same)
+    // The cashier stays where they are: a focus about to go (the validate button
+    // of an emptied invoice, a line taken out) moves to the tile search, where
+    // the next sale starts, instead of down the page to the customer form.
+    if (lines.empty())
+        panelParts::keepFocusFrom(m_validate, m_tileSearch);
+    if (!same) {
+        panelParts::keepFocusFrom(m_lines, m_tileSearch);
         rebuildLines();
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         const ServiceSale::Line& line = lines[i];
         LineRow& row = m_lineRows[i];

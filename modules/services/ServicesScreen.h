@@ -56,8 +56,10 @@ private:
     SalesHistory* m_history;
 
     QWidget* m_body;
+    QLineEdit* m_tileSearch;
     QWidget* m_tilesHost;
     QWidget* m_tiles = nullptr;
+    QLabel* m_tilesNote;
     QVBoxLayout* m_linesHost;
     QWidget* m_lines = nullptr;
     std::vector<LineRow> m_lineRows;

@@ -1,10 +1,14 @@
 #include "core/Accounts.h"
 #include "frame/Resources.h"
+#include "host/DiagnosticLog.h"
 #include "modules/accounting/Dashboard.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StoreDamage.h"
+
+#include "modules/common/ScreenRead.h"
 #include "support/TempStore.h"
 
 #include <QFrame>
@@ -42,6 +46,7 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "EAT-3");
         tzset();
+        diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log")));
     }
 
     void emptyStore() {
@@ -174,6 +179,37 @@ private Q_SLOTS:
             QCOMPARE(card->y(), cards.first()->y());
     }
 
+    // Figures or rows read from a damaged store are not shown, neither new nor
+    // the last ones; the store's message stands in place of the transactions.
+    void unreadableStoreShowsNoFigure_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("corrupted record") << int(Damage::CorruptRecord);
+        QTest::newRow("dropped table") << int(Damage::DroppedTable);
+    }
+    void unreadableStoreShowsNoFigure() {
+        QFETCH(int, damage);
+        TempStore store;
+        FixedClock clock(kNow);
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        Accounts accounts(*store, clock, {});
+        for (int i = 0; i < 3; ++i)
+            addSale(*store, "service", 1000, toIsoUtc(kNow.addSecs(-60 * i)));
+        DashboardScreen screen({*store, dialogs, host, clock, accounts});
+        QCOMPARE(screen.findChild<QLabel*>("totalReceipts")->text(), QStringLiteral("3.000 Ar"));
+
+        damageTable(*store, "transactions", 2, Damage(damage));
+        QVERIFY(screen.dashboard().readFailed());
+        QVERIFY(screen.dashboard().figures().recent.empty());
+        for (const char* figure :
+             {"todayReceipts", "totalReceipts", "lowStockAlerts", "mediaCount", "runningMachines"})
+            QCOMPARE(screen.findChild<QLabel*>(figure)->text(), QStringLiteral("—"));
+        auto* pages = screen.findChild<QStackedWidget*>();
+        QCOMPARE(qobject_cast<QLabel*>(pages->currentWidget())->text(), kStoreReadFailed);
+        QVERIFY(dialogs.requests().isEmpty());
+        QVERIFY(logLinesWith(diagnosticLog::path(), QStringLiteral("Lecture du tableau de bord impossible")));
+    }
+
     void screenFollowsWritesElsewhere() {
         TempStore store;
         FixedClock clock(kNow);
@@ -199,6 +235,9 @@ private Q_SLOTS:
         store->add("customers", Record{{"name", "x"}}); // not read by the dashboard
         QCOMPARE(recomputed.count(), 2);
     }
+
+private:
+    QTemporaryDir m_logDir;
 };
 
 QTEST_MAIN(tst_Dashboard)

@@ -1,9 +1,19 @@
 #include "support/ScreenFixture.h"
+#include "support/StoreDamage.h"
+
+#include "modules/common/ScreenRead.h"
 
 #include "core/Format.h"
+#include "host/DiagnosticLog.h"
 #include "modules/common/CustomerDirectory.h"
+#include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/SalesHistory.h"
+#include "modules/common/SalesHistoryWidget.h"
 
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace korivano;
@@ -32,6 +42,7 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("TZ", "Indian/Antananarivo");
         tzset();
+        diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log")));
     }
 
     void addingSelectsAndLabels() {
@@ -87,6 +98,55 @@ private Q_SLOTS:
         f.dialogs.answer(true);
         customers.deleteCheckedCustomers();
         QVERIFY(!customers.selectedId()); // back to the counter customer
+    }
+
+    // "Clients déjà saisis": labels and addresses wrap rather than being cut,
+    // nothing scrolls sideways, and up to six customers show whole with no
+    // scrolling of the list's own (the wheel scrolls the page); past six the
+    // list scrolls and still shows six whole.
+    void customerListShowsCustomersWhole() {
+        test::ScreenFixture f;
+        const auto add = [&](const QString& name, const QString& company, const QString& address) {
+            f.store->add("customers", Json{{"name", name.toStdString()},
+                                           {"companyName", company.toStdString()},
+                                           {"address", address.toStdString()}});
+        };
+        add("Rakoto", "", "Lot II");
+        add("Rabe", "Papeterie Centrale de la Haute Ville",
+            "Lot IVX 123 Bis, rue du Docteur Raseta, Andravoahangy Ambony, 101 Antananarivo, Madagascar");
+        add("Vola", "", QString(90, QLatin1Char('x'))); // one word longer than a line
+        CustomerDirectory customers(f.context, {});
+        CustomerPanelWidget panel(customers);
+        panel.resize(420, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* list = panel.findChild<QListView*>("customerList");
+        const auto wholeRows = [list] {
+            int whole = 0;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                whole += list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0)));
+            return whole;
+        };
+        QTRY_COMPARE(wholeRows(), 3);
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        const int line = list->fontMetrics().lineSpacing();
+        const int shortRow = list->visualRect(list->model()->index(1, 0)).height(); // "Rakoto"
+        for (int row : {0, 2}) { // the long ones take three lines or more, not a cut
+            const int height = list->visualRect(list->model()->index(row, 0)).height();
+            QVERIFY(height > shortRow && height >= 3 * line);
+        }
+
+        for (int i = 0; i < 7; ++i)
+            add(QStringLiteral("Client %1").arg(i), "", "Ambohijatovo");
+        QTRY_COMPARE(wholeRows(), 6);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+        panel.resize(300, 900); // narrower: the texts wrap anew and the rows grow
+        QTRY_COMPARE(wholeRows(), 6);
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     }
 
     void historyOrderAndSearch() {
@@ -160,6 +220,76 @@ private Q_SLOTS:
             Json{{"id", 1}, {"type", "service"}, {"amount", 5}, {"date", "2020-01-01T00:00:00.000Z"}});
         QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "7 Ar", "5 Ar"}));
     }
+
+    // A damaged store shows the store's message in place of the lists, never a
+    // part of them; the lists come back whole once the store reads again.
+    void failedReadShowsTheMessageAndNoRow_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("corrupted record") << int(test::Damage::CorruptRecord);
+        QTest::newRow("dropped table") << int(test::Damage::DroppedTable);
+    }
+    void failedReadShowsTheMessageAndNoRow() {
+        QFETCH(int, damage);
+        test::ScreenFixture f;
+        const QDateTime t0(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
+        for (int i = 1; i <= 4; ++i)
+            f.addSale("service", 100 * i, t0.addSecs(60 * i));
+        for (const char* name : {"Rabe", "Rakoto", "Vola"})
+            f.store->add("customers", Json{{"name", name}, {"address", "Lot II"}});
+        // The third of four sales and the second of three customers, then the
+        // screen opens: the records before them read well, and are not shown.
+        test::damageTable(*f.store, "transactions", 3, test::Damage(damage));
+        test::damageTable(*f.store, "customers", 2, test::Damage(damage));
+        CustomerDirectory customers(f.context, {});
+        SalesHistory history(f.context, "service", kTexts);
+        CustomerPanelWidget panel(customers);
+        SalesHistoryWidget historyWidget(history);
+        QVERIFY(history.readFailed());
+        QCOMPARE(history.rowCount(), 0);
+        QVERIFY(customers.readFailed());
+        QVERIFY(customers.customers().empty());
+        const auto note = [](QWidget& w, const char* name) {
+            auto* label = w.findChild<QLabel*>(name);
+            return label && qobject_cast<QStackedWidget*>(label->parentWidget())->currentWidget() == label
+                       ? label->text()
+                       : QString();
+        };
+        QCOMPARE(note(historyWidget, "historyEmpty"), kStoreReadFailed);
+        QCOMPARE(note(panel, "emptyText"), kStoreReadFailed);
+        QVERIFY(f.dialogs.requests().isEmpty()); // said in place, not in a dialog per recompute
+        QVERIFY(
+            test::logLinesWith(diagnosticLog::path(), QStringLiteral("Lecture de l’historique impossible")));
+        QVERIFY(test::logLinesWith(diagnosticLog::path(), QStringLiteral("Lecture des clients impossible")));
+
+        if (test::Damage(damage) == test::Damage::CorruptRecord) {
+            test::overwriteFirstCharacter(*f.store, "transactions", 3, '{');
+            test::overwriteFirstCharacter(*f.store, "customers", 2, '{');
+            Q_EMIT f.store->changed({QStringLiteral("transactions"), QStringLiteral("customers")});
+            QVERIFY(!history.readFailed() && !customers.readFailed());
+            QCOMPARE(column(history, SalesHistory::Amount),
+                     (QStringList{"400 Ar", "300 Ar", "200 Ar", "100 Ar"}));
+            QCOMPARE(customers.customers().size(), size_t(3));
+            QCOMPARE(note(historyWidget, "historyEmpty"), QString()); // the table is shown again
+            history.setSearch("introuvable");
+            QCOMPARE(note(historyWidget, "historyEmpty"), kTexts.empty);
+            history.setSearch("");
+
+            // A failure under a list on show empties it, ticks and selection with it.
+            customers.select(3);
+            customers.toggleTick(1);
+            history.toggleTick(4);
+            test::damageTable(*f.store, "transactions", 4, test::Damage::DroppedTable);
+            test::damageTable(*f.store, "customers", 1, test::Damage::DroppedTable);
+            QCOMPARE(history.rowCount(), 0);
+            QCOMPARE(history.tickedCount(), 0); // no tick left on a row out of sight
+            QVERIFY(customers.customers().empty());
+            QVERIFY(!customers.selectedId() && customers.tickedCount() == 0);
+            QCOMPARE(note(historyWidget, "historyEmpty"), kStoreReadFailed);
+        }
+    }
+
+private:
+    QTemporaryDir m_logDir;
 };
 
 QTEST_MAIN(TestCustomersAndHistory)

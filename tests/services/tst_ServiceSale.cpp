@@ -109,6 +109,33 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice supprimé avec succès."));
     }
 
+    void editRefusesABlankName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("emptied") << "";
+        QTest::newRow("blanks") << " \t  ";
+    }
+    void editRefusesABlankName() {
+        QFETCH(QString, name);
+        test::ScreenFixture f;
+        ServiceCatalog catalog(f.context);
+        const std::string before = f.store->get("serviceItems", "reliure")->dump();
+        catalog.startEdit("reliure");
+        catalog.editName = name;
+        catalog.editPrice = "2500";
+        QVERIFY(!catalog.saveServiceItem());
+        QCOMPARE(f.dialogs.texts(), QStringList{"Veuillez saisir le nom du menu multiservice."});
+        QCOMPARE(f.store->get("serviceItems", "reliure")->dump(), before);
+        // The row stays in edit with what was typed, to be corrected.
+        QCOMPARE(catalog.editingId(), std::optional<QString>("reliure"));
+        QCOMPARE(catalog.editName, name);
+        QCOMPARE(catalog.editPrice, QStringLiteral("2500"));
+
+        catalog.editName = "Reliure spirale";
+        QVERIFY(catalog.saveServiceItem());
+        QCOMPARE(QString::fromStdString(f.store->get("serviceItems", "reliure")->value("name", "")),
+                 QStringLiteral("Reliure spirale"));
+    }
+
     void cashierCannotChangeTheCatalogue() {
         test::ScreenFixture f(roles::cashier);
         ServiceCatalog catalog(f.context);

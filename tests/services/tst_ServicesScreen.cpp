@@ -1,5 +1,9 @@
 #include "support/ScreenFixture.h"
+#include "support/StoreDamage.h"
 
+#include "modules/common/ScreenRead.h"
+
+#include "host/DiagnosticLog.h"
 #include "modules/common/CustomerDirectory.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/services/ServiceCatalog.h"
@@ -60,7 +64,10 @@ struct Shown {
 // The Multiservice screen's widgets over its logic: a few paths a user takes.
 class TestServicesScreen : public QObject {
     Q_OBJECT
+    QTemporaryDir m_logDir;
 private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
+
     void saleShowsAtOnceInTheHistory() {
         test::ScreenFixture f;
         Shown s(f.context);
@@ -217,6 +224,28 @@ private Q_SLOTS:
         QVERIFY(!f.dialogs.unexpected());
     }
 
+    // An unreadable catalogue shows no tile and no row, and says why in both places.
+    void unreadableCatalogue_data() {
+        QTest::addColumn<int>("damage");
+        QTest::newRow("corrupted record") << int(test::Damage::CorruptRecord);
+        QTest::newRow("dropped table") << int(test::Damage::DroppedTable);
+    }
+    void unreadableCatalogue() {
+        QFETCH(int, damage);
+        test::ScreenFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        QVERIFY(!child<QLabel>(screen, "tilesNote"));
+        test::damageTable(*f.store, "serviceItems", "reliure", test::Damage(damage));
+        QVERIFY(screen.catalog().readFailed());
+        QVERIFY(!child<QPushButton>(screen, "serviceTile"));
+        QVERIFY(!child<QPushButton>(screen, "editService"));
+        QCOMPARE(child<QLabel>(screen, "tilesNote")->text(), kStoreReadFailed);
+        auto* catalogue = screen.findChild<QWidget*>("serviceCatalogPanel");
+        QCOMPARE(child<QLabel>(*catalogue, "emptyText")->text(), kStoreReadFailed);
+        QVERIFY(f.dialogs.requests().isEmpty());
+    }
+
     void requiredCustomerFields_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
@@ -339,6 +368,70 @@ private Q_SLOTS:
         QTRY_VERIFY(validate->mapTo(page.viewport(), QPoint(0, validate->height())).y() <=
                     page.viewport()->height());
         QVERIFY(bottomInScreen() <= customers->mapTo(screen, QPoint(0, 0)).y());
+    }
+
+    // The catalogue's pencil, disk, cross and bin, the validation and the
+    // history's deletion leave the page where it is: a focus they held moves
+    // without scrolling, and the validation hands it to the tile search.
+    void pageStaysPutUnderTheActions() {
+        test::ScreenFixture f;
+        for (int i = 0; i < 12; ++i) // a history long enough to scroll past the catalogue
+            f.addSale("service", 100, f.clock.now().addSecs(-60 * i));
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto* screen = new ServicesScreen(f.context);
+        page.setWidget(screen);
+        page.resize(1280, 640);
+        page.show();
+        QApplication::setActiveWindow(&page);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar* bar = page.verticalScrollBar();
+        const auto press = [&](const char* name, const QString& id = {}) {
+            auto* button = child<QPushButton>(*screen, name, id);
+            QVERIFY2(button, name);
+            button->setFocus(Qt::MouseFocusReason); // as the click gives it
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        };
+        // Near the foot of the view, the rest of the page out of sight below.
+        const auto scrollTo = [&](QWidget* w) {
+            bar->setValue(w->mapTo(screen, QPoint(0, 0)).y() - page.viewport()->height() + 80);
+            QApplication::processEvents();
+            return bar->value();
+        };
+
+        int at = scrollTo(child<QPushButton>(*screen, "editService", "reliure"));
+        QVERIFY(at > 0 && at < bar->maximum()); // room to move either way
+        press("editService", "reliure");
+        QCOMPARE(bar->value(), at);
+        QVERIFY(child<QLineEdit>(*screen, "editServiceName")->hasFocus()); // ready to type
+        press("saveService", "reliure");
+        QCOMPARE(bar->value(), at);
+        QVERIFY(child<QPushButton>(*screen, "editService", "reliure")->hasFocus());
+        press("editService", "reliure");
+        press("cancelEdit", "reliure");
+        QCOMPARE(bar->value(), at);
+        f.dialogs.answer(true);
+        press("deleteService", "reliure");
+        QCOMPARE(bar->value(), at);
+
+        bar->setValue(0);
+        clickTile(*screen, "photo-nb");
+        at = scrollTo(child<QLineEdit>(*screen, "tileSearch"));
+        press("validateSale");
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral("Encaissement validé avec succès sans édition de facture."));
+        QCOMPARE(bar->value(), at);
+        QVERIFY(child<QLineEdit>(*screen, "tileSearch")->hasFocus());
+
+        screen->history().toggleTick(screen->history().idAt(0));
+        at = scrollTo(child<QPushButton>(*screen, "deleteSales"));
+        f.dialogs.answer(true);
+        press("deleteSales");
+        QCOMPARE(bar->value(), at);
+        QVERIFY(child<QLineEdit>(*screen, "historySearch")->hasFocus());
+        QVERIFY(!f.dialogs.unexpected());
     }
 
     void invoiceSaveDialog_data() {
