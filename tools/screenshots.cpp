@@ -19,8 +19,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <tuple>
 
 using namespace korivano;
 
@@ -162,6 +166,31 @@ int main(int argc, char* argv[]) {
         shell->navigation().select(QStringLiteral("services"));
     window.resize(1600, 1000);
     shoot(QStringLiteral("7-services.png"));
+    // The customer panel with a few customers, one with a long address, at the
+    // two sizes that matter: the window's own and the smallest.
+    for (const auto& [name, company, address] :
+         {std::tuple{"Rakoto", "", "Lot II M 45 Analakely"},
+          std::tuple{"Rabe", "Papeterie Centrale de la Haute Ville",
+                     "Lot IVX 123 Bis, rue du Docteur Raseta, Andravoahangy Ambony, 101 Antananarivo"},
+          std::tuple{"Vola", "", "Ambohijatovo"}}) {
+        Customer c;
+        c.name = QString::fromUtf8(name);
+        c.companyName = QString::fromUtf8(company);
+        c.address = QString::fromUtf8(address);
+        store.add("customers", c.toJson());
+    }
+    for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+        window.resize(size);
+        const QString tag = QString::number(size.width());
+        shoot(QStringLiteral("8-services-%1.png").arg(tag));
+        if (AppShell* shell = window.shell())
+            if (auto* scroll = shell->findChild<QScrollArea*>(QStringLiteral("content")))
+                if (auto* panel = shell->findChild<QWidget*>(QStringLiteral("customerPanel"))) {
+                    scroll->ensureWidgetVisible(panel, 0, 0);
+                    shoot(QStringLiteral("9-customers-%1.png").arg(tag));
+                    scroll->verticalScrollBar()->setValue(0);
+                }
+    }
     window.resize(900, 640);
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
