@@ -1,0 +1,505 @@
+#include "modules/media/XlsxReader.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QHash>
+#include <QIODevice>
+#include <QXmlStreamReader>
+
+#include <string_view>
+#include <utility>
+
+namespace korivano {
+
+namespace {
+
+// The largest sheet the format allows: column XFD, row 1,048,576.
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxRows = 1048576;
+
+struct XlsxFailure {
+    QString text;
+};
+
+[[noreturn]] void fail(const QString& text) {
+    throw XlsxFailure{text};
+}
+
+// Follows the XML lexically as it streams by, to stop a single token (a text, a
+// comment, a tag) from growing without end: the parser keeps each token whole
+// in memory, so one endless text would fill memory long before the workbook's
+// expansion limit. Package parts never carry a document type declaration, and
+// entity tricks live there, so one is refused outright.
+class TokenWatch {
+public:
+    explicit TokenWatch(std::int64_t maxToken)
+        : m_maxToken(maxToken) {}
+
+    bool feed(const char* data, qint64 size) {
+        for (qint64 i = 0; i < size; ++i) {
+            const auto c = static_cast<unsigned char>(data[i]);
+            m_recent = (m_recent << 8) | c;
+            ++m_length;
+            switch (m_state) {
+            case State::Text:
+                if (c == '<') {
+                    m_state = State::Tag;
+                    m_length = 1;
+                    m_tagLength = 0;
+                }
+                break;
+            case State::Tag:
+                ++m_tagLength;
+                if (m_tagLength == 1 && c == '?') {
+                    m_state = State::Instruction;
+                } else if (m_tagLength == 2 && (m_recent & 0xFFFF) == tail("!D")) {
+                    return false;
+                } else if (m_tagLength == 3 && (m_recent & 0xFFFFFF) == tail("!--")) {
+                    m_state = State::Comment;
+                } else if (m_tagLength == 8 && m_recent == tail("![CDATA[")) {
+                    m_state = State::CData;
+                } else if (c == '"' || c == '\'') {
+                    m_state = State::Quoted;
+                    m_quote = c;
+                } else if (c == '>') {
+                    ended();
+                }
+                break;
+            case State::Quoted:
+                if (c == m_quote)
+                    m_state = State::Tag;
+                break;
+            case State::Comment:
+                if ((m_recent & 0xFFFFFF) == tail("-->"))
+                    ended();
+                break;
+            case State::CData:
+                if ((m_recent & 0xFFFFFF) == tail("]]>"))
+                    ended();
+                break;
+            case State::Instruction:
+                if ((m_recent & 0xFFFF) == tail("?>"))
+                    ended();
+                break;
+            }
+            if (m_length > m_maxToken)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum class State { Text, Tag, Quoted, Comment, CData, Instruction };
+
+    static constexpr std::uint64_t tail(std::string_view bytes) {
+        std::uint64_t v = 0;
+        for (const char b : bytes)
+            v = (v << 8) | static_cast<unsigned char>(b);
+        return v;
+    }
+    void ended() {
+        m_state = State::Text;
+        m_length = 0;
+    }
+
+    std::int64_t m_maxToken;
+    State m_state = State::Text;
+    unsigned char m_quote = 0;
+    std::uint64_t m_recent = 0; // the last eight bytes
+    std::int64_t m_length = 0;  // bytes of the token under way
+    std::int64_t m_tagLength = 0;
+};
+
+// Hands the XML parser the inflated bytes of one zip entry and stops it, as a
+// read error, once the workbook has expanded beyond its budget or a token
+// beyond its own.
+class CappedEntry final : public QIODevice {
+public:
+    CappedEntry(QuaZipFile& entry, std::int64_t& used, std::int64_t budget, std::int64_t maxToken)
+        : m_entry(entry)
+        , m_used(used)
+        , m_budget(budget)
+        , m_watch(maxToken) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool overBudget() const { return m_overBudget; }
+    bool broken() const { return m_broken; }
+    bool refusedToken() const { return m_refusedToken; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (m_overBudget || m_broken || m_refusedToken)
+            return -1;
+        const qint64 n = m_entry.read(data, maxSize);
+        if (n < 0) {
+            m_broken = true;
+            return -1;
+        }
+        m_used += n;
+        if (m_used > m_budget) {
+            m_overBudget = true;
+            return -1;
+        }
+        if (!m_watch.feed(data, n)) {
+            m_refusedToken = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QuaZipFile& m_entry;
+    std::int64_t& m_used;
+    std::int64_t m_budget;
+    TokenWatch m_watch;
+    bool m_overBudget = false;
+    bool m_broken = false;
+    bool m_refusedToken = false;
+};
+
+struct Relationship {
+    QString type;
+    QString target; // part name inside the package, without a leading "/"
+};
+
+bool typeIs(const QString& type, QStringView kind) {
+    return type.endsWith(QLatin1Char('/') + kind.toString());
+}
+
+// "xl/workbook.xml" → "xl/_rels/workbook.xml.rels".
+QString relsPartOf(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+QString resolveTarget(const QString& sourcePart, const QString& target) {
+    if (target.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(target.mid(1));
+    const qsizetype slash = sourcePart.lastIndexOf(QLatin1Char('/'));
+    QString path = QDir::cleanPath(sourcePart.left(slash + 1) + target);
+    while (path.startsWith(QStringLiteral("../")))
+        path.remove(0, 3);
+    return path;
+}
+
+// "BC12" → column 54 (0-based 53), row 12; anything else fails.
+void parseReference(QStringView ref, int& column, int& row) {
+    qsizetype i = 0;
+    int col = 0;
+    while (i < ref.size() && ref[i].isLetter()) {
+        const char16_t c = ref[i].toUpper().unicode();
+        if (c < u'A' || c > u'Z' || i >= 3)
+            fail(QStringLiteral("invalid cell reference ") + ref.toString());
+        col = col * 26 + (c - u'A' + 1);
+        ++i;
+    }
+    if (i == 0 || i == ref.size() || col > kMaxColumns)
+        fail(QStringLiteral("invalid cell reference ") + ref.toString());
+    qint64 r = 0;
+    for (; i < ref.size(); ++i) {
+        const char16_t c = ref[i].unicode();
+        if (c < u'0' || c > u'9' || r > kMaxRows)
+            fail(QStringLiteral("invalid cell reference ") + ref.toString());
+        r = r * 10 + (c - u'0');
+    }
+    if (r < 1 || r > kMaxRows)
+        fail(QStringLiteral("invalid cell reference ") + ref.toString());
+    column = col - 1;
+    row = static_cast<int>(r - 1);
+}
+
+int parseRowNumber(QStringView text) {
+    bool ok = false;
+    const qint64 r = text.toLongLong(&ok);
+    if (!ok || r < 1 || r > kMaxRows)
+        fail(QStringLiteral("invalid row number ") + text.toString());
+    return static_cast<int>(r - 1);
+}
+
+class Package {
+public:
+    Package(const QByteArray& bytes, const XlsxLimits& limits)
+        : m_bytes(bytes)
+        , m_limits(limits) {
+        m_buffer.setBuffer(&m_bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_zip.setIoDevice(&m_buffer);
+        if (!m_zip.open(QuaZip::mdUnzip))
+            fail(QStringLiteral("not a zip archive (error %1)").arg(m_zip.getZipError()));
+    }
+    ~Package() { m_zip.close(); }
+
+    bool has(const QString& part) { return m_zip.setCurrentFile(part, QuaZip::csInsensitive); }
+
+    // Runs parse over the XML of a part; the part's own budget comes on top of
+    // the workbook's.
+    template <typename F> void stream(const QString& part, std::int64_t partBudget, F&& parse) {
+        if (!has(part))
+            fail(QStringLiteral("missing part ") + part);
+        QuaZipFile entry(&m_zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("cannot open part %1 (error %2)").arg(part).arg(entry.getZipError()));
+        std::int64_t partUsed = 0;
+        const std::int64_t budget = std::min(partBudget, m_limits.maxExpandedBytes - m_used);
+        CappedEntry device(entry, partUsed, budget, m_limits.maxTokenBytes);
+        QXmlStreamReader xml(&device);
+        parse(xml);
+        m_used += partUsed;
+        if (device.overBudget())
+            fail(QStringLiteral("part %1 expands beyond the limit").arg(part));
+        if (device.refusedToken())
+            fail(QStringLiteral("part %1 holds a document type or an endless XML token").arg(part));
+        if (device.broken())
+            fail(QStringLiteral("part %1 is damaged (error %2)").arg(part).arg(entry.getZipError()));
+        if (xml.hasError())
+            fail(QStringLiteral("malformed XML in %1: %2").arg(part, xml.errorString()));
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            fail(QStringLiteral("part %1 is damaged (error %2)").arg(part).arg(entry.getZipError()));
+    }
+
+    QHash<QString, Relationship> relationships(const QString& sourcePart) {
+        QHash<QString, Relationship> out;
+        const QString rels = sourcePart.isEmpty() ? QStringLiteral("_rels/.rels") : relsPartOf(sourcePart);
+        if (!has(rels))
+            return out;
+        stream(rels, m_limits.maxExpandedBytes, [&](QXmlStreamReader& xml) {
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (!xml.isStartElement() || xml.name() != u"Relationship")
+                    continue;
+                const QXmlStreamAttributes a = xml.attributes();
+                if (a.value(QLatin1String("TargetMode")) == u"External")
+                    continue;
+                out.insert(a.value(QLatin1String("Id")).toString(),
+                           {a.value(QLatin1String("Type")).toString(),
+                            resolveTarget(sourcePart, a.value(QLatin1String("Target")).toString())});
+            }
+        });
+        return out;
+    }
+
+    const XlsxLimits& limits() const { return m_limits; }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QuaZip m_zip;
+    XlsxLimits m_limits;
+    std::int64_t m_used = 0;
+};
+
+// The text of a shared or inline string: its own <t>, or the <t> of its runs,
+// without the phonetic hints.
+QString stringItemText(QXmlStreamReader& xml) {
+    const QString element = xml.name().toString();
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.name() == u"t")
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr")
+                xml.skipCurrentElement();
+        } else if (xml.isEndElement() && xml.name() == element) {
+            break;
+        }
+    }
+    return text;
+}
+
+class SheetBuilder {
+public:
+    SheetBuilder(std::vector<SheetRow>& rows, const std::vector<QString>& shared, std::int64_t maxCells)
+        : m_rows(rows)
+        , m_shared(shared)
+        , m_maxCells(maxCells) {}
+
+    void read(QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"row") {
+                const QStringView r = xml.attributes().value(QLatin1String("r"));
+                m_row = r.isEmpty() ? m_row + 1 : parseRowNumber(r);
+                m_column = -1;
+            } else if (xml.name() == u"c") {
+                readCell(xml);
+            }
+        }
+    }
+
+private:
+    void readCell(QXmlStreamReader& xml) {
+        const QXmlStreamAttributes a = xml.attributes();
+        const QStringView ref = a.value(QLatin1String("r"));
+        const QString type = a.value(QLatin1String("t")).toString();
+        int row = m_row < 0 ? 0 : m_row;
+        int column = m_column + 1;
+        if (!ref.isEmpty())
+            parseReference(ref, column, row);
+        if (column >= kMaxColumns)
+            fail(QStringLiteral("cell beyond the last column"));
+        m_row = row;
+        m_column = column;
+
+        QString value;
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isEndElement() && xml.name() == u"c")
+                break;
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"v") {
+                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                hasValue = true;
+            } else if (xml.name() == u"is") {
+                inlineText = stringItemText(xml);
+                hasInline = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (xml.hasError())
+            return;
+
+        SheetCell cell;
+        if (type == u"inlineStr") {
+            if (hasInline)
+                cell = inlineText;
+        } else if (!hasValue) {
+            // A styled cell without a value is an empty cell.
+        } else if (type == u"s") {
+            bool ok = false;
+            const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
+            if (!ok || index < 0 || index >= static_cast<qint64>(m_shared.size()))
+                fail(QStringLiteral("shared string %1 out of range").arg(value.left(20)));
+            cell = m_shared[static_cast<size_t>(index)];
+        } else if (type == u"b") {
+            cell = QString(value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        } else if (type == u"str" || type == u"e" || type == u"d") {
+            cell = value;
+        } else {
+            bool ok = false;
+            const double n = QStringView(value).trimmed().toDouble(&ok);
+            if (ok)
+                cell = n;
+            else if (!value.trimmed().isEmpty())
+                cell = value;
+        }
+        if (!std::holds_alternative<std::monostate>(cell))
+            place(row, column, std::move(cell));
+    }
+
+    void place(int row, int column, SheetCell&& cell) {
+        if (static_cast<size_t>(row) >= m_rows.size()) {
+            m_cells += static_cast<std::int64_t>(row) + 1 - static_cast<std::int64_t>(m_rows.size());
+            checkCells();
+            m_rows.resize(static_cast<size_t>(row) + 1);
+        }
+        SheetRow& cells = m_rows[static_cast<size_t>(row)];
+        if (static_cast<size_t>(column) >= cells.size()) {
+            m_cells += static_cast<std::int64_t>(column) + 1 - static_cast<std::int64_t>(cells.size());
+            checkCells();
+            cells.resize(static_cast<size_t>(column) + 1);
+        }
+        cells[static_cast<size_t>(column)] = std::move(cell);
+    }
+
+    void checkCells() const {
+        if (m_cells > m_maxCells)
+            fail(QStringLiteral("the sheet spreads over more than %1 cells").arg(m_maxCells));
+    }
+
+    std::vector<SheetRow>& m_rows;
+    const std::vector<QString>& m_shared;
+    std::int64_t m_maxCells;
+    std::int64_t m_cells = 0; // rows and cells of the grid, gaps included
+    int m_row = -1;
+    int m_column = -1;
+};
+
+std::vector<QString> readSharedStrings(Package& package, const QString& part) {
+    std::vector<QString> strings;
+    package.stream(part, package.limits().maxSharedStringBytes, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"si")
+                strings.push_back(stringItemText(xml));
+        }
+    });
+    return strings;
+}
+
+// The relationship ids of the workbook's sheets, in the workbook's order.
+QStringList sheetIds(Package& package, const QString& workbook) {
+    QStringList ids;
+    package.stream(workbook, package.limits().maxExpandedBytes, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || xml.name() != u"sheet")
+                continue;
+            for (const QXmlStreamAttribute& a : xml.attributes())
+                if (a.name() == u"id" && !a.namespaceUri().isEmpty())
+                    ids << a.value().toString();
+        }
+    });
+    return ids;
+}
+
+} // namespace
+
+XlsxSheet readXlsxFirstSheet(const QByteArray& bytes, const XlsxLimits& limits) {
+    XlsxSheet sheet;
+    try {
+        Package package(bytes, limits);
+
+        QString workbook;
+        const QHash<QString, Relationship> root = package.relationships({});
+        for (const Relationship& r : root)
+            if (typeIs(r.type, u"officeDocument"))
+                workbook = r.target;
+        if (workbook.isEmpty())
+            workbook = QStringLiteral("xl/workbook.xml");
+
+        const QHash<QString, Relationship> parts = package.relationships(workbook);
+        QString worksheet;
+        for (const QString& id : sheetIds(package, workbook)) {
+            const auto it = parts.find(id);
+            if (it != parts.end() && typeIs(it->type, u"worksheet")) {
+                worksheet = it->target;
+                break;
+            }
+        }
+        if (worksheet.isEmpty())
+            fail(QStringLiteral("the workbook has no worksheet"));
+
+        std::vector<QString> shared;
+        for (const Relationship& r : parts)
+            if (typeIs(r.type, u"sharedStrings") && package.has(r.target))
+                shared = readSharedStrings(package, r.target);
+
+        SheetBuilder builder(sheet.rows, shared, limits.maxGridCells);
+        package.stream(worksheet, limits.maxExpandedBytes, [&](QXmlStreamReader& xml) { builder.read(xml); });
+    } catch (const XlsxFailure& e) {
+        sheet.rows.clear();
+        sheet.rows.shrink_to_fit();
+        sheet.error = e.text;
+    } catch (const std::bad_alloc&) {
+        sheet.rows.clear();
+        sheet.rows.shrink_to_fit();
+        sheet.error = QStringLiteral("out of memory while reading the workbook");
+    }
+    return sheet;
+}
+
+} // namespace korivano
