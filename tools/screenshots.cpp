@@ -172,7 +172,7 @@ void addSamples(Store& store, const QDateTime& now) {
         store.add("rentals", r.toJson());
     }
     // Two named customers, a rental with its lines, and a few expenses for the accounting screen.
-    const Json rakoto =
+    const Json vola =
         store.add("customers", Json{{"name", "Rakoto"}, {"companyName", "SARL Vola"}, {"address", "Tana"}});
     store.add("customers", Json{{"name", "Rabe"}, {"companyName", ""}, {"address", "Antsirabe"}});
     Transaction rental;
@@ -183,7 +183,7 @@ void addSamples(Store& store, const QDateTime& now) {
                     {QStringLiteral("Coco (Malagasy)"), 3, 500}};
     rental.amount = 4500;
     rental.date = toIsoUtc(now.addSecs(-60 * 200));
-    rental.customerId = rakoto.get<qint64>();
+    rental.customerId = vola.get<qint64>();
     rental.customerName = QStringLiteral("SARL Vola - Rakoto");
     store.add("transactions", rental.toJson());
     const struct {
