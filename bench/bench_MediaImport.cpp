@@ -86,12 +86,12 @@ struct World {
         for (int i = 0; i < rows; ++i)
             sheet.push_back({"Titre importé " + std::to_string(i), kCategories[i % 3], kLanguages[i % 3],
                              300 + (i % 10) * 100, 1500});
-        const nlohmann::json spec{{"path", xlsxPath(rows).toStdString()},
+        const nlohmann::json request{{"path", xlsxPath(rows).toStdString()},
                                   {"sheets", nlohmann::json::array({sheet})}};
         QProcess writer;
         writer.start(QStringLiteral(KORIVANO_XLSX_FIXTURE), {});
         writer.waitForStarted();
-        writer.write(QByteArray::fromStdString(spec.dump()));
+        writer.write(QByteArray::fromStdString(request.dump()));
         writer.closeWriteChannel();
         writer.waitForFinished(600000);
     }

@@ -26,8 +26,8 @@ using XlsxSheetRows = QList<QList<QVariant>>;
 
 inline bool writeXlsx(const QString& path, const QList<XlsxSheetRows>& sheets, bool inlineStrings = false,
                       const nlohmann::json& rich = nlohmann::json::array()) {
-    nlohmann::json spec{{"path", path.toStdString()}, {"inlineStrings", inlineStrings}, {"rich", rich}};
-    nlohmann::json& out = spec["sheets"] = nlohmann::json::array();
+    nlohmann::json request{{"path", path.toStdString()}, {"inlineStrings", inlineStrings}, {"rich", rich}};
+    nlohmann::json& out = request["sheets"] = nlohmann::json::array();
     for (const XlsxSheetRows& rows : sheets) {
         nlohmann::json sheet = nlohmann::json::array();
         for (const QList<QVariant>& row : rows) {
@@ -48,7 +48,7 @@ inline bool writeXlsx(const QString& path, const QList<XlsxSheetRows>& sheets, b
     writer.start(QStringLiteral(KORIVANO_XLSX_FIXTURE), {});
     if (!writer.waitForStarted())
         return false;
-    writer.write(QByteArray::fromStdString(spec.dump()));
+    writer.write(QByteArray::fromStdString(request.dump()));
     writer.closeWriteChannel();
     return writer.waitForFinished(120000) && writer.exitStatus() == QProcess::NormalExit &&
            writer.exitCode() == 0;

@@ -14,21 +14,21 @@
 #include <vector>
 
 int main() {
-    nlohmann::json spec;
+    nlohmann::json request;
     try {
-        spec = nlohmann::json::parse(std::cin);
+        request = nlohmann::json::parse(std::cin);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 2;
     }
     lxw_workbook_options options{};
-    options.constant_memory = spec.value("inlineStrings", false) ? LXW_TRUE : LXW_FALSE;
-    const std::string path = spec.at("path").get<std::string>();
+    options.constant_memory = request.value("inlineStrings", false) ? LXW_TRUE : LXW_FALSE;
+    const std::string path = request.at("path").get<std::string>();
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
     if (!workbook)
         return 1;
     std::vector<lxw_worksheet*> sheets;
-    for (const auto& rows : spec.at("sheets")) {
+    for (const auto& rows : request.at("sheets")) {
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
         sheets.push_back(sheet);
         lxw_row_t r = 0;
@@ -46,7 +46,7 @@ int main() {
     }
     lxw_format* bold = workbook_add_format(workbook);
     format_set_bold(bold);
-    for (const auto& rich : spec.value("rich", nlohmann::json::array())) {
+    for (const auto& rich : request.value("rich", nlohmann::json::array())) {
         std::vector<std::string> texts;
         for (const auto& run : rich.at("runs"))
             texts.push_back(run.at("text").get<std::string>());
