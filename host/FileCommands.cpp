@@ -3,9 +3,12 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,56 +73,156 @@ CommandResult failure(QString text) {
     return r;
 }
 
+// A NUL inside a path would silently cut it short at the system call.
+std::optional<QString> pathArg(const Json& args, const char* command, std::string& out) {
+    if (auto err = textArg(args, command, "path", out))
+        return err;
+    if (out.find('\0') != std::string::npos)
+        return argumentError(command, "path", "contains a NUL character");
+    return std::nullopt;
+}
+
+// Runs a command, turning a failed allocation (a huge file, say) into its error text.
+template <typename F> CommandResult guarded(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure(osErrorText(ENOMEM));
+    } catch (const std::length_error&) {
+        return failure(osErrorText(ENOMEM));
+    }
+}
+
 CommandResult writeCommand(const Json& args, const char* command, bool binary) {
-    std::string path;
-    std::string data;
-    if (auto err = textArg(args, command, "path", path))
-        return failure(*err);
-    if (auto err = binary ? bytesArg(args, command, data) : textArg(args, command, "content", data))
-        return failure(*err);
-    if (auto err = writeFileReplacing(QString::fromStdString(path), data))
-        return failure(*err);
-    return {};
+    return guarded([&] {
+        std::string path;
+        std::string data;
+        if (auto err = pathArg(args, command, path))
+            return failure(*err);
+        if (auto err = binary ? bytesArg(args, command, data) : textArg(args, command, "content", data))
+            return failure(*err);
+        if (auto err = writeFileReplacing(QString::fromStdString(path), data))
+            return failure(*err);
+        return CommandResult{};
+    });
 }
 
 CommandResult readCommand(const Json& args, const char* command) {
-    std::string path;
-    if (auto err = textArg(args, command, "path", path))
-        return failure(*err);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return failure(osErrorText(errno));
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    return guarded([&] {
+        std::string path;
+        if (auto err = pathArg(args, command, path))
+            return failure(*err);
+        // Not blocking on open: a FIFO without a writer would otherwise hang here.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return failure(osErrorText(errno));
+        struct FdCloser {
+            int fd;
+            ~FdCloser() { ::close(fd); }
+        } closer{fd};
+        struct stat info {};
+        if (::fstat(fd, &info) != 0)
+            return failure(osErrorText(errno));
+        if (S_ISDIR(info.st_mode))
+            return failure(osErrorText(EISDIR));
+        // A device or a pipe has no end to read to (/dev/zero never stops).
+        if (!S_ISREG(info.st_mode))
+            return failure(kNotRegularFile);
+        std::string data;
+        data.reserve(static_cast<size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return failure(osErrorText(errno));
+            }
+            if (n == 0)
+                break;
+            data.append(buffer, static_cast<size_t>(n));
+        }
+        if (!isValidUtf8(data))
+            return failure(QStringLiteral("stream did not contain valid UTF-8"));
+        CommandResult r;
+        r.value = std::move(data); // kept as it is, a leading byte-order mark included
+        return r;
+    });
+}
+
+// Short on purpose: a target name of up to 255 bytes must leave room for it.
+std::string temporaryPathIn(const std::string& folder) {
+    static std::mt19937_64 rng{std::random_device{}()};
+    char name[32];
+    std::snprintf(name, sizeof name, ".kv%08llx.tmp", static_cast<unsigned long long>(rng() & 0xffffffffULL));
+    return folder == "/" ? "/" + std::string(name) : folder + "/" + name;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows symbolic links to the file they finally name (which may not exist yet),
+// so that a write lands in that file and the links stay links.
+std::optional<std::string> finalTarget(std::string path, int& error) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string link(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+        if (n < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        link.resize(static_cast<size_t>(n));
+        path = !link.empty() && link.front() == '/' ? link : folderOf(path) + "/" + link;
+    }
+    error = ELOOP;
+    return std::nullopt;
+}
+
+// May the current user write this file? Root passes every check of the system,
+// yet a file that nobody may write (0444) was made read-only on purpose.
+std::optional<int> writeRefusal(const std::string& path, const struct stat& info) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    if ((info.st_mode & 0222) == 0)
+        return EACCES;
+    return std::nullopt;
+}
+
+std::optional<QString> writeAll(int fd, const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int code = errno;
-            ::close(fd);
-            return failure(osErrorText(code));
+            return osErrorText(errno);
         }
         if (n == 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
+            return QStringLiteral("failed to write whole buffer");
+        written += static_cast<size_t>(n);
     }
-    ::close(fd);
-    if (!isValidUtf8(data))
-        return failure(QStringLiteral("stream did not contain valid UTF-8"));
-    CommandResult r;
-    r.value = data; // kept as it is, a leading byte-order mark included
-    return r;
+    return std::nullopt;
 }
 
-std::string temporaryNameBeside(const std::string& target) {
-    static std::mt19937_64 rng{std::random_device{}()};
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
-    return folder + "." + base + suffix;
+// The fallback when the folder takes no new name but the file itself may be
+// written: the content goes into the file where it is.
+std::optional<QString> writeInPlace(const std::string& target, const std::string& bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return osErrorText(errno);
+    std::optional<QString> error = writeAll(fd, bytes);
+    if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
+        error = osErrorText(errno);
+    if (!error && ::fsync(fd) != 0)
+        error = osErrorText(errno);
+    if (::close(fd) != 0 && !error)
+        error = osErrorText(errno);
+    return error;
 }
 
 } // namespace
@@ -166,41 +269,56 @@ bool isValidUtf8(const std::string& bytes) {
 }
 
 std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes) {
-    const std::string target = QFile::encodeName(path).toStdString();
-    // Keep the mode of a file that is being replaced.
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.contains('\0'))
+        return osErrorText(EINVAL);
+    int error = 0;
+    const std::optional<std::string> resolved = finalTarget(encoded.toStdString(), error);
+    if (!resolved)
+        return osErrorText(error);
+    const std::string& target = *resolved;
+
+    // A new file gets the usual mode; a replaced one keeps its own, and its owner where allowed.
     mode_t mode = 0666 & ~[] {
         const mode_t m = ::umask(0);
         ::umask(m);
         return m;
     }();
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
         if (S_ISDIR(existing.st_mode))
             return osErrorText(EISDIR);
+        // A device or a pipe would be replaced by a plain file, or block.
+        if (!S_ISREG(existing.st_mode))
+            return kNotRegularFile;
+        if (const auto refusal = writeRefusal(target, existing))
+            return osErrorText(*refusal);
         mode = existing.st_mode & 07777;
     }
 
-    const std::string temp = temporaryNameBeside(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return osErrorText(errno);
-    auto abandon = [&](std::optional<QString> error) {
+    const std::string folder = folderOf(target);
+    const std::string temp = temporaryPathIn(folder);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int code = errno;
+        if (exists && (code == EACCES || code == EPERM))
+            return writeInPlace(target, bytes);
+        return osErrorText(code);
+    }
+    auto abandon = [&](std::optional<QString> failure) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return error;
+        return failure;
     };
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return abandon(osErrorText(errno));
-        }
-        if (n == 0)
-            return abandon(QStringLiteral("failed to write whole buffer"));
-        written += static_cast<size_t>(n);
+    if (exists && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        // Not allowed to give it away (not root): the group alone may still be kept.
+        [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
     }
+    if (::fchmod(fd, mode) != 0)
+        return abandon(osErrorText(errno));
+    if (auto failure = writeAll(fd, bytes))
+        return abandon(failure);
     if (::fsync(fd) != 0)
         return abandon(osErrorText(errno));
     if (::close(fd) != 0) {
@@ -214,8 +332,6 @@ std::optional<QString> writeFileReplacing(const QString& path, const std::string
         return osErrorText(code);
     }
     // The new name itself must reach the disk, or a power cut could bring back the old file.
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

@@ -22,7 +22,12 @@ struct CommandResult {
 // a JSON binary value, which the application's own callers use.
 //
 // Writes go to a temporary file in the target's folder that then replaces the
-// target, so a write that fails half-way leaves the previous file intact.
+// target, so a write that fails half-way leaves the previous file intact. A
+// symbolic link is followed to the file it names; a replaced file keeps its mode
+// and owner; a file nobody may write (0444) is refused, also for root; when the
+// folder takes no new name but the file may be written, it is written in place.
+// Reads take regular files only (no device, pipe or folder). A path holding a
+// NUL character is an argument error.
 namespace fileCommands {
 
 CommandResult invoke(const QString& command, const nlohmann::ordered_json& args);
@@ -34,6 +39,8 @@ CommandResult saveTextFile(const nlohmann::ordered_json& args);
 CommandResult readTextFile(const nlohmann::ordered_json& args);
 
 // Lower-level forms, used by the commands and by the download fallback.
+// Text of the refusal of anything but a regular file.
+inline const QString kNotRegularFile = QStringLiteral("not a regular file");
 std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes);
 // The text of an operating-system error: its description then " (os error {code})".
 QString osErrorText(int code);

@@ -7,7 +7,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace korivano;
@@ -22,6 +26,41 @@ void writeRaw(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+int modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+qint64 virtualMemoryBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
+}
+// Runs body as a user who may not write into folder: as "nobody" in a child
+// process when the test runs as root (root passes every permission check),
+// else in this process with the folder made read-only. Gives body's result.
+int asUnprivilegedUser(const QString& folder, const std::function<int()>& body) {
+    if (::geteuid() != 0) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const int result = body();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return result;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 91;
+    return WEXITSTATUS(status);
 }
 } // namespace
 
@@ -87,19 +126,204 @@ private Q_SLOTS:
         QVERIFY(!QDir(m_dir.filePath("nowhere")).exists());
     }
 
-    void deniedFolderKeepsPreviousFile() {
-        if (::geteuid() == 0)
-            QSKIP("root ignores folder permissions");
-        const QString folder = m_dir.filePath("locked");
-        QDir().mkpath(folder);
-        const QString path = folder + "/backup.json";
+    void writesGoThroughSymbolicLinks_data() {
+        QTest::addColumn<QString>("link");   // link name -> what it points to
+        QTest::addColumn<QString>("points"); // relative or absolute
+        QTest::newRow("relative") << "current.json"
+                                  << "real/backup.json";
+        QTest::newRow("absolute") << "current.json"
+                                  << "@/real/backup.json";
+        QTest::newRow("chain") << "current.json"
+                               << "second.json";
+        QTest::newRow("dangling") << "current.json"
+                                  << "real/new.json";
+    }
+    void writesGoThroughSymbolicLinks() {
+        QFETCH(QString, link);
+        QFETCH(QString, points);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("real");
+        writeRaw(dir.filePath("real/backup.json"), "previous");
+        QVERIFY(QFile::link("real/backup.json", dir.filePath("second.json")));
+        const QString pointed = points.startsWith('@') ? dir.path() + points.mid(1) : points;
+        QVERIFY(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(dir.filePath(link))) ==
+                0);
+        const CommandResult r = fileCommands::invoke(
+            "save_backup_file", Json{{"path", dir.filePath(link).toStdString()}, {"content", "new"}});
+        QVERIFY2(r.ok(), qPrintable(r.error.value_or(QString())));
+        QVERIFY(QFileInfo(dir.filePath(link)).isSymLink()); // the link stays a link
+        QCOMPARE(readAll(dir.filePath(link)), QByteArray("new"));
+        const QString finalFile = points.endsWith("new.json") ? "real/new.json" : "real/backup.json";
+        QCOMPARE(readAll(dir.filePath(finalFile)), QByteArray("new"));
+        QVERIFY(!QFileInfo(dir.filePath(finalFile)).isSymLink());
+        QCOMPARE(QDir(dir.filePath("real")).entryList(QDir::Files | QDir::Hidden).size(),
+                 points.endsWith("new.json") ? 2 : 1);
+    }
+
+    void replacedFileKeepsItsMode_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group read") << 0640;
+        QTest::newRow("everyone writes") << 0666; // wider than the usual umask allows
+        QTest::newRow("odd") << 0604;
+    }
+    void replacedFileKeepsItsMode() {
+        QFETCH(int, mode);
+        const QString path = m_dir.filePath("mode.pdf");
+        QFile::remove(path);
         writeRaw(path, "previous");
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        const CommandResult r =
-            fileCommands::invoke("save_backup_file", Json{{"path", path.toStdString()}, {"content", "new"}});
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(r.error.value_or(QString()), QStringLiteral("Permission denied (os error 13)"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0);
+        const CommandResult r = fileCommands::invoke(
+            "save_pdf_file", Json{{"path", path.toStdString()}, {"bytes", Json::array({1, 2, 3})}});
+        QVERIFY2(r.ok(), qPrintable(r.error.value_or(QString())));
+        QCOMPARE(modeOf(path), mode);
+        QCOMPARE(readAll(path), QByteArray("\x01\x02\x03"));
+    }
+
+    void readOnlyFileIsRefusedAndKept_data() {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0444") << 0444;
+        QTest::newRow("0400") << 0400;
+    }
+    void readOnlyFileIsRefusedAndKept() {
+        // Also as root, who may write anything: the file was made read-only on purpose.
+        QFETCH(int, mode);
+        const QString path = m_dir.filePath("locked.json");
+        QFile::remove(path);
+        writeRaw(path, "previous");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0);
+        for (const char* command : {"save_backup_file", "save_text_file"}) {
+            const CommandResult r =
+                fileCommands::invoke(command, Json{{"path", path.toStdString()}, {"content", "new"}});
+            QCOMPARE(r.error.value_or(QString()), QStringLiteral("Permission denied (os error 13)"));
+        }
         QCOMPARE(readAll(path), QByteArray("previous"));
+        QCOMPARE(modeOf(path), mode);
+        QCOMPARE(QDir(m_dir.path()).entryList({"*locked*", ".kv*"}, QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void longestNamesCanBeWritten_data() {
+        QTest::addColumn<int>("length");
+        QTest::newRow("234") << 234;
+        QTest::newRow("250") << 250;
+        QTest::newRow("255") << 255;
+    }
+    void longestNamesCanBeWritten() {
+        QFETCH(int, length);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString(length - 5, 'n') + ".json");
+        for (const char* content : {"first", "second"}) { // a new file, then a replaced one
+            const CommandResult r = fileCommands::invoke(
+                "save_backup_file", Json{{"path", path.toStdString()}, {"content", content}});
+            QVERIFY2(r.ok(), qPrintable(r.error.value_or(QString())));
+            QCOMPARE(readAll(path), QByteArray(content));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void writableFileInLockedFolderIsWrittenInPlace() {
+        // The folder takes no new name, the file may be written: as another user
+        // than root, who would be let into the folder anyway.
+        QVERIFY(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) == 0);
+        const QString folder = m_dir.filePath("shared");
+        QDir().mkpath(folder);
+        const QString path = folder + "/Sauvegarde.json";
+        const QString denied = folder + "/readonly.json";
+        writeRaw(path, "previous content, longer than the new one");
+        writeRaw(denied, "kept");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        QVERIFY(::chmod(QFile::encodeName(denied).constData(), 0644) == 0);
+        const ino_t inode = inodeOf(path);
+        const int outcome = asUnprivilegedUser(folder, [&] {
+            const CommandResult written = fileCommands::invoke(
+                "save_backup_file", Json{{"path", path.toStdString()}, {"content", "new"}});
+            const CommandResult refused = fileCommands::invoke(
+                "save_backup_file", Json{{"path", denied.toStdString()}, {"content", "x"}});
+            const CommandResult created = fileCommands::invoke(
+                "save_backup_file", Json{{"path", (folder + "/other.json").toStdString()}, {"content", "x"}});
+            if (!written.ok())
+                return 1;
+            if (refused.error != QStringLiteral("Permission denied (os error 13)"))
+                return 2;
+            if (created.error != QStringLiteral("Permission denied (os error 13)"))
+                return 3;
+            return 0;
+        });
+        QCOMPARE(outcome, 0);
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(inodeOf(path), inode);
+        QCOMPARE(readAll(denied), QByteArray("kept"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    void nulInPathIsAnArgumentError() {
+        const QString path = m_dir.filePath("cut");
+        const std::string withNul = path.toStdString() + std::string("\0.json", 6);
+        for (const char* command :
+             {"save_backup_file", "save_text_file", "read_backup_file", "read_text_file"}) {
+            const CommandResult r = fileCommands::invoke(command, Json{{"path", withNul}, {"content", "x"}});
+            QVERIFY(!r.ok());
+            QVERIFY2(r.error->contains("`path`") && r.error->contains(command), qPrintable(*r.error));
+        }
+        const CommandResult pdf =
+            fileCommands::invoke("save_pdf_file", Json{{"path", withNul}, {"bytes", Json::array({1})}});
+        QVERIFY(pdf.error && pdf.error->contains("save_pdf_file"));
+        QVERIFY(!QFile::exists(path)); // not cut short and written there
+        QCOMPARE(fileCommands::writeFileReplacing(QString(path).append(QChar(0)).append("x"), "x"),
+                 std::optional<QString>(QStringLiteral("Invalid argument (os error 22)")));
+    }
+
+    void onlyRegularFilesAreRead_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "not a regular file";
+        QTest::newRow("fifo") << "@fifo"
+                              << "not a regular file";
+        QTest::newRow("folder") << "@"
+                                << "Is a directory (os error 21)";
+    }
+    void onlyRegularFilesAreRead() {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        const QString fifo = m_dir.filePath("fifo");
+        if (!QFile::exists(fifo))
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        if (path.startsWith('@'))
+            path = m_dir.filePath(path.mid(1));
+        for (const char* command : {"read_backup_file", "read_text_file"}) {
+            const CommandResult r = fileCommands::invoke(command, Json{{"path", path.toStdString()}});
+            QCOMPARE(r.error.value_or(QString()), error);
+        }
+        // Nor is anything but a file replaced by a write.
+        if (path.endsWith("fifo")) {
+            const CommandResult w =
+                fileCommands::invoke("save_text_file", Json{{"path", path.toStdString()}, {"content", "x"}});
+            QCOMPARE(w.error.value_or(QString()), error);
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+        }
+    }
+
+    void allocationFailureIsAnErrorText() {
+        // A file larger than the memory the process may take.
+        if (virtualMemoryBytes() > (qint64(64) << 30))
+            QSKIP("the address space is reserved by a sanitizer");
+        const QString path = m_dir.filePath("huge.json");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (!f.resize(qint64(1) << 40))
+                QSKIP("this file system holds no sparse file of 1 TiB");
+        }
+        struct rlimit old {};
+        ::getrlimit(RLIMIT_AS, &old);
+        struct rlimit limited = old;
+        limited.rlim_cur = static_cast<rlim_t>(virtualMemoryBytes() + (qint64(2) << 30));
+        ::setrlimit(RLIMIT_AS, &limited);
+        const CommandResult r = fileCommands::invoke("read_text_file", Json{{"path", path.toStdString()}});
+        ::setrlimit(RLIMIT_AS, &old);
+        QFile::remove(path);
+        QCOMPARE(r.error.value_or(QString()), QStringLiteral("Cannot allocate memory (os error 12)"));
     }
 
     void writeFailingHalfWayKeepsPreviousFile() {
