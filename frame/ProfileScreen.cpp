@@ -37,7 +37,7 @@ ProfileScreen::ProfileScreen(Accounts& accounts, DialogService& dialogs, QWidget
         if (masked)
             edit->setEchoMode(QLineEdit::Password);
         connect(edit, &QLineEdit::textEdited, this, [target](const QString& t) { *target = t; });
-        connect(edit, &QLineEdit::returnPressed, this, [this] { m_card.submit(); });
+        connect(edit, &QLineEdit::returnPressed, this, &ProfileScreen::submitLater);
         body->addWidget(edit);
     };
     addField(QStringLiteral("Nom complet"), QStringLiteral("fullName"), &m_card.fullName, false);
@@ -62,9 +62,26 @@ ProfileScreen::ProfileScreen(Accounts& accounts, DialogService& dialogs, QWidget
     submit->setObjectName(QStringLiteral("submit"));
     submit->setProperty("accent", true);
     submit->setCursor(Qt::PointingHandCursor);
-    // On success this screen is being replaced: the slot touches nothing after.
-    connect(submit, &QPushButton::clicked, this, [this] { m_card.submit(); });
+    connect(submit, &QPushButton::clicked, this, &ProfileScreen::submitLater);
     body->addWidget(submit);
+}
+
+void ProfileScreen::submitLater() {
+    // A success replaces this screen while its message waits in a nested event
+    // loop, which may delete the screen there. Run from a key or click handler,
+    // that handler would go on inside a deleted field (Enter in the answer
+    // crashed this way): the form is sent once the input event is over.
+    if (m_submitting)
+        return;
+    m_submitting = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // After a success this screen may be gone: touch nothing then.
+            if (!m_card.submit())
+                m_submitting = false;
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace korivano

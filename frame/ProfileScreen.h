@@ -15,7 +15,10 @@ public:
     ProfileCard& card() { return m_card; }
 
 private:
+    void submitLater();
+
     ProfileCard m_card;
+    bool m_submitting = false; // one form sent at a time
 };
 
 } // namespace korivano

@@ -160,16 +160,16 @@ private Q_SLOTS:
         typeText(child<QLineEdit>(&screen, "answer"), QStringLiteral("Fianarantsoa"));
         QPushButton* submit = child<QPushButton>(&screen, "submit");
         QCOMPARE(submit->text(), QStringLiteral("Enregistrer et accéder à l’application"));
-        QTest::mouseClick(submit, Qt::LeftButton);
-        QCOMPARE(dialogs.lastText(), accountMessages::mustReplaceNames);
+        QTest::mouseClick(submit, Qt::LeftButton); // sent once the click is over
+        QTRY_COMPARE(dialogs.lastText(), accountMessages::mustReplaceNames);
         QCOMPARE(user->text(), QStringLiteral("rasoa"));
 
         name->clear();
         typeText(name, QStringLiteral("Rasoa Hélène"));
         child<QComboBox>(&screen, "question")->setCurrentIndex(2);
         QTest::mouseClick(submit, Qt::LeftButton);
-        QCOMPARE(dialogs.lastText(),
-                 QStringLiteral("Profil sécurisé et récupération hors ligne configurés avec succès."));
+        QTRY_COMPARE(dialogs.lastText(),
+                     QStringLiteral("Profil sécurisé et récupération hors ligne configurés avec succès."));
         QCOMPARE(f.accounts.currentUser()->fullName, QStringLiteral("Rasoa Hélène"));
         QCOMPARE(f.accounts.getRecoveryQuestion("rasoa").text, recoveryQuestions().at(2));
     }
