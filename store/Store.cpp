@@ -3,7 +3,11 @@
 #include "host/AppPaths.h"
 #include "store/Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -11,18 +15,18 @@ namespace korivano {
 
 namespace {
 
-std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
-bool isIdentifier(std::string_view field)
-{
+bool isIdentifier(std::string_view field) {
     return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
     });
 }
 
 // The SQL expression that reads a field: its own column when it has one.
-std::string fieldExpression(std::string_view table, std::string_view field)
-{
+std::string fieldExpression(std::string_view table, std::string_view field) {
     if (!isIdentifier(field))
         throw StoreError("invalid field name");
     if (field == "id")
@@ -32,8 +36,7 @@ std::string fieldExpression(std::string_view table, std::string_view field)
     return "json_extract(data, '$." + std::string(field) + "')";
 }
 
-void bindValue(SqliteStatement& st, int index, const Json& value)
-{
+void bindValue(SqliteStatement& st, int index, const Json& value) {
     switch (value.type()) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
@@ -54,8 +57,7 @@ void bindValue(SqliteStatement& st, int index, const Json& value)
 }
 
 // A key record first, then the writer's fields in their order.
-Record withKeyFirst(const Json& key, Record&& record)
-{
+Record withKeyFirst(const Json& key, Record&& record) {
     Record out = Json::object();
     auto& members = out.get_ref<Json::object_t&>();
     auto& source = record.get_ref<Json::object_t&>();
@@ -69,12 +71,26 @@ Record withKeyFirst(const Json& key, Record&& record)
 
 } // namespace
 
-Store::Store(const QString& path, QObject* parent) : QObject(parent)
-{
+Store::Store(const QString& path, QObject* parent)
+    : QObject(parent) {
     try {
+        // A later version's database must stay exactly as it is: its version is
+        // read through a read-only connection, which never merges a pending
+        // write-ahead log into the file nor deletes it on closing.
+        const QByteArray name = QFile::encodeName(path);
+        if (QFileInfo::exists(path)) {
+            const int64_t stored = SqliteDb(path, true).scalarInt("PRAGMA user_version");
+            if (stored > schema::kCurrentVersion)
+                throw StoreError("database version " + std::to_string(stored) + " is newer than " +
+                                     std::to_string(schema::kCurrentVersion),
+                                 storeMessages::laterVersion);
+        } else if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                   fd >= 0) {
+            // Customers and password hashes: readable by this user only. SQLite
+            // gives its -wal and -shm files the mode of the database file.
+            ::close(fd);
+        }
         m_db = SqliteDb(path);
-        // Read the version before anything writes to the file: a later version's
-        // database must stay exactly as it is.
         const int64_t version = m_db.scalarInt("PRAGMA user_version");
         if (version > schema::kCurrentVersion)
             throw StoreError("database version " + std::to_string(version) + " is newer than " +
@@ -106,14 +122,19 @@ Store::Store(const QString& path, QObject* parent) : QObject(parent)
     }
 }
 
-Store::~Store() { m_statements.clear(); }
+Store::~Store() {
+    m_statements.clear();
+}
 
-QString Store::defaultPath() { return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite")); }
+QString Store::defaultPath() {
+    return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite"));
+}
 
-int Store::schemaVersion() { return static_cast<int>(m_db.scalarInt("PRAGMA user_version")); }
+int Store::schemaVersion() {
+    return static_cast<int>(m_db.scalarInt("PRAGMA user_version"));
+}
 
-SqliteStatement& Store::cached(const std::string& sql)
-{
+SqliteStatement& Store::cached(const std::string& sql) {
     auto it = m_statements.find(sql);
     if (it == m_statements.end())
         it = m_statements.emplace(sql, SqliteStatement(m_db, sql)).first;
@@ -122,16 +143,16 @@ SqliteStatement& Store::cached(const std::string& sql)
     return it->second;
 }
 
-void Store::requireTable(std::string_view table) const
-{
+void Store::requireTable(std::string_view table) const {
     if (!schema::isTable(table))
         throw StoreError("unknown table " + std::string(table));
 }
 
-void Store::touched(std::string_view table) { m_touched.insert(QString::fromUtf8(table.data(), table.size())); }
+void Store::touched(std::string_view table) {
+    m_touched.insert(QString::fromUtf8(table.data(), table.size()));
+}
 
-void Store::begin()
-{
+void Store::begin() {
     if (m_depth == 0)
         m_db.exec("BEGIN IMMEDIATE");
     else
@@ -139,8 +160,7 @@ void Store::begin()
     ++m_depth;
 }
 
-void Store::commit()
-{
+void Store::commit() {
     --m_depth;
     if (m_depth > 0) {
         m_db.exec("RELEASE g" + std::to_string(m_depth));
@@ -159,8 +179,7 @@ void Store::commit()
         Q_EMIT changed(tables);
 }
 
-void Store::rollback()
-{
+void Store::rollback() {
     --m_depth;
     if (m_depth > 0) {
         const std::string name = "g" + std::to_string(m_depth);
@@ -174,8 +193,7 @@ void Store::rollback()
     m_touched.clear();
 }
 
-void Store::transaction(const std::function<void()>& body)
-{
+void Store::transaction(const std::function<void()>& body) {
     begin();
     try {
         body();
@@ -186,8 +204,7 @@ void Store::transaction(const std::function<void()>& body)
     commit();
 }
 
-template <typename F> auto Store::write(std::string_view table, F&& body)
-{
+template <typename F> auto Store::write(std::string_view table, F&& body) {
     requireTable(table);
     if (m_depth > 0) {
         // Inside a group each of these operations changes one row with one
@@ -215,8 +232,7 @@ template <typename F> auto Store::write(std::string_view table, F&& body)
     }
 }
 
-void Store::bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key)
-{
+void Store::bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key) {
     if (schema::hasTextKey(table)) {
         if (!key.is_string())
             throw StoreError("the key of " + std::string(table) + " must be a text");
@@ -231,8 +247,7 @@ void Store::bindKey(SqliteStatement& st, int index, std::string_view table, cons
     st.bind(index, static_cast<int64_t>(n));
 }
 
-Json Store::nextKey(std::string_view table)
-{
+Json Store::nextKey(std::string_view table) {
     auto it = m_nextKeys.find(table);
     if (it == m_nextKeys.end()) {
         SqliteStatement& seq = cached("SELECT seq FROM sqlite_sequence WHERE name = ?");
@@ -245,8 +260,7 @@ Json Store::nextKey(std::string_view table)
     return Json(it->second++);
 }
 
-void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace)
-{
+void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace) {
     const std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)" +
                             (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" : "");
     SqliteStatement& st = cached(sql);
@@ -261,8 +275,7 @@ void Store::insertOrReplace(std::string_view table, const Json& key, const std::
     }
 }
 
-Json Store::add(std::string_view table, Record record)
-{
+Json Store::add(std::string_view table, Record record) {
     return write(table, [&] {
         if (!record.is_object())
             throw StoreError("a record must be an object");
@@ -281,8 +294,7 @@ Json Store::add(std::string_view table, Record record)
     });
 }
 
-std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> records)
-{
+std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> records) {
     std::vector<Json> keys;
     keys.reserve(records.size());
     transaction([&] {
@@ -292,8 +304,7 @@ std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> rec
     return keys;
 }
 
-void Store::put(std::string_view table, Record record)
-{
+void Store::put(std::string_view table, Record record) {
     if (!record.is_object() || !record.contains("id") || record["id"].is_null()) {
         add(table, std::move(record));
         return;
@@ -304,8 +315,7 @@ void Store::put(std::string_view table, Record record)
     });
 }
 
-bool Store::update(std::string_view table, const Json& key, const Record& fields)
-{
+bool Store::update(std::string_view table, const Json& key, const Record& fields) {
     return write(table, [&] {
         SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
         bindKey(select, 1, table, key);
@@ -324,8 +334,7 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
     });
 }
 
-std::vector<Record> Store::readRecords(SqliteStatement& st)
-{
+std::vector<Record> Store::readRecords(SqliteStatement& st) {
     std::vector<Record> out;
     while (st.step()) {
         Record r = Json::parse(st.columnText(0), nullptr, false);
@@ -336,8 +345,7 @@ std::vector<Record> Store::readRecords(SqliteStatement& st)
     return out;
 }
 
-std::optional<Record> Store::get(std::string_view table, const Json& key)
-{
+std::optional<Record> Store::get(std::string_view table, const Json& key) {
     requireTable(table);
     SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
     bindKey(st, 1, table, key);
@@ -347,39 +355,35 @@ std::optional<Record> Store::get(std::string_view table, const Json& key)
     return std::move(rows.front());
 }
 
-std::vector<Record> Store::all(std::string_view table)
-{
+std::vector<Record> Store::all(std::string_view table) {
     requireTable(table);
     return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY id"));
 }
 
-int64_t Store::count(std::string_view table)
-{
+int64_t Store::count(std::string_view table) {
     requireTable(table);
     return m_db.scalarInt("SELECT count(*) FROM " + quoted(table));
 }
 
-std::vector<Record> Store::where(std::string_view table, std::string_view field, const Json& value)
-{
+std::vector<Record> Store::where(std::string_view table, std::string_view field, const Json& value) {
     requireTable(table);
     const std::string expr = fieldExpression(table, field);
     if (value.is_null())
-        return readRecords(cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " IS NULL ORDER BY id"));
+        return readRecords(
+            cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " IS NULL ORDER BY id"));
     SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " = ? ORDER BY id");
     bindValue(st, 1, value);
     return readRecords(st);
 }
 
-std::vector<Record> Store::orderedBy(std::string_view table, std::string_view field, bool descending)
-{
+std::vector<Record> Store::orderedBy(std::string_view table, std::string_view field, bool descending) {
     requireTable(table);
     const std::string expr = fieldExpression(table, field);
     return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY " + expr + " COLLATE BINARY" +
                               (descending ? " DESC" : "") + ", id"));
 }
 
-std::optional<Record> Store::findUsername(const QString& username)
-{
+std::optional<Record> Store::findUsername(const QString& username) {
     const QString wanted = username.toCaseFolded();
     for (Record& account : all("userAccounts"))
         if (textField(account, "username").toCaseFolded() == wanted)
@@ -387,8 +391,7 @@ std::optional<Record> Store::findUsername(const QString& username)
     return std::nullopt;
 }
 
-bool Store::remove(std::string_view table, const Json& key)
-{
+bool Store::remove(std::string_view table, const Json& key) {
     return write(table, [&] {
         SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
         bindKey(st, 1, table, key);
@@ -397,8 +400,7 @@ bool Store::remove(std::string_view table, const Json& key)
     });
 }
 
-int Store::removeMany(std::string_view table, const std::vector<Json>& keys)
-{
+int Store::removeMany(std::string_view table, const std::vector<Json>& keys) {
     int removed = 0;
     transaction([&] {
         for (const Json& key : keys)
@@ -407,8 +409,7 @@ int Store::removeMany(std::string_view table, const std::vector<Json>& keys)
     return removed;
 }
 
-void Store::clear(std::string_view table)
-{
+void Store::clear(std::string_view table) {
     write(table, [&] {
         m_db.exec("DELETE FROM " + quoted(table));
         m_nextKeys.erase(std::string(table));

@@ -8,16 +8,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace korivano;
 
-static QString dumped(const Json& v) { return QString::fromStdString(v.dump()); }
+static QString dumped(const Json& v) {
+    return QString::fromStdString(v.dump());
+}
 
 namespace {
 
 // Builds a database as version `version` of the program left it, holding the
 // given raw records.
-void buildOldDatabase(const QString& path, int version, const std::vector<std::pair<std::string, Json>>& records)
-{
+void buildOldDatabase(const QString& path, int version,
+                      const std::vector<std::pair<std::string, Json>>& records) {
     SqliteDb db(path);
     db.exec("BEGIN");
     for (int v = 1; v <= version; ++v)
@@ -34,8 +38,7 @@ void buildOldDatabase(const QString& path, int version, const std::vector<std::p
     db.exec("COMMIT");
 }
 
-QByteArray fileHash(const QString& path)
-{
+QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -47,14 +50,12 @@ QByteArray fileHash(const QString& path)
 class TestUpgrades : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void everyOlderVersionReachesTheCurrentOne_data()
-    {
+    void everyOlderVersionReachesTheCurrentOne_data() {
         QTest::addColumn<int>("version");
         for (int v = 1; v <= 6; ++v)
             QTest::addRow("from %d", v) << v;
     }
-    void everyOlderVersionReachesTheCurrentOne()
-    {
+    void everyOlderVersionReachesTheCurrentOne() {
         QFETCH(int, version);
         QTemporaryDir dir;
         const QString path = dir.filePath("old.sqlite");
@@ -82,23 +83,32 @@ private Q_SLOTS:
         QVERIFY(again.get("settings", 1)->dump() == before);
     }
 
-    void mediaRule_data()
-    {
+    void mediaRule_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("sale price from rental") << QByteArray(R"({"id":1,"title":"T","rentalPrice":500})")
-                                                << QByteArray(R"({"id":1,"title":"T","rentalPrice":500,"language":"Non précisée","salePrice":500,"isAvailable":true})");
-        QTest::newRow("text prices") << QByteArray(R"({"id":1,"language":"VF","salePrice":" 1200 ","rentalPrice":"300","isAvailable":false})")
-                                     << QByteArray(R"({"id":1,"language":"VF","salePrice":1200,"rentalPrice":"300","isAvailable":true})");
-        QTest::newRow("unreadable sale price") << QByteArray(R"({"id":1,"language":"","salePrice":"abc","rentalPrice":"400"})")
-                                               << QByteArray(R"({"id":1,"language":"Non précisée","salePrice":400,"rentalPrice":"400","isAvailable":true})");
-        QTest::newRow("empty text is zero") << QByteArray(R"({"id":1,"salePrice":"","rentalPrice":800})")
-                                            << QByteArray(R"({"id":1,"salePrice":0,"rentalPrice":800,"language":"Non précisée","isAvailable":true})");
-        QTest::newRow("nothing readable") << QByteArray(R"({"id":1,"rentalPrice":"x"})")
-                                          << QByteArray(R"({"id":1,"rentalPrice":"x","language":"Non précisée","salePrice":0,"isAvailable":true})");
+        QTest::newRow("sale price from rental")
+            << QByteArray(R"({"id":1,"title":"T","rentalPrice":500})")
+            << QByteArray(
+                   R"({"id":1,"title":"T","rentalPrice":500,"language":"Non précisée","salePrice":500,"isAvailable":true})");
+        QTest::newRow("text prices")
+            << QByteArray(
+                   R"({"id":1,"language":"VF","salePrice":" 1200 ","rentalPrice":"300","isAvailable":false})")
+            << QByteArray(
+                   R"({"id":1,"language":"VF","salePrice":1200,"rentalPrice":"300","isAvailable":true})");
+        QTest::newRow("unreadable sale price")
+            << QByteArray(R"({"id":1,"language":"","salePrice":"abc","rentalPrice":"400"})")
+            << QByteArray(
+                   R"({"id":1,"language":"Non précisée","salePrice":400,"rentalPrice":"400","isAvailable":true})");
+        QTest::newRow("empty text is zero")
+            << QByteArray(R"({"id":1,"salePrice":"","rentalPrice":800})")
+            << QByteArray(
+                   R"({"id":1,"salePrice":0,"rentalPrice":800,"language":"Non précisée","isAvailable":true})");
+        QTest::newRow("nothing readable")
+            << QByteArray(R"({"id":1,"rentalPrice":"x"})")
+            << QByteArray(
+                   R"({"id":1,"rentalPrice":"x","language":"Non précisée","salePrice":0,"isAvailable":true})");
     }
-    void mediaRule()
-    {
+    void mediaRule() {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
@@ -107,21 +117,27 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(store.get("medias", 1)->dump()), expected);
     }
 
-    void productRule_data()
-    {
+    void productRule_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("zero units, no wholesale price") << QByteArray(R"({"id":1,"price":150,"unitsPerWholesale":0})")
-                                                        << QByteArray(R"({"id":1,"price":150,"unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":150})");
-        QTest::newRow("units as text") << QByteArray(R"({"id":1,"price":"100","unitsPerWholesale":"12","detailUnit":"Boîte"})")
-                                       << QByteArray(R"({"id":1,"price":"100","unitsPerWholesale":12,"detailUnit":"Boîte","wholesaleUnit":"Paquet","wholesalePrice":1200})");
-        QTest::newRow("kept wholesale price") << QByteArray(R"({"id":1,"price":100,"wholesalePrice":"900","wholesaleUnit":"Rame"})")
-                                              << QByteArray(R"({"id":1,"price":100,"wholesalePrice":900,"wholesaleUnit":"Rame","detailUnit":"Pièce","unitsPerWholesale":1})");
-        QTest::newRow("unreadable price") << QByteArray(R"({"id":1,"price":"abc","unitsPerWholesale":-3})")
-                                          << QByteArray(R"({"id":1,"price":"abc","unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":0})");
+        QTest::newRow("zero units, no wholesale price")
+            << QByteArray(R"({"id":1,"price":150,"unitsPerWholesale":0})")
+            << QByteArray(
+                   R"({"id":1,"price":150,"unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":150})");
+        QTest::newRow("units as text")
+            << QByteArray(R"({"id":1,"price":"100","unitsPerWholesale":"12","detailUnit":"Boîte"})")
+            << QByteArray(
+                   R"({"id":1,"price":"100","unitsPerWholesale":12,"detailUnit":"Boîte","wholesaleUnit":"Paquet","wholesalePrice":1200})");
+        QTest::newRow("kept wholesale price")
+            << QByteArray(R"({"id":1,"price":100,"wholesalePrice":"900","wholesaleUnit":"Rame"})")
+            << QByteArray(
+                   R"({"id":1,"price":100,"wholesalePrice":900,"wholesaleUnit":"Rame","detailUnit":"Pièce","unitsPerWholesale":1})");
+        QTest::newRow("unreadable price")
+            << QByteArray(R"({"id":1,"price":"abc","unitsPerWholesale":-3})")
+            << QByteArray(
+                   R"({"id":1,"price":"abc","unitsPerWholesale":1,"detailUnit":"Pièce","wholesaleUnit":"Paquet","wholesalePrice":0})");
     }
-    void productRule()
-    {
+    void productRule() {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
@@ -130,17 +146,20 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(store.get("products", 1)->dump()), expected);
     }
 
-    void settingsRule_data()
-    {
+    void settingsRule_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("font size abc") << QByteArray(R"({"id":1,"invoiceFontSize":"abc","invoiceTableRows":"0"})")
-                                       << QByteArray(R"({"id":1,"invoiceFontSize":11,"invoiceTableRows":10,"rcs":"","invoiceFormat":"A4","invoiceFontFamily":"times"})");
-        QTest::newRow("kept values") << QByteArray(R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":"9","invoiceTableRows":4})")
-                                     << QByteArray(R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":9,"invoiceTableRows":4})");
+        QTest::newRow("font size abc")
+            << QByteArray(R"({"id":1,"invoiceFontSize":"abc","invoiceTableRows":"0"})")
+            << QByteArray(
+                   R"({"id":1,"invoiceFontSize":11,"invoiceTableRows":10,"rcs":"","invoiceFormat":"A4","invoiceFontFamily":"times"})");
+        QTest::newRow("kept values")
+            << QByteArray(
+                   R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":"9","invoiceTableRows":4})")
+            << QByteArray(
+                   R"({"id":1,"rcs":"R1","invoiceFormat":"THERMAL_58","invoiceFontFamily":"courier","invoiceFontSize":9,"invoiceTableRows":4})");
     }
-    void settingsRule()
-    {
+    void settingsRule() {
         QFETCH(QByteArray, stored);
         QFETCH(QByteArray, expected);
         QTemporaryDir dir;
@@ -149,8 +168,7 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(store.get("settings", 1)->dump()), expected);
     }
 
-    void laterVersionIsRefusedAndLeftAlone()
-    {
+    void laterVersionIsRefusedAndLeftAlone() {
         QTemporaryDir dir;
         const QString path = dir.filePath("future.sqlite");
         {
@@ -169,8 +187,54 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path + "-wal"));
     }
 
-    void unreadableFileGivesTheOpeningMessage()
-    {
+    void laterVersionWithPendingLogIsLeftByteForByte() {
+        // A later version left its last writes in the write-ahead log (it was
+        // stopped without a checkpoint): neither the file nor the log may change.
+        QTemporaryDir dir;
+        const QString source = dir.filePath("source.sqlite");
+        const QString path = dir.filePath("future.sqlite");
+        {
+            SqliteDb db(source);
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("PRAGMA wal_autocheckpoint = 0");
+            db.exec("CREATE TABLE future (x)");
+            db.exec("INSERT INTO future VALUES (1)");
+            db.exec("PRAGMA user_version = 9");
+            // Copied while the connection is open: the log is still pending.
+            QVERIFY(QFile::copy(source, path));
+            QVERIFY(QFile::copy(source + "-wal", path + "-wal"));
+        }
+        QVERIFY(QFileInfo(path + "-wal").size() > 0);
+        const QByteArray file = fileHash(path);
+        const QByteArray log = fileHash(path + "-wal");
+        try {
+            Store store(path);
+            QFAIL("a later version must not open");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.userMessage(), storeMessages::laterVersion);
+        }
+        QCOMPARE(fileHash(path), file);
+        QCOMPARE(fileHash(path + "-wal"), log);
+    }
+
+    void newDatabaseFilesAreForThisUserOnly() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("KorivanoDB.sqlite");
+        const mode_t oldMask = ::umask(022);
+        {
+            Store store(path);
+            store.add("customers", Json{{"name", "Rakoto"}});
+            for (const QString& file : {path, path + "-wal", path + "-shm"}) {
+                QVERIFY2(QFile::exists(file), qPrintable(file));
+                struct stat info {};
+                QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
+                QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            }
+        }
+        ::umask(oldMask);
+    }
+
+    void unreadableFileGivesTheOpeningMessage() {
         QTemporaryDir dir;
         const QString path = dir.filePath("garbage.sqlite");
         QFile f(path);
