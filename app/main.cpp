@@ -7,7 +7,9 @@
 #include "frame/Resources.h"
 #include "host/AppPaths.h"
 #include "host/Clock.h"
+#include "host/CrashHandler.h"
 #include "host/DiagnosticLog.h"
+#include "host/InstanceLock.h"
 #include "settings/AutomaticBackups.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -15,7 +17,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QLockFile>
 #include <QTranslator>
 
 #include <cstdio>
@@ -40,6 +41,13 @@ int main(int argc, char* argv[]) {
 
     QApplication::setDesktopFileName(QStringLiteral("korivano"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/korivano.svg")));
+
+    // A crash leaves its signal and backtrace in the log, with Qt's own fatal messages.
+    const QString dataFolder = appPaths::dataFolder();
+    appPaths::secureDataFolder(dataFolder);
+    crashHandler::install(diagnosticLog::path());
+    crashHandler::routeQtMessagesToLog();
+
     app.setStyleSheet(resources::styleSheet());
 
     // Qt's own texts (file dialogs, context menus) in French, from the
@@ -59,15 +67,11 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents(); // draw the initialisation text before the store opens
 
     // One copy per user: a second one would write the same database unseen.
-    // A lock left by a copy that died is taken over (QLockFile checks the process).
-    QLockFile instanceLock(appPaths::dataFile(QStringLiteral("korivano.lock")));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(200)) {
-        window.showStatus(QStringLiteral("KORIVANO est déjà ouvert."));
-        dialogs.showMessage(
-            QStringLiteral("KORIVANO est déjà ouvert sur cet ordinateur. Utilisez la fenêtre déjà "
-                           "ouverte. Cette copie va se fermer."));
-        return 0;
+    InstanceLock instanceLock(dataFolder);
+    if (const auto outcome = instanceLock.acquire(); outcome != InstanceLock::Outcome::Locked) {
+        window.showStatus(InstanceLock::statusText(outcome));
+        dialogs.showMessage(instanceLock.message(outcome));
+        return outcome == InstanceLock::Outcome::AlreadyOpen ? 0 : 1;
     }
 
     // A damaged database is left exactly as it is; the message says where the latest backup is.

@@ -1,35 +1,48 @@
 #include "host/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace korivano::appPaths {
 
 namespace {
-QString ensured(const QString& folder)
-{
+QString ensured(const QString& folder) {
     QDir().mkpath(folder);
     return folder;
 }
 } // namespace
 
-QString dataFolder()
-{
-    return ensured(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+QString dataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return folder;
 }
 
-QString dataFile(const QString& name)
-{
+void secureDataFolder(const QString& folder) {
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    for (const char* name : {"KorivanoDB.sqlite", "KorivanoDB.sqlite-wal", "KorivanoDB.sqlite-shm",
+                             "korivano.log", "korivano.lock"}) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(QString::fromLatin1(name)));
+        struct stat info {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            ::chmod(path.constData(), 0600);
+    }
+}
+
+QString dataFile(const QString& name) {
     return QDir(dataFolder()).filePath(name);
 }
 
-QString configFolder()
-{
+QString configFolder() {
     return ensured(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
-QString downloadFolder()
-{
+QString downloadFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();

@@ -4,13 +4,11 @@
 
 namespace korivano {
 
-QString toIsoUtc(const QDateTime& instant)
-{
+QString toIsoUtc(const QDateTime& instant) {
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
-QDateTime fromIsoUtc(const QString& text)
-{
+QDateTime fromIsoUtc(const QString& text) {
     QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text, Qt::ISODate);

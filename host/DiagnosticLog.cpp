@@ -14,26 +14,25 @@ QMutex g_mutex;
 QString g_path;
 } // namespace
 
-void setPath(const QString& path)
-{
+void setPath(const QString& path) {
     QMutexLocker lock(&g_mutex);
     g_path = path;
 }
 
-QString path()
-{
+QString path() {
     QMutexLocker lock(&g_mutex);
     if (g_path.isEmpty())
         g_path = appPaths::dataFile(QStringLiteral("korivano.log"));
     return g_path;
 }
 
-void write(const QString& message)
-{
+void write(const QString& message) {
     const QString target = path();
     QMutexLocker lock(&g_mutex);
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // Readable by this user only: messages may quote customers' details.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return; // nowhere left to report it
     QTextStream out(&file);
     out << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << ' ' << message << '\n';

@@ -15,8 +15,7 @@ namespace {
 
 // Creates the file only when no file of that name exists, so a download never
 // replaces anything.
-std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bool& exists)
-{
+std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bool& exists) {
     exists = false;
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -27,11 +26,13 @@ std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bo
     }
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t n =
+            ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const QString error = n < 0 ? fileCommands::osErrorText(errno) : QStringLiteral("failed to write whole buffer");
+            const QString error =
+                n < 0 ? fileCommands::osErrorText(errno) : QStringLiteral("failed to write whole buffer");
             ::close(fd);
             ::unlink(name.constData());
             return error;
@@ -45,8 +46,7 @@ std::optional<QString> writeNew(const QString& path, const QByteArray& bytes, bo
 
 } // namespace
 
-CommandResult downloadInto(const QString& folder, const QString& proposedName, const QByteArray& bytes)
-{
+CommandResult downloadInto(const QString& folder, const QString& proposedName, const QByteArray& bytes) {
     // Only the last component of the proposed name counts: it never leaves the folder.
     QString name = QFileInfo(proposedName).fileName();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -76,13 +76,11 @@ CommandResult downloadInto(const QString& folder, const QString& proposedName, c
     return r;
 }
 
-CommandResult PlatformHost::invoke(const QString& command, const nlohmann::ordered_json& args)
-{
+CommandResult PlatformHost::invoke(const QString& command, const nlohmann::ordered_json& args) {
     return fileCommands::invoke(command, args);
 }
 
-CommandResult PlatformHost::download(const QString& proposedName, const QByteArray& bytes)
-{
+CommandResult PlatformHost::download(const QString& proposedName, const QByteArray& bytes) {
     QDir().mkpath(appPaths::downloadFolder());
     return downloadInto(appPaths::downloadFolder(), proposedName, bytes);
 }
