@@ -39,12 +39,28 @@ SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistory
         m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
 }
 
-SalesHistory::Row SalesHistory::makeRow(qint64 id, std::string_view date, const QString& customer,
-                                        const QString& description, double amount) {
+SalesHistory::Row SalesHistory::makeRow(qint64 id, const SqliteStatement& st, int dateColumn,
+                                        const QString& customer, const QString& description, double amount) {
     Row row;
     row.id = id;
+    std::string_view date;
+    switch (st.columnType(dateColumn)) {
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        date = st.columnText(dateColumn);
+        row.stampRank = 2;
+        row.stampText = std::string(date);
+        break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        row.stampRank = 1;
+        row.stampNumber = st.columnDouble(dateColumn);
+        break;
+    default:
+        break;
+    }
     std::optional<qint64> instant = parseIsoUtcMs(date);
-    if (!instant) {
+    if (!instant && !date.empty()) {
         // Not in the stored form: let QDateTime try its other readings.
         const QDateTime parsed =
             fromIsoUtc(QString::fromUtf8(date.data(), static_cast<qsizetype>(date.size())));
@@ -91,14 +107,18 @@ QString SalesHistory::query() const {
     return m_options.trimmedSearch ? searchQuery(m_search) : m_search.toLower();
 }
 
-void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds) {
+void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit,
+                            qint64 offset) {
+    // The order of the stored dates (ISO text in UTC, so the order of the
+    // instants), equal dates in key order; the (type, date) index serves it.
     SqliteStatement st = m_context.store.db().prepare(
         "SELECT id, date, json_extract(data, '$.customerName'), json_extract(data, '$.description'), "
         "json_extract(data, '$.amount'), json_extract(data, '$.invoiceNumber') FROM transactions WHERE " +
-        scopeSql() + condition.toStdString());
-    const int first = bindScope(st);
-    for (size_t i = 0; i < binds.size(); ++i)
-        st.bind(static_cast<int>(i) + first, static_cast<int64_t>(binds[i]));
+        scopeSql() + condition.toStdString() + " ORDER BY date DESC, id LIMIT ? OFFSET ?");
+    int next = bindScope(st);
+    for (qint64 bind : binds)
+        st.bind(next++, static_cast<int64_t>(bind));
+    st.bind(next, static_cast<int64_t>(limit)).bind(next + 1, static_cast<int64_t>(offset));
     // Most sales name one of a few customers: share one copy of each name.
     std::map<std::string, QString, std::less<>> names;
     while (st.step()) {
@@ -112,7 +132,7 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
         auto name = names.find(customer);
         if (name == names.end())
             name = names.emplace(std::string(customer), columnText(st, 2)).first;
-        m_rows.push_back(makeRow(st.columnInt(0), st.columnText(1), name->second, columnText(st, 3), amount));
+        m_rows.push_back(makeRow(st.columnInt(0), st, 1, name->second, columnText(st, 3), amount));
         if (m_options.invoiceColumn && st.columnType(5) == SQLITE_TEXT)
             m_rows.back().invoice = columnText(st, 5);
         if (m_haystacksReady)
@@ -121,8 +141,17 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
 }
 
 namespace {
+constexpr qint64 kPageRows = 200;
+
+// The order of "ORDER BY date DESC, id": text above numbers above no date.
 bool newerFirst(const SalesHistory::Row& a, const SalesHistory::Row& b) {
-    return a.instant != b.instant ? a.instant > b.instant : a.id < b.id;
+    if (a.stampRank != b.stampRank)
+        return a.stampRank > b.stampRank;
+    if (a.stampRank == 2 && a.stampText != b.stampText)
+        return a.stampText > b.stampText; // byte order, as SQLite compares text
+    if (a.stampRank == 1 && a.stampNumber != b.stampNumber)
+        return a.stampNumber > b.stampNumber;
+    return a.id < b.id;
 }
 } // namespace
 
@@ -148,16 +177,84 @@ bool SalesHistory::appendNewer() {
 }
 
 void SalesHistory::sync() {
-    m_readFailed =
-        !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
-    if (m_readFailed) {
-        // Nothing of a failed read is shown, and no tick stays on a row out of sight.
-        m_rows.clear();
-        m_ticked.clear();
-        m_loaded = false;
-    }
+    m_readFailed = !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] {
+        if (m_loaded)
+            readSales();
+        else
+            readFirstPages();
+    });
+    if (m_readFailed)
+        forgetRows();
     applyFilter();
     Q_EMIT ticksChanged();
+}
+
+void SalesHistory::forgetRows() {
+    // Nothing of a failed read is shown, and no tick stays on a row out of sight.
+    m_rows.clear();
+    m_ticked.clear();
+    m_loaded = false;
+    m_moreRows = false;
+}
+
+void SalesHistory::readFirstPages() {
+    // As many rows as were on show, so that the view keeps its place after a
+    // sale; once the view reached the end, the new sales come on top of them.
+    const qint64 shown = static_cast<qint64>(m_rows.size());
+    const qint64 wanted = m_moreRows || shown == 0 ? std::max(shown, kPageRows) : shown + kPageRows;
+    m_rows.clear();
+    loadRows(QString(), {}, wanted + 1);
+    m_moreRows = static_cast<qint64>(m_rows.size()) > wanted;
+    if (m_moreRows)
+        m_rows.pop_back();
+    dropTicksOfRemovedSales();
+}
+
+void SalesHistory::dropTicksOfRemovedSales() {
+    if (m_ticked.isEmpty())
+        return;
+    Json ids = Json::array();
+    for (qint64 id : std::as_const(m_ticked))
+        ids.push_back(id);
+    SqliteStatement st = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql() +
+                                                      "AND id IN (SELECT value FROM json_each(?))");
+    st.bind(bindScope(st), ids.dump());
+    QSet<qint64> present;
+    while (st.step())
+        present.insert(st.columnInt(0));
+    m_ticked.intersect(present);
+}
+
+bool SalesHistory::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_moreRows && !m_loaded;
+}
+
+void SalesHistory::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    const size_t before = m_rows.size();
+    const bool read = readForScreen(QStringLiteral("Lecture de l’historique impossible"), [&] {
+        loadRows(QString(), {}, kPageRows + 1, static_cast<qint64>(before));
+    });
+    if (!read) {
+        beginResetModel();
+        m_readFailed = true;
+        forgetRows();
+        m_visible.clear();
+        endResetModel();
+        Q_EMIT ticksChanged();
+        return;
+    }
+    m_moreRows = m_rows.size() > before + kPageRows;
+    if (m_moreRows)
+        m_rows.pop_back();
+    if (m_rows.size() == before)
+        return;
+    // Before the first search every row is on show, in order.
+    beginInsertRows({}, static_cast<int>(m_visible.size()), static_cast<int>(m_rows.size()) - 1);
+    for (size_t i = before; i < m_rows.size(); ++i)
+        m_visible.push_back(static_cast<int>(i));
+    endInsertRows();
 }
 
 void SalesHistory::readSales() {
@@ -187,6 +284,7 @@ void SalesHistory::readSales() {
             onlyNewer = false;
 
     m_rows = std::move(kept);
+    m_moreRows = false;
     if (!onlyNewer) {
         m_rows.clear(); // a restore or an import: read everything again
         m_rows.reserve(present.size());
@@ -202,10 +300,18 @@ void SalesHistory::readSales() {
 }
 
 void SalesHistory::applyFilter() {
+    const QString query = this->query();
+    if (!query.isEmpty() && !m_loaded && !m_readFailed) {
+        // The first search reads every sale; the pages read so far go with it.
+        m_rows.clear();
+        m_readFailed =
+            !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
+        if (m_readFailed)
+            forgetRows();
+    }
     beginResetModel();
     m_visible.clear();
-    const QString query = this->query();
-    if (!query.isEmpty() && !m_haystacksReady) {
+    if (!query.isEmpty() && !m_haystacksReady && m_loaded) {
         // Built at the first search rather than at opening: most visits never search.
         for (Row& row : m_rows)
             buildHaystack(row);

@@ -35,9 +35,10 @@ struct SalesHistoryOptions {
 };
 
 // The past sales of one transaction type, newest first (equal instants in key
-// order), with a search and ticks. It keeps one light row per sale and follows
-// the store by fetching only the sales it does not know yet, so that a history
-// of years stays quick to search and to update.
+// order), with a search and ticks. Until the first search it holds only the
+// newest sales, a page more each time the view scrolls to the end, so that a
+// history of years opens and follows a sale at once. A search reads every sale
+// once into light rows, and from then on only the sales it does not know yet.
 class SalesHistory : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -66,6 +67,8 @@ public:
     void deleteCheckedSales();
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -79,8 +82,13 @@ public:
     // One sale as the history shows it.
     struct Row {
         qint64 id = 0;
-        qint64 instant = 0; // ms since 1970, for the order
-        QString date;       // dd/MM/yyyy HH:mm, local time
+        qint64 instant = 0; // ms since 1970
+        // The stored date as SQLite orders it (text above numbers above none),
+        // so that rows kept in memory and rows read by pages share one order.
+        int stampRank = 0;
+        std::string stampText;
+        double stampNumber = 0;
+        QString date; // dd/MM/yyyy HH:mm, local time
         QString customer;
         QString description;
         QString invoice; // empty when the sale has no invoice number
@@ -91,17 +99,23 @@ public:
 
 private:
     void sync();
+    void readFirstPages();
+    void forgetRows();
     void readSales();
     bool appendNewer();
-    void loadRows(const QString& condition, const std::vector<qint64>& binds);
+    void dropTicksOfRemovedSales();
+    // Appends the sales in scope matching condition, in display order; at most limit of them after skipping
+    // offset.
+    void loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit = -1,
+                  qint64 offset = 0);
     // The scope of the history as SQL after "WHERE", its texts bound from index 1; gives the next index.
     std::string scopeSql() const;
     int bindScope(SqliteStatement& st) const;
     QString query() const;
     void applyFilter();
     void buildHaystack(Row& row);
-    Row makeRow(qint64 id, std::string_view date, const QString& customer, const QString& description,
-                double amount);
+    Row makeRow(qint64 id, const SqliteStatement& st, int dateColumn, const QString& customer,
+                const QString& description, double amount);
 
     AppContext m_context;
     QString m_type;
@@ -113,7 +127,8 @@ private:
     QSet<qint64> m_ticked;
     LocalDateFormatter m_dates;
     bool m_haystacksReady = false;
-    bool m_loaded = false;
+    bool m_loaded = false;   // m_rows has every sale in scope (after the first search)
+    bool m_moreRows = false; // before that: some sales are not read yet
     bool m_readFailed = false;
 };
 

@@ -221,6 +221,46 @@ private Q_SLOTS:
         QCOMPARE(column(history, SalesHistory::Amount), (QStringList{"300 Ar", "7 Ar", "5 Ar"}));
     }
 
+    // A long history is read by pages as the view asks for them; the pages join
+    // without a gap or a repeat, even across sales of one instant, and a search
+    // reaches the sales no page has read yet.
+    void longHistoryReadByPages() {
+        test::ScreenFixture f;
+        const QDateTime t0(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+        f.store->transaction([&] {
+            for (int i = 0; i < 450; ++i) // three sales per instant
+                f.addSale("service", i, t0.addSecs(60 * (i / 3)), i == 7 ? "Vola" : "Client comptoir");
+            f.store->add("transactions", Json{{"type", "service"}, {"amount", 9001}}); // no date: last
+        });
+        SalesHistory history(f.context, "service", kTexts);
+        QCOMPARE(history.rowCount(), 200);
+        QVERIFY(history.canFetchMore({}));
+        while (history.canFetchMore({}))
+            history.fetchMore({});
+        QStringList expected;
+        for (int minute = 149; minute >= 0; --minute)
+            for (int k = 0; k < 3; ++k)
+                expected << formatMoney(minute * 3 + k);
+        expected << formatMoney(9001);
+        QCOMPARE(column(history, SalesHistory::Amount), expected);
+
+        history.toggleTick(3);
+        f.store->remove("transactions", 3); // deleted elsewhere: its tick goes
+        QCOMPARE(history.tickedCount(), 0);
+        QCOMPARE(history.rowCount(), 450); // the rows read stay on show
+
+        f.addSale("service", 5000, t0.addDays(1));
+        QCOMPARE(history.rowCount(), 451);
+        QCOMPARE(history.data(history.index(0, SalesHistory::Amount)).toString(), formatMoney(5000));
+
+        SalesHistory fresh(f.context, "service", kTexts);
+        fresh.setSearch("vola");
+        QCOMPARE(column(fresh, SalesHistory::Amount), QStringList{formatMoney(7)});
+        QVERIFY(!fresh.canFetchMore({}));
+        fresh.setSearch("");
+        QCOMPARE(fresh.rowCount(), 451);
+    }
+
     // A damaged store shows the store's message in place of the lists, never a
     // part of them; the lists come back whole once the store reads again.
     void failedReadShowsTheMessageAndNoRow_data() {
