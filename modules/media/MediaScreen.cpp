@@ -14,6 +14,7 @@
 #include "modules/media/MediaCardDelegate.h"
 #include "modules/media/MediaCardModel.h"
 #include "modules/media/MediaCatalog.h"
+#include "modules/media/MediaImport.h"
 #include "modules/media/MediaPacks.h"
 #include "modules/media/MediaSale.h"
 #include "modules/media/PosterCache.h"
@@ -260,9 +261,19 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     m_ownerActions = new QHBoxLayout(m_ownerBar);
     m_ownerActions->setContentsMargins(0, 0, 0, 0);
     m_ownerActions->setSpacing(8);
+    // Plain buttons for the list actions, the accent for the everyday one.
+    auto* importTemplate =
+        button(QStringLiteral("Modèle import"), QStringLiteral("importTemplateButton"), m_ownerBar, nullptr);
+    auto* importFile = button(QStringLiteral("Importer TXT / Excel"), QStringLiteral("importFileButton"),
+                              m_ownerBar, nullptr);
     auto* add =
         button(QStringLiteral("+ Ajouter au catalogue"), QStringLiteral("addMediaButton"), m_ownerBar);
+    m_ownerActions->addWidget(importTemplate);
+    m_ownerActions->addWidget(importFile);
     m_ownerActions->addWidget(add);
+    connect(importTemplate, &QPushButton::clicked, this,
+            [this] { MediaImport(m_context).downloadImportTemplate(); });
+    connect(importFile, &QPushButton::clicked, this, [this] { MediaImport(m_context).importMediaFile(); });
     row->addWidget(m_ownerBar);
     connect(add, &QPushButton::clicked, this, [this] {
         if (!m_addDialog)
@@ -270,13 +281,6 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
         m_addDialog->open();
     });
     return header;
-}
-
-void MediaScreen::addOwnerAction(QWidget* action) {
-    action->setParent(m_ownerBar);
-    m_ownerActions->insertWidget(m_ownerActions->count() - 1, action);
-    if (!m_ownerActionsAllowed)
-        action->hide();
 }
 
 namespace {

@@ -52,11 +52,9 @@ public:
     SalesHistory& history() { return *m_history; }
     PosterCache& posters() { return *m_posters; }
 
-    // The owner's actions beside the tabs, shown only to the owner while the
-    // catalogue tab is shown. Another action (the media-list import) is put
-    // before "+ Ajouter au catalogue"; for a cashier it is never shown.
+    // The owner's actions beside the tabs ("Modèle import", "Importer TXT / Excel",
+    // "+ Ajouter au catalogue"), shown only to the owner while the catalogue tab is shown.
     bool showsOwnerActions() const { return m_ownerActionsAllowed; }
-    void addOwnerAction(QWidget* action);
 
     // 0: catalogue, 1: rentals; sub-tabs 0: "Location", 1: "Vente".
     void showTab(int tab);

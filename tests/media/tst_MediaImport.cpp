@@ -1,10 +1,12 @@
 #include "media/XlsxFiles.h"
 #include "modules/media/MediaImport.h"
+#include "modules/media/MediaScreen.h"
 #include "support/ScreenFixture.h"
 
 #include "host/DiagnosticLog.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(f.dialogs.lastText(), summary(0, 3, 0));
         QCOMPARE(mediaCount(*f.store), 3);
         QCOMPARE(f.host.openDialogs.size(), 2);
+    }
+
+    // The owner's two buttons beside the tabs reach the same actions; a cashier never sees them.
+    void screenButtons() {
+        ScreenFixture f;
+        MediaScreen screen(f.context);
+        auto* templateButton = screen.findChild<QPushButton*>("importTemplateButton");
+        auto* importButton = screen.findChild<QPushButton*>("importFileButton");
+        QVERIFY(templateButton && importButton);
+        QCOMPARE(templateButton->text(), QStringLiteral("Modèle import"));
+        QCOMPARE(importButton->text(), QStringLiteral("Importer TXT / Excel"));
+        templateButton->click();
+        QCOMPARE(f.host.downloads.size(), 1);
+        f.host.chooseOpenPath(f.host.downloads[0]);
+        importButton->click();
+        QCOMPARE(f.dialogs.texts(), QStringList{summary(3, 0, 0)});
+        QCOMPARE(mediaCount(*f.store), 3);
+
+        ScreenFixture cashier(roles::cashier);
+        MediaScreen cashierScreen(cashier.context);
+        cashierScreen.show();
+        for (const char* name : {"importTemplateButton", "importFileButton", "addMediaButton"})
+            QVERIFY(!cashierScreen.findChild<QPushButton*>(name)->isVisible());
     }
 
     void cashierNeverReachesTheFile() {
@@ -260,5 +285,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMediaImport)
+QTEST_MAIN(TestMediaImport)
 #include "tst_MediaImport.moc"
