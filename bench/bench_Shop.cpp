@@ -78,6 +78,8 @@ World& world() {
     return w;
 }
 
+// The screen opened again: the store's catalogue is already read. A first
+// opening adds BM_OpenCatalog.
 void BM_OpenScreen(benchmark::State& state) {
     World& w = world();
     for (auto _ : state) {
@@ -148,6 +150,8 @@ void BM_ConfirmSale5Lines(benchmark::State& state) {
         ++round;
         if (!screen.sale().confirmShopSale())
             state.SkipWithError("sale refused");
+        // What the event loop does next (layouts, the view's updates) belongs to the sale.
+        QCoreApplication::processEvents();
     }
 }
 BENCHMARK(BM_ConfirmSale5Lines)->Unit(benchmark::kMillisecond);

@@ -12,8 +12,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace korivano {
 
@@ -50,28 +50,32 @@ ProductCatalog::ProductCatalog(const AppContext& context, QObject* parent)
 
 ProductCatalog::~ProductCatalog() = default;
 
+std::shared_ptr<ProductCatalog> ProductCatalog::forStore(const AppContext& context) {
+    static std::unordered_map<const Store*, std::shared_ptr<ProductCatalog>> catalogs;
+    std::shared_ptr<ProductCatalog>& catalog = catalogs[&context.store];
+    if (!catalog) {
+        catalog = std::make_shared<ProductCatalog>(context);
+        const Store* store = &context.store;
+        QObject::connect(&context.store, &QObject::destroyed, [store] { catalogs.erase(store); });
+    }
+    return catalog;
+}
+
 void ProductCatalog::reload() {
     try {
-        std::unordered_map<qint64, Entry> known;
-        known.reserve(m_entries.size());
-        std::vector<qint64> order; // the current name order, kept when no name changes
-        order.reserve(m_entries.size());
-        for (Entry& e : m_entries) {
-            order.push_back(e.id());
-            known.emplace(e.id(), std::move(e));
-        }
-        std::unordered_map<qint64, Entry> changed;
-        std::unordered_set<qint64> seen;
+        // Entries are compared in place with the stored text: after a sale only
+        // the few products whose stock changed are parsed again, and they keep
+        // their place when their name stayed the same.
+        std::vector<char> seen(m_entries.size(), 0);
+        std::vector<Entry> added;
         bool reorder = false;
-        size_t kept = 0;
         SqliteStatement st = m_context.store.db().prepare("SELECT id, data FROM products");
         while (st.step()) {
             const qint64 id = st.columnInt(0);
             const std::string_view raw = st.columnText(1);
-            seen.insert(id);
-            auto it = known.find(id);
-            if (it != known.end() && it->second.raw == raw) {
-                ++kept;
+            const int at = m_index.value(id, -1);
+            if (at >= 0 && m_entries[static_cast<size_t>(at)].raw == raw) {
+                seen[static_cast<size_t>(at)] = 1;
                 continue;
             }
             const Json record = Json::parse(raw, nullptr, false);
@@ -83,39 +87,41 @@ void ProductCatalog::reload() {
             e.detailUnit = textField(record, "detailUnit").trimmed();
             e.wholesaleUnit = textField(record, "wholesaleUnit").trimmed();
             e.raw = std::string(raw);
-            if (it != known.end() && it->second.product.name == e.product.name) {
-                e.sortKey = it->second.sortKey; // a stock change: same name, same place
-                ++kept;
+            if (at >= 0) {
+                Entry& old = m_entries[static_cast<size_t>(at)];
+                if (old.product.name == e.product.name) {
+                    e.sortKey = old.sortKey; // a stock change: same name, same place
+                } else {
+                    e.sortKey =
+                        std::make_shared<const QCollatorSortKey>(frenchCollator().sortKey(e.product.name));
+                    reorder = true;
+                }
+                old = std::move(e);
+                seen[static_cast<size_t>(at)] = 1;
             } else {
                 e.sortKey =
                     std::make_shared<const QCollatorSortKey>(frenchCollator().sortKey(e.product.name));
-                reorder = true;
+                added.push_back(std::move(e));
             }
-            changed.insert_or_assign(id, std::move(e));
         }
         // A product gone or new changes the order too.
-        reorder = reorder || kept != order.size();
-        std::vector<Entry> fresh;
-        fresh.reserve(known.size() + changed.size());
-        if (!reorder) {
-            for (qint64 id : order) {
-                auto c = changed.find(id);
-                fresh.push_back(std::move(c != changed.end() ? c->second : known.at(id)));
-            }
-        } else {
-            // The products still stored: unchanged ones as they were, the others as re-read.
-            for (auto& [id, e] : known)
-                if (seen.count(id) && !changed.count(id))
-                    fresh.push_back(std::move(e));
-            for (auto& [id, e] : changed)
-                fresh.push_back(std::move(e));
+        if (!added.empty() || std::find(seen.begin(), seen.end(), 0) != seen.end()) {
+            reorder = true;
+            size_t kept = 0;
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                if (seen[i])
+                    m_entries[kept++] = std::move(m_entries[i]);
+            m_entries.resize(kept);
+            m_entries.reserve(kept + added.size());
+            std::move(added.begin(), added.end(), std::back_inserter(m_entries));
+        }
+        if (reorder) {
             // Equal names keep key order.
-            std::sort(fresh.begin(), fresh.end(), [](const Entry& a, const Entry& b) {
+            std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
                 const int c = a.sortKey->compare(*b.sortKey);
                 return c != 0 ? c < 0 : a.id() < b.id();
             });
         }
-        m_entries = std::move(fresh);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des produits impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -40,6 +40,11 @@ public:
 
     explicit ProductCatalog(const AppContext& context, QObject* parent = nullptr);
     ~ProductCatalog() override;
+    // The one catalogue of a store, kept for as long as the store is open: the
+    // shop screen opens again over the products already read, and a change
+    // made meanwhile costs a read of the changed records only. It reads the
+    // store alone, so any context over the same store may ask for it.
+    static std::shared_ptr<ProductCatalog> forStore(const AppContext& context);
 
     const std::vector<Entry>& products() const { return m_entries; }
     const Entry* find(qint64 id) const;

@@ -144,7 +144,7 @@ private:
 ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_catalog(new ProductCatalog(context, this))
+    , m_catalog(ProductCatalog::forStore(context))
     , m_stock(new ShopStock(context, *m_catalog, this))
     , m_customers(new CustomerDirectory(context, customerTexts(), this))
     , m_sale(new ShopSale(context, *m_catalog, *m_customers, this))

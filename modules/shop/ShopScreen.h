@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 #include <vector>
 
 class QCheckBox;
@@ -60,7 +62,7 @@ private:
     void scrollToTop();
 
     AppContext m_context;
-    ProductCatalog* m_catalog;
+    std::shared_ptr<ProductCatalog> m_catalog; // the store's, kept between openings
     ShopStock* m_stock;
     CustomerDirectory* m_customers;
     ShopSale* m_sale;
