@@ -24,6 +24,20 @@ void setIfChanged(QLabel* label, const QString& text) {
         label->setText(text);
 }
 
+// The texts that change every second keep their label's size: a label of fixed
+// size does not make the card's layout, and the panel's, work themselves out
+// again at each change. Its height is taken once the style gives it its font.
+void setSteadyText(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
+    const bool fitted = label->minimumHeight() == label->maximumHeight();
+    if (!fitted)
+        label->ensurePolished();
+    label->setText(text);
+    if (!fitted)
+        label->setFixedHeight(label->sizeHint().height());
+}
+
 void repolish(QWidget* w) {
     w->style()->unpolish(w);
     w->style()->polish(w);
@@ -53,12 +67,15 @@ CyberMachineCard::CyberMachineCard(qint64 id, QWidget* parent)
     head->addWidget(m_badge, 0, Qt::AlignTop);
     layout->addLayout(head);
 
+    constexpr int kSteadyWidth = 200; // "100:00:00" and "9999 minutes facturées" fit
     m_elapsed = label(QString(), QStringLiteral("machineElapsed"), this);
     m_elapsed->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_elapsed);
+    m_elapsed->setFixedWidth(kSteadyWidth);
+    layout->addWidget(m_elapsed, 0, Qt::AlignHCenter);
     m_minutes = label(QString(), QStringLiteral("machineMinutes"), this);
     m_minutes->setAlignment(Qt::AlignCenter);
-    layout->addWidget(m_minutes);
+    m_minutes->setFixedWidth(kSteadyWidth);
+    layout->addWidget(m_minutes, 0, Qt::AlignHCenter);
 
     auto* figures = new QGridLayout;
     figures->setHorizontalSpacing(8);
@@ -126,10 +143,10 @@ void CyberMachineCard::display(const CyberMachine& machine, const CyberBill& bil
         m_start->setVisible(!machine.isRunning);
         m_stop->setVisible(machine.isRunning);
     }
-    setIfChanged(m_elapsed, formatDuration(static_cast<double>(bill.seconds)));
+    setSteadyText(m_elapsed, formatDuration(static_cast<double>(bill.seconds)));
     const QString s = pluralS(bill.minutes);
-    setIfChanged(m_minutes, QString::number(bill.minutes) + QStringLiteral(" minute") + s +
-                                QStringLiteral(" facturée") + s);
+    setSteadyText(m_minutes, QString::number(bill.minutes) + QStringLiteral(" minute") + s +
+                                 QStringLiteral(" facturée") + s);
     setIfChanged(m_price, formatMoney(pricePerMinute));
     setIfChanged(m_amount, formatMoney(bill.amount));
     if (m_minimumNote->isVisibleTo(this) != bill.minimumApplied)
