@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -159,6 +160,7 @@ AppShell::AppShell(const AppContext& context, const QMap<QString, ScreenFactory>
 
     // Content: the title row, then the module screen centred and bounded.
     auto* scroll = new QScrollArea(this);
+    m_content = scroll;
     scroll->setObjectName(QStringLiteral("content"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -301,6 +303,8 @@ void AppShell::showSelected() {
                                                              : m_screen->objectName());
     m_screen->setProperty("moduleId", m_navigation.selected());
     m_screenSlot->addWidget(m_screen);
+    // A new screen starts at its top, not where the last one was left.
+    m_content->verticalScrollBar()->setValue(0);
 }
 
 } // namespace korivano

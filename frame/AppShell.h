@@ -52,6 +52,7 @@ private:
     QLabel* m_title;
     QLabel* m_badge;
     QVBoxLayout* m_screenSlot;
+    QScrollArea* m_content;
     QPointer<QWidget> m_screen;
 };
 

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace korivano;
@@ -23,6 +25,7 @@ namespace {
 QWidget* draftScreen(const AppContext&, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("draft"));
+    edit->setMinimumHeight(3000); // taller than any window: the page scrolls
     return edit;
 }
 
@@ -203,6 +206,17 @@ private Q_SLOTS:
 
         shell->navigation().select(moduleIds::services);
         QVERIFY(qobject_cast<QLineEdit*>(shell->currentScreen())->text().isEmpty());
+
+        // Another screen starts at its top, wherever the last one was left.
+        w.window.resize(900, 640);
+        w.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+        QScrollBar* bar = shell->findChild<QScrollArea*>("content")->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000);
+        bar->setValue(bar->maximum());
+        shell->navigation().select(moduleIds::dashboard);
+        shell->navigation().select(moduleIds::services);
+        QCOMPARE(bar->value(), 0);
 
         // The next login starts on the dashboard again.
         w.f.accounts.logout();
