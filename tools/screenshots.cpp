@@ -1,8 +1,8 @@
 // Draws the start-up, login, recovery and first-use cards and every module
-// screen (for both roles where they differ) with sample data into PNG files, to look at the screens without clicking through
-// Draws the start-up, login, recovery, first-use, dashboard, Multiservice and shop screens with
-// sample data into PNG files, to look at the screens without clicking through
-// them: screenshots <folder>. Runs on the offscreen platform as well.
+// screen (for both roles where they differ) with sample data into PNG files, to look at the screens without
+// clicking through Draws the start-up, login, recovery, first-use, dashboard, Multiservice and shop screens
+// with sample data into PNG files, to look at the screens without clicking through them: screenshots
+// <folder>. Runs on the offscreen platform as well.
 
 #include "app/ModuleScreens.h"
 #include "core/Accounts.h"
@@ -18,23 +18,23 @@
 #include "modules/shop/ShopSale.h"
 #include "modules/shop/ShopScreen.h"
 #include "modules/shop/ShopStock.h"
+#include "settings/SettingsScreen.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
-#include "settings/SettingsScreen.h"
 
 #include "modules/media/MediaScreen.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPushButton>
-#include <QVBoxLayout>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QVBoxLayout>
 
 #include <tuple>
 
@@ -93,7 +93,8 @@ void addSamples(Store& store, const QDateTime& now) {
         t.description = QString::fromUtf8(s.description);
         t.amount = s.amount;
         t.date = toIsoUtc(now.addSecs(-60 * s.minutesAgo));
-        t.customerName = t.type == QLatin1String("cyber") ? QStringLiteral("PC 02") : QStringLiteral("Client comptoir");
+        t.customerName =
+            t.type == QLatin1String("cyber") ? QStringLiteral("PC 02") : QStringLiteral("Client comptoir");
         store.add("transactions", t.toJson());
     }
     const struct {
@@ -271,9 +272,6 @@ int main(int argc, char* argv[]) {
                              recoveryQuestions().at(0), QStringLiteral("Ampefy"));
     shoot(QStringLiteral("4-dashboard.png"));
     if (AppShell* shell = window.shell())
-        shell->navigation().select(QStringLiteral("comptabilite"));
-    shoot(QStringLiteral("5-placeholder.png"));
-    if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("services"));
     window.resize(1600, 1000);
     shoot(QStringLiteral("7-services.png"));
@@ -359,13 +357,6 @@ int main(int argc, char* argv[]) {
             shell->currentScreen()->grab().save(
                 out.filePath(QStringLiteral("8-accounting-%1-small-whole.png").arg(role)));
     };
-    shootAccounting(QStringLiteral("owner"));
-    accounts.logout();
-    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
-    accounts.completeProfile(QStringLiteral("Voahirana Rasoa"), QStringLiteral("voahirana"),
-                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
-                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
-    shootAccounting(QStringLiteral("cashier"));
     // The cyber screen for both roles, at the window's size and at a small one.
     const auto cyberShots = [&](const QString& role) {
         window.resize(1280, 820);
@@ -385,30 +376,6 @@ int main(int argc, char* argv[]) {
             shoot(QStringLiteral("9-cyber-%1-small-middle.png").arg(role));
         }
     };
-    cyberShots(QStringLiteral("owner"));
-    accounts.logout();
-    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
-    accounts.completeProfile(QStringLiteral("Voahangy Rasoa"), QStringLiteral("voahangy"),
-                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
-                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
-    cyberShots(QStringLiteral("cashier"));
-    // What a cashier would see, were the screen reached at all.
-    {
-        QWidget frame;
-        frame.setObjectName(QStringLiteral("appRoot"));
-        auto* layout = new QVBoxLayout(&frame);
-        layout->addWidget(new SettingsScreen({store, dialogs, host, clock, accounts}, &frame));
-        frame.resize(900, 640);
-        frame.show();
-        QApplication::processEvents();
-        frame.grab().save(out.filePath(QStringLiteral("11-settings-cashier.png")));
-    }
-    accounts.logout();
-    accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
-    accounts.completeProfile(QStringLiteral("Lova Randria"), QStringLiteral("lova"),
-                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
-                             recoveryQuestions().at(0), QStringLiteral("Ampefy"));
-    videoclub(QStringLiteral("cashier"));
     // The shop for both roles, at the window's own size and at a small one.
     auto shopScreen = [&]() -> ShopScreen* {
         AppShell* shell = window.shell();
@@ -438,6 +405,8 @@ int main(int argc, char* argv[]) {
             shoot(QStringLiteral("%1-%2x%3.png").arg(prefix).arg(size.width()).arg(size.height()));
         }
     };
+    shootAccounting(QStringLiteral("owner"));
+    cyberShots(QStringLiteral("owner"));
     shootShop(QStringLiteral("8-shop-owner-sale"), false);
     shootShop(QStringLiteral("9-shop-owner-stock"), true);
     if (ShopScreen* shop = shopScreen()) {
@@ -452,11 +421,27 @@ int main(int argc, char* argv[]) {
         window.resize(1280, 820);
         shoot(QStringLiteral("9-shop-owner-stock-editing.png"));
     }
+
+    // The same screens as the cashier sees them.
     accounts.logout();
     accounts.login(QStringLiteral("caissier"), QStringLiteral("x"));
     accounts.completeProfile(QStringLiteral("Voahirana Rasoa"), QStringLiteral("voahirana"),
-                             QStringLiteral("motdepasse"), QStringLiteral("motdepasse"),
-                             recoveryQuestions().at(0), QStringLiteral("Ampefy"));
+                             QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
+                             recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
+    shootAccounting(QStringLiteral("cashier"));
+    cyberShots(QStringLiteral("cashier"));
+    videoclub(QStringLiteral("cashier"));
     shootShop(QStringLiteral("10-shop-cashier"), false);
+    // What a cashier would see, were the screen reached at all.
+    {
+        QWidget frame;
+        frame.setObjectName(QStringLiteral("appRoot"));
+        auto* layout = new QVBoxLayout(&frame);
+        layout->addWidget(new SettingsScreen({store, dialogs, host, clock, accounts}, &frame));
+        frame.resize(900, 640);
+        frame.show();
+        QApplication::processEvents();
+        frame.grab().save(out.filePath(QStringLiteral("11-settings-cashier.png")));
+    }
     return 0;
 }

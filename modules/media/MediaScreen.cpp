@@ -243,7 +243,8 @@ MediaScreen::~MediaScreen() {
 
 QWidget* MediaScreen::buildHeader(QWidget* parent) {
     auto* header = new QWidget(parent);
-    auto* row = new QHBoxLayout(header);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    m_headerRow = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     m_tabs = new QTabBar(header);
@@ -252,20 +253,23 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     m_tabs->addTab(QString());
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
+    // Every tab whole, never behind scroll arrows: the header goes on two lines instead.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setCursor(Qt::PointingHandCursor);
     m_tabs->setStyleSheet(kTabStyle);
-    row->addWidget(m_tabs);
+    row->addWidget(m_tabs, 0, Qt::AlignLeft);
     row->addStretch(1);
     m_ownerBar = new QWidget(header);
     m_ownerBar->setObjectName(QStringLiteral("ownerActions"));
     m_ownerActions = new QHBoxLayout(m_ownerBar);
     m_ownerActions->setContentsMargins(0, 0, 0, 0);
     m_ownerActions->setSpacing(8);
-    // Plain buttons for the list actions, the accent for the everyday one.
+    // Quieter buttons for the list actions, the accent for the everyday one.
     auto* importTemplate =
-        button(QStringLiteral("Modèle import"), QStringLiteral("importTemplateButton"), m_ownerBar, nullptr);
+        button(QStringLiteral("Modèle import"), QStringLiteral("importTemplateButton"), m_ownerBar, "ghost");
     auto* importFile = button(QStringLiteral("Importer TXT / Excel"), QStringLiteral("importFileButton"),
-                              m_ownerBar, nullptr);
+                              m_ownerBar, "ghost");
     auto* add =
         button(QStringLiteral("+ Ajouter au catalogue"), QStringLiteral("addMediaButton"), m_ownerBar);
     m_ownerActions->addWidget(importTemplate);
@@ -274,7 +278,7 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     connect(importTemplate, &QPushButton::clicked, this,
             [this] { MediaImport(m_context).downloadImportTemplate(); });
     connect(importFile, &QPushButton::clicked, this, [this] { MediaImport(m_context).importMediaFile(); });
-    row->addWidget(m_ownerBar);
+    row->addWidget(m_ownerBar, 0, Qt::AlignLeft);
     connect(add, &QPushButton::clicked, this, [this] {
         if (!m_addDialog)
             m_addDialog = new AddMediaDialog(*m_catalog, window());
@@ -294,11 +298,26 @@ void showPage(QStackedWidget* stack, int index) {
 }
 } // namespace
 
+void MediaScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeader();
+}
+
+void MediaScreen::fitHeader() {
+    // A tab bar not on show, or not styled yet, does not tell its layout that it grew: say it.
+    if (const int whole = m_tabs->sizeHint().width(); m_tabs->minimumWidth() != whole)
+        m_tabs->setMinimumWidth(whole);
+    const int needed = m_tabs->sizeHint().width() + m_headerRow->spacing() + m_ownerBar->sizeHint().width();
+    const bool oneLine = m_ownerBar->isHidden() || width() >= needed;
+    m_headerRow->setDirection(oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
 void MediaScreen::showTab(int tab) {
     if (m_tabs->currentIndex() != tab)
         m_tabs->setCurrentIndex(tab);
     showPage(m_pages, tab);
     m_ownerBar->setVisible(m_ownerActionsAllowed && tab == 0);
+    fitHeader();
     if (tab == 1)
         m_rentals->ensureLoaded();
 }
@@ -311,6 +330,7 @@ void MediaScreen::showSubTab(int subTab) {
 
 void MediaScreen::refreshTabs() {
     m_tabs->setTabText(1, QStringLiteral("Locations en cours (%1)").arg(m_catalog->activeRentals()));
+    fitHeader();
 }
 
 QListView* MediaScreen::catalogueView(MediaCardModel* model, bool posters, QWidget* parent) {

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -60,7 +61,12 @@ public:
     void showTab(int tab);
     void showSubTab(int subTab);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The owner's actions go under the tabs when both do not fit on one line.
+    void fitHeader();
     QWidget* buildHeader(QWidget* parent);
     QWidget* buildRentalPage(QWidget* parent);
     QWidget* buildSalePage(QWidget* parent);
@@ -91,6 +97,7 @@ private:
     QWidget* m_body;
     QTabBar* m_tabs;
     QWidget* m_ownerBar;
+    QBoxLayout* m_headerRow;
     QHBoxLayout* m_ownerActions;
     QStackedWidget* m_pages;
     QTabBar* m_subTabs;
