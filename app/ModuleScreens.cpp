@@ -7,13 +7,16 @@
 #include "modules/cyber/CyberScreen.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/services/ServicesScreen.h"
+#include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ShopScreen.h"
 #include "settings/SettingsScreen.h"
+#include "store/Store.h"
+
+#include <QTimer>
 
 namespace korivano {
 
-void registerModuleScreens(MainWindow& window)
-{
+void registerModuleScreens(MainWindow& window) {
     window.registerScreen(QStringLiteral("dashboard"), [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new DashboardScreen(c, parent);
     });
@@ -35,6 +38,10 @@ void registerModuleScreens(MainWindow& window)
     window.registerScreen(SettingsScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new SettingsScreen(c, parent);
     });
+}
+
+void prepareModuleScreens(const AppContext& context) {
+    QTimer::singleShot(0, &context.store, [context] { ProductCatalog::forStore(context); });
 }
 
 } // namespace korivano

@@ -100,5 +100,6 @@ int main(int argc, char* argv[]) {
     window.setInitialPasswordsPath(initialPasswords::defaultPath());
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);
+    prepareModuleScreens(context);
     return app.exec();
 }

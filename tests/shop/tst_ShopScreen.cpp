@@ -101,6 +101,37 @@ private Q_SLOTS:
         QVERIFY(child<QLabel>(screen, "invoiceEmpty"));
     }
 
+    // The store's catalogue outlives the screen: the next opening starts from it,
+    // with what changed while no shop screen was open, and baskets start empty.
+    void catalogueKeptBetweenOpenings() {
+        test::ScreenFixture f;
+        const qint64 cahier = addProduct(f, "Cahier", 30);
+        ProductCatalog* kept = nullptr;
+        {
+            ShopScreen screen(f.context);
+            kept = &screen.catalog();
+            screen.sale().addToShopBasket(cahier, "detail");
+        }
+        f.store->transaction([&] {
+            addProduct(f, "Agrafeuse", 4);
+            Json record = *f.store->get("products", Json(cahier));
+            record["stock"] = 7;
+            f.store->put("products", record);
+        });
+        ShopScreen screen(f.context);
+        QCOMPARE(&screen.catalog(), kept);
+        QCOMPARE(screen.tiles().rowCount(), 2);
+        QCOMPARE(screen.tiles().index(0).data(Qt::DisplayRole).toString(), QStringLiteral("Agrafeuse"));
+        QCOMPARE(screen.catalog().find(cahier)->product.stock, 7);
+        QVERIFY(screen.sale().lines().empty());
+
+        // Another store, another catalogue.
+        test::ScreenFixture other;
+        ShopScreen elsewhere(other.context);
+        QVERIFY(&elsewhere.catalog() != kept);
+        QCOMPARE(elsewhere.tiles().rowCount(), 0);
+    }
+
     void cashierHasNoStockTab() {
         test::ScreenFixture f(roles::cashier);
         Shown s(f.context);
