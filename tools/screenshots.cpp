@@ -403,6 +403,17 @@ int main(int argc, char* argv[]) {
                 }
             }
             shoot(QStringLiteral("%1-%2x%3.png").arg(prefix).arg(size.width()).arg(size.height()));
+            auto* area = window.findChild<QScrollArea*>(QStringLiteral("content"));
+            ShopScreen* shop = shopScreen();
+            if (QWidget* panel = shop ? shop->findChild<QWidget*>(QStringLiteral("customerPanel")) : nullptr;
+                area && panel && !stockTab) {
+                area->ensureWidgetVisible(panel, 0, 0);
+                shoot(QStringLiteral("%1-customers-%2x%3.png")
+                          .arg(prefix)
+                          .arg(size.width())
+                          .arg(size.height()));
+                area->verticalScrollBar()->setValue(0);
+            }
         }
     };
     shootAccounting(QStringLiteral("owner"));

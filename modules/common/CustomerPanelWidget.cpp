@@ -127,16 +127,24 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int width = rowWidth(option);
-        const Texts t = texts(option, index, width - kTextLeft - kTextRight);
-        const int height = 2 * kPadding + static_cast<int>(t.label.size()) * t.boldSpacing +
-                           static_cast<int>(t.address.size()) * t.spacing;
-        return {width, std::max(kMinRowHeight, height)};
+        // Customers on one line share its height, so that the line reads as one row.
+        const int n = columns(option);
+        int height = kMinRowHeight;
+        for (int row = index.row() / n * n; row < (index.row() / n + 1) * n; ++row) {
+            const QModelIndex item = index.siblingAtRow(row);
+            if (!item.isValid())
+                break;
+            const Texts t = texts(option, item, width - kTextLeft - kTextRight);
+            height = std::max(height, 2 * kPadding + static_cast<int>(t.label.size()) * t.boldSpacing +
+                                          static_cast<int>(t.address.size()) * t.spacing);
+        }
+        return {width, height};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         painter->save();
         const QRect r = option.rect;
-        if (index.row() % 2)
+        if ((index.row() / columns(option)) % 2) // shaded by line, however many columns
             painter->fillRect(r, QColor(0xfa, 0xf6, 0xf6));
         painter->setPen(QColor(0xee, 0xe6, 0xe6));
         painter->drawLine(r.bottomLeft(), r.bottomRight());
@@ -190,10 +198,16 @@ private:
         t.address = wrappedLines(index.data(kAddressRole).toString(), option.font, width);
         return t;
     }
-    // Rows are as wide as the list shows them, never wider: no sideways scrolling.
+    static int columns(const QStyleOptionViewItem& option) {
+        return option.widget ? std::max(1, option.widget->property("columns").toInt()) : 1;
+    }
+    // Rows share the width the list shows, never more: no sideways scrolling.
     static int rowWidth(const QStyleOptionViewItem& option) {
-        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-            return view->viewport()->width();
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+            const int n = columns(option);
+            // The list wraps a line once it would reach its last pixel: leave it free.
+            return n > 1 ? (view->viewport()->width() - 1) / n : view->viewport()->width();
+        }
         return option.rect.width();
     }
 };
@@ -340,9 +354,18 @@ void CustomerPanelWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_arrangement != Arrangement::SideBySideWhenWide)
         return;
-    const auto direction = width() >= kSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    const bool wide = width() >= kSideBySideWidth;
+    const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_parts->direction() != direction)
         m_parts->setDirection(direction);
+    // Beside the form, the list takes its customers two to a line.
+    const int columns = wide ? 2 : 1;
+    if (m_list->property("columns").toInt() != columns) {
+        m_list->setProperty("columns", columns);
+        m_list->setFlow(columns > 1 ? QListView::LeftToRight : QListView::TopToBottom);
+        m_list->setWrapping(columns > 1);
+        fitListHeight();
+    }
 }
 
 bool CustomerPanelWidget::eventFilter(QObject* watched, QEvent* event) {
@@ -362,10 +385,17 @@ void CustomerPanelWidget::fitListHeight() {
     }
     // Up to kVisibleRows customers are shown whole, with no scrolling of the
     // list's own: the wheel then scrolls the page. Past them the list scrolls.
-    m_list->setVerticalScrollBarPolicy(rows > kVisibleRows ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // In two columns a line is as tall as the taller of its two customers.
+    const int columns = std::max(1, m_list->property("columns").toInt());
+    const int shown = kVisibleRows * columns;
+    m_list->setVerticalScrollBarPolicy(rows > shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     int height = 2 * m_list->frameWidth();
-    for (int row = 0; row < std::min(rows, kVisibleRows); ++row)
-        height += m_list->sizeHintForIndex(m_model->index(row)).height();
+    for (int first = 0; first < std::min(rows, shown); first += columns) {
+        int line = 0;
+        for (int row = first; row < std::min(rows, first + columns); ++row)
+            line = std::max(line, m_list->sizeHintForIndex(m_model->index(row)).height());
+        height += line;
+    }
     m_listPages->setFixedHeight(height);
 }
 

@@ -149,6 +149,33 @@ private Q_SLOTS:
         QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
     }
 
+    // Beside the form on a wide panel, the list takes two customers to a line,
+    // each line as tall as its taller customer; narrow, one to a line again.
+    void customerListInTwoColumnsBesideTheForm() {
+        test::ScreenFixture f;
+        for (const char* address :
+             {"Lot II", "Lot IVX 123 Bis, rue du Docteur Raseta, Andravoahangy Ambony", "Tana"})
+            f.store->add("customers", Json{{"name", "Rabe"}, {"address", address}});
+        CustomerDirectory customers(f.context, {});
+        CustomerPanelWidget panel(customers, nullptr, CustomerPanelWidget::Arrangement::SideBySideWhenWide);
+        panel.resize(1200, 700);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        auto* list = panel.findChild<QListView*>("customerList");
+        const auto place = [list](int row) { return list->visualRect(list->model()->index(row, 0)); };
+        QTRY_COMPARE(place(1).top(), place(0).top());
+        QCOMPARE(place(0).height(), place(1).height());
+        QVERIFY(place(1).left() > place(0).right() - 1);
+        QCOMPARE(place(2).top(), place(0).bottom() + 1);
+        QVERIFY(list->viewport()->rect().contains(place(1)));
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+        panel.resize(600, 900);
+        QTRY_VERIFY(place(1).top() > place(0).top());
+        QCOMPARE(place(1).left(), place(0).left());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    }
+
     void historyOrderAndSearch() {
         test::ScreenFixture f;
         const QDateTime t0(QDate(2025, 3, 4), QTime(20, 30), Qt::UTC); // 23:30 in Antananarivo
