@@ -1,13 +1,11 @@
 #pragma once
 
+#include "modules/shop/ProductSelection.h"
 #include <QAbstractTableModel>
+
 #include <QString>
 
-#include <vector>
-
 namespace korivano {
-
-class ProductCatalog;
 
 // "Inventaire Actuel": one row per product matching the search, in the
 // catalogue's name order. A cell gives its main text as DisplayRole and the
@@ -26,9 +24,9 @@ public:
     explicit InventoryTable(ProductCatalog& catalog, QObject* parent = nullptr);
 
     void setSearch(const QString& text);
-    const QString& search() const { return m_search; }
-    bool isEmpty() const { return m_rows.empty(); }
-    qint64 idAt(int row) const;
+    const QString& search() const { return m_selection.search(); }
+    bool isEmpty() const { return m_selection.empty(); }
+    qint64 idAt(int row) const { return m_selection.idAt(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,8 +37,7 @@ private:
     void refilter();
 
     ProductCatalog& m_catalog;
-    QString m_search;
-    std::vector<int> m_rows; // indexes into the catalogue's products
+    ProductSelection m_selection;
 };
 
 } // namespace korivano

@@ -1,7 +1,6 @@
 #include "modules/shop/ProductTiles.h"
 
 #include "core/Format.h"
-#include "modules/common/SearchText.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ProductRules.h"
 
@@ -9,45 +8,32 @@ namespace korivano {
 
 ProductTiles::ProductTiles(ProductCatalog& catalog, QObject* parent)
     : QAbstractListModel(parent)
-    , m_catalog(catalog) {
+    , m_catalog(catalog)
+    , m_selection(catalog, &ProductCatalog::matchesTiles) {
     connect(&m_catalog, &ProductCatalog::changed, this, &ProductTiles::refilter);
     refilter();
 }
 
 void ProductTiles::setSearch(const QString& text) {
-    if (text == m_search)
-        return;
-    m_search = text;
-    refilter();
+    if (m_selection.setSearch(text))
+        refilter();
 }
 
 void ProductTiles::refilter() {
     beginResetModel();
-    m_rows.clear();
-    const QString query = searchQuery(m_search);
-    const auto& products = m_catalog.products();
-    m_rows.reserve(products.size());
-    for (int i = 0; i < static_cast<int>(products.size()); ++i)
-        if (m_catalog.matchesTiles(products[static_cast<size_t>(i)], query))
-            m_rows.push_back(i);
+    m_selection.refilter();
     endResetModel();
 }
 
-qint64 ProductTiles::idAt(int row) const {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()))
-        return 0;
-    return m_catalog.products()[static_cast<size_t>(m_rows[static_cast<size_t>(row)])].id();
-}
-
 int ProductTiles::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : m_selection.size();
 }
 
 QVariant ProductTiles::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount())
+    const ProductCatalog::Entry* entry = index.isValid() ? m_selection.at(index.row()) : nullptr;
+    if (!entry)
         return {};
-    const ProductCatalog::Entry& e =
-        m_catalog.products()[static_cast<size_t>(m_rows[static_cast<size_t>(index.row())])];
+    const ProductCatalog::Entry& e = *entry;
     const Product& p = e.product;
     switch (role) {
     case Qt::DisplayRole:

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "modules/shop/ProductSelection.h"
 #include <QAbstractListModel>
+
 #include <QString>
 
-#include <vector>
-
 namespace korivano {
-
-class ProductCatalog;
 
 // The product tiles of the point of sale: every product matching the search,
 // in the catalogue's name order, those out of stock included (dimmed).
@@ -28,8 +26,8 @@ public:
     explicit ProductTiles(ProductCatalog& catalog, QObject* parent = nullptr);
 
     void setSearch(const QString& text);
-    const QString& search() const { return m_search; }
-    qint64 idAt(int row) const;
+    const QString& search() const { return m_selection.search(); }
+    qint64 idAt(int row) const { return m_selection.idAt(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -38,8 +36,7 @@ private:
     void refilter();
 
     ProductCatalog& m_catalog;
-    QString m_search;
-    std::vector<int> m_rows;
+    ProductSelection m_selection;
 };
 
 } // namespace korivano
