@@ -7,6 +7,7 @@
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
+#include "modules/common/SaleBasketCard.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
@@ -538,30 +539,23 @@ QWidget* MediaScreen::buildSalePage(QWidget* parent) {
 }
 
 QWidget* MediaScreen::buildSaleBasket(QWidget* parent) {
-    QFrame* card = panelParts::card(QStringLiteral("invoiceCard"), parent);
-    card->setMinimumWidth(330);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(10);
-    layout->addWidget(panelParts::title(QStringLiteral("Vente flash"), card));
-    layout->addWidget(new CustomerPickerWidget(*m_customers, QStringLiteral("Client"), card));
-    auto* lines = new QWidget(card);
-    m_saleLines = new QVBoxLayout(lines);
-    m_saleLines->setContentsMargins(0, 0, 0, 0);
-    m_noSaleLine = new QLabel(QStringLiteral("Aucun article ajouté."), lines);
-    m_noSaleLine->setObjectName(QStringLiteral("invoiceEmpty"));
-    m_noSaleLine->setAlignment(Qt::AlignCenter);
-    m_noSaleLine->setMinimumHeight(60);
-    m_saleLines->addWidget(m_noSaleLine);
-    layout->addWidget(lines);
-    m_invoiceFlag = new QCheckBox(QStringLiteral("ÉDITION FACTURE"), card);
-    m_invoiceFlag->setObjectName(QStringLiteral("invoiceFlag"));
-    m_invoiceFlag->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_invoiceFlag);
-    layout->addWidget(totalBox(QStringLiteral("Total"), m_saleTotal, QStringLiteral("saleTotal"), card));
-    m_confirmSale = button(QStringLiteral("Confirmer la vente"), QStringLiteral("confirmSale"), card);
-    layout->addWidget(m_confirmSale);
-    layout->addStretch(1);
+    SaleBasketTexts texts;
+    texts.title = QStringLiteral("Vente flash");
+    texts.pickerLabel = QStringLiteral("Client");
+    texts.empty = QStringLiteral("Aucun article ajouté.");
+    texts.invoiceFlag = QStringLiteral("ÉDITION FACTURE");
+    texts.totalLabel = QStringLiteral("Total");
+    texts.confirm = QStringLiteral("Confirmer la vente");
+    texts.linesName = QStringLiteral("saleLines");
+    texts.totalName = QStringLiteral("saleTotal");
+    texts.confirmName = QStringLiteral("confirmSale");
+    texts.minimumWidth = 330;
+    auto* card = new SaleBasketCard(*m_customers, texts, parent);
+    m_saleLines = card->lines();
+    m_noSaleLine = card->emptyNote();
+    m_invoiceFlag = card->invoiceFlag();
+    m_saleTotal = card->total();
+    m_confirmSale = card->confirmButton();
     connect(m_invoiceFlag, &QCheckBox::toggled, this, [this](bool on) { m_sale->setInvoiceFlag(on); });
     connect(m_confirmSale, &QPushButton::clicked, this, [this] { m_sale->confirmMediaSale(); });
     return card;

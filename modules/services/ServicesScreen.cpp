@@ -8,6 +8,7 @@
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
+#include "modules/common/SaleBasketCard.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
@@ -161,50 +162,23 @@ QWidget* ServicesScreen::buildTiles(QWidget* parent) {
 }
 
 QWidget* ServicesScreen::buildInvoice(QWidget* parent) {
-    QFrame* card = panelParts::card(QStringLiteral("invoiceCard"), parent);
-    card->setMinimumWidth(380);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(22, 18, 22, 18);
-    layout->setSpacing(12);
-    layout->addWidget(panelParts::title(QStringLiteral("Facture actuelle"), card));
-    layout->addWidget(new CustomerPickerWidget(
-        *m_customers, QStringLiteral("Client sélectionné pour cette vente flash"), card));
-
-    auto* linesFrame = new QWidget(card);
-    linesFrame->setObjectName(QStringLiteral("invoiceLines"));
-    m_linesHost = new QVBoxLayout(linesFrame);
-    m_linesHost->setContentsMargins(0, 0, 0, 0);
-    m_noLine = new QLabel(QStringLiteral("Aucun service ajouté."), linesFrame);
-    m_noLine->setObjectName(QStringLiteral("invoiceEmpty"));
-    m_noLine->setAlignment(Qt::AlignCenter);
-    m_noLine->setMinimumHeight(70);
-    m_linesHost->addWidget(m_noLine);
-    layout->addWidget(linesFrame);
-
-    m_invoiceFlag = new QCheckBox(QStringLiteral("EDITION FACTURE"), card);
-    m_invoiceFlag->setObjectName(QStringLiteral("invoiceFlag"));
-    m_invoiceFlag->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_invoiceFlag);
-
-    auto* totalBox = new QFrame(card);
-    totalBox->setObjectName(QStringLiteral("totalBox"));
-    auto* totalRow = new QHBoxLayout(totalBox);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    auto* totalLabel = new QLabel(QStringLiteral("Total net"), totalBox);
-    totalLabel->setObjectName(QStringLiteral("totalLabel"));
-    totalRow->addWidget(totalLabel, 1);
-    m_total = new QLabel(totalBox);
-    m_total->setObjectName(QStringLiteral("invoiceTotal"));
-    totalRow->addWidget(m_total);
-    layout->addWidget(totalBox);
-
-    m_validate = new QPushButton(QStringLiteral("Valider l’Encaissement"), card);
-    m_validate->setObjectName(QStringLiteral("validateSale"));
-    m_validate->setProperty("accent", true);
-    m_validate->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_validate);
-    layout->addStretch(1);
-
+    SaleBasketTexts texts;
+    texts.title = QStringLiteral("Facture actuelle");
+    texts.pickerLabel = QStringLiteral("Client sélectionné pour cette vente flash");
+    texts.empty = QStringLiteral("Aucun service ajouté.");
+    texts.invoiceFlag = QStringLiteral("EDITION FACTURE");
+    texts.totalLabel = QStringLiteral("Total net");
+    texts.confirm = QStringLiteral("Valider l’Encaissement");
+    texts.linesName = QStringLiteral("invoiceLines");
+    texts.totalName = QStringLiteral("invoiceTotal");
+    texts.confirmName = QStringLiteral("validateSale");
+    texts.minimumWidth = 380;
+    auto* card = new SaleBasketCard(*m_customers, texts, parent);
+    m_linesHost = card->lines();
+    m_noLine = card->emptyNote();
+    m_invoiceFlag = card->invoiceFlag();
+    m_total = card->total();
+    m_validate = card->confirmButton();
     connect(m_invoiceFlag, &QCheckBox::toggled, this, [this](bool on) { m_sale->setInvoiceFlag(on); });
     connect(m_validate, &QPushButton::clicked, this, [this] { m_sale->validateServiceSale(); });
     return card;
