@@ -220,16 +220,15 @@ void parseReference(QStringView ref, int& column, int& row) {
 // (blanks, a "+", "inf", an overflow) goes through toDouble itself.
 std::optional<double> cellNumber(QStringView text) {
     char digits[32];
-    if (text.isEmpty() || text.size() > qsizetype(sizeof digits))
-        return std::nullopt;
     qsizetype n = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E'))
+        if (n == qsizetype(sizeof digits) ||
+            !((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E'))
             break;
         digits[n++] = static_cast<char>(u);
     }
-    if (n == text.size()) {
+    if (n > 0 && n == text.size()) {
         double value = 0;
         const auto [end, ec] = std::from_chars(digits, digits + n, value);
         if (ec == std::errc() && end == digits + n)
