@@ -121,23 +121,21 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         return std::nullopt;
     }
     try {
-        const std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
+        std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
         if (!records)
             return std::nullopt;
         ImportValidation valid = validateImportRows(*records);
+        records.reset(); // the rows are not needed while the media are stored
 
         MediaImportSummary summary;
         summary.errors = std::move(valid.errors);
         m_context.store.transaction([&] {
             DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), catalogueKeys());
             summary.duplicates = kept.duplicates;
-            if (kept.retained.empty())
-                return;
-            std::vector<Record> batch;
-            batch.reserve(kept.retained.size());
+            // Record by record inside the one transaction, so that the whole
+            // batch is never held as JSON records at once.
             for (const Media& m : kept.retained)
-                batch.push_back(m.toJson());
-            m_context.store.addMany("medias", std::move(batch));
+                m_context.store.add("medias", m.toJson());
             summary.added = static_cast<int>(kept.retained.size());
         });
         m_context.dialogs.showMessage(
