@@ -171,9 +171,10 @@ std::optional<std::vector<ImportRecord>> MediaImport::readRecords(const QString&
     return rowsToRecords(sheet.rows);
 }
 
-// The identity of every media of the catalogue. The three fields come out of
-// one reading of each record as a small JSON array, not as three columns that
-// would each parse the whole record again, posters inline included.
+// The identity of every media of the catalogue. Its three fields come out of
+// one json_extract per record as a small JSON array, read straight into the
+// key: this runs over the whole catalogue at each import, so no JSON document
+// is built per record.
 QSet<QString> MediaImport::catalogueKeys() {
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(m_context.store.count("medias")));
