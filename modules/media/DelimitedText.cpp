@@ -34,13 +34,23 @@ QString decodeImportText(const QByteArray& bytes) {
     return fromWindows1252(bytes);
 }
 
-QStringList splitDelimitedLine(QStringView line, QChar delimiter) {
-    QStringList cells;
-    QString buffer;
+namespace {
+
+// Splits one line and hands each trimmed cell to take. A field without any
+// quote is cut straight out of the line; only a field that holds a quote is
+// rebuilt character by character.
+template <typename Take> void splitLine(QStringView line, QChar delimiter, Take&& take) {
+    qsizetype start = 0; // where the current field begins
+    QString buffer;      // the field so far, once it has met a quote
+    bool rebuilt = false;
     bool quoted = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line[i];
         if (c == u'"') {
+            if (!rebuilt) {
+                buffer = line.sliced(start, i - start).toString();
+                rebuilt = true;
+            }
             if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
                 buffer += u'"';
                 ++i;
@@ -48,13 +58,21 @@ QStringList splitDelimitedLine(QStringView line, QChar delimiter) {
                 quoted = !quoted;
             }
         } else if (c == delimiter && !quoted) {
-            cells << buffer.trimmed();
-            buffer.clear();
-        } else {
+            take(rebuilt ? buffer.trimmed() : line.sliced(start, i - start).trimmed().toString());
+            rebuilt = false;
+            start = i + 1;
+        } else if (rebuilt) {
             buffer += c;
         }
     }
-    cells << buffer.trimmed();
+    take(rebuilt ? buffer.trimmed() : line.sliced(start).trimmed().toString());
+}
+
+} // namespace
+
+QStringList splitDelimitedLine(QStringView line, QChar delimiter) {
+    QStringList cells;
+    splitLine(line, delimiter, [&cells](QString&& cell) { cells << std::move(cell); });
     return cells;
 }
 
@@ -89,14 +107,12 @@ std::vector<ImportRecord> parseDelimitedText(const QString& input) {
     const QChar delimiter = chooseDelimiter(lineAt(0, text.indexOf(u'\n')));
 
     std::vector<SheetRow> rows;
+    rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
     for (qsizetype from = 0; from <= text.size();) {
         const qsizetype feed = text.indexOf(u'\n', from);
-        SheetRow row;
-        const QStringList cells = splitDelimitedLine(lineAt(from, feed), delimiter);
-        row.reserve(static_cast<size_t>(cells.size()));
-        for (const QString& cell : cells)
-            row.emplace_back(cell);
-        rows.push_back(std::move(row));
+        SheetRow& row = rows.emplace_back();
+        splitLine(lineAt(from, feed), delimiter,
+                  [&row](QString&& cell) { row.emplace_back(std::move(cell)); });
         if (feed < 0)
             break;
         from = feed + 1;

@@ -4,7 +4,10 @@
 
 namespace korivano {
 
-QString foldText(const QString& value) {
+namespace {
+
+// The folding itself, through Unicode lower-casing and decomposition.
+QString foldUnicode(const QString& value) {
     const QString decomposed = value.trimmed().toLower().normalized(QString::NormalizationForm_D);
     QString folded;
     folded.reserve(decomposed.size());
@@ -22,6 +25,61 @@ QString foldText(const QString& value) {
             inGap = true;
         }
     }
+    return folded;
+}
+
+// Titles and languages are almost always written in the Latin letters below
+// U+0250, and normalising every one of them costs more than the rest of an
+// import. So each of those characters is folded once, alone between two
+// letters, and a text made only of them is folded by looking its characters
+// up; any other text takes the full folding.
+constexpr char16_t kLatinEnd = 0x0250;
+constexpr char16_t kVanishes = 0; // a combining mark: dropped without a gap
+constexpr char16_t kGap = 1;      // anything but a–z and 0–9
+constexpr char16_t kUnusual = 2;  // folds into more than one letter: take the full folding
+
+struct LatinFolds {
+    char16_t of[kLatinEnd];
+
+    LatinFolds() {
+        for (char16_t u = 0; u < kLatinEnd; ++u) {
+            const QString folded = foldUnicode(QStringLiteral("a") + QChar(u) + QStringLiteral("a"));
+            if (folded == u"aa")
+                of[u] = kVanishes;
+            else if (folded == u"a a")
+                of[u] = kGap;
+            else if (folded.size() == 3 && folded.front() == u'a' && folded.back() == u'a')
+                of[u] = folded[1].unicode(); // one letter or digit
+            else
+                of[u] = kUnusual;
+        }
+    }
+};
+
+} // namespace
+
+QString foldText(const QString& value) {
+    static const LatinFolds latin;
+    QString folded(value.size(), Qt::Uninitialized); // folding never lengthens such a text
+    QChar* out = folded.data();
+    bool inGap = false;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        const char16_t f = u < kLatinEnd ? latin.of[u] : kUnusual;
+        if (f == kUnusual)
+            return foldUnicode(value);
+        if (f == kVanishes)
+            continue;
+        if (f == kGap) {
+            inGap = true;
+            continue;
+        }
+        if (inGap && out != folded.data())
+            *out++ = QLatin1Char(' ');
+        inGap = false;
+        *out++ = QChar(f);
+    }
+    folded.truncate(out - folded.data());
     return folded;
 }
 

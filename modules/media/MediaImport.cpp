@@ -4,6 +4,7 @@
 #include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "modules/common/SearchText.h"
 #include "modules/media/DelimitedText.h"
 #include "modules/media/MediaIdentity.h"
 #include "modules/media/XlsxReader.h"
@@ -22,18 +23,58 @@ QString extensionOf(const QString& path) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
 }
 
-Json sqlValue(const SqliteStatement& st, int column) {
-    switch (st.columnType(column)) {
-    case SQLITE_INTEGER:
-        return Json(st.columnInt(column));
-    case SQLITE_FLOAT:
-        return Json(st.columnDouble(column));
-    case SQLITE_TEXT:
-        return Json(std::string(st.columnText(column)));
-    default:
-        return Json();
-    }
+// A field as the database reads it out of a record on its own: true and false
+// as 1 and 0, an object or a list as its JSON text.
+Json asColumnValue(const Json& value) {
+    if (value.is_boolean())
+        return Json(value.get<bool>() ? 1 : 0);
+    if (value.is_object() || value.is_array())
+        return Json(value.dump());
+    return value;
 }
+
+// Reads the list [title, category, language] that json_extract gives for a
+// record straight into the texts its identity key is made of, without
+// building a JSON document for each record. Each field counts as it would read
+// alone (see asColumnValue); a field holding an object or a list stops the
+// reading so that the record takes the long way.
+class IdentityFields final : public nlohmann::json_sax<Json> {
+public:
+    QString key() const { return foldText(m_text[0]) + u'|' + m_category + u'|' + foldText(m_text[2]); }
+
+    bool null() override { return field({}); }
+    bool boolean(bool v) override { return field(v ? QStringLiteral("1") : QStringLiteral("0")); }
+    bool number_integer(number_integer_t v) override { return field(plainDecimal(static_cast<double>(v))); }
+    bool number_unsigned(number_unsigned_t v) override { return field(plainDecimal(static_cast<double>(v))); }
+    bool number_float(number_float_t v, const string_t&) override { return field(plainDecimal(v)); }
+    bool string(string_t& v) override {
+        if (m_count == 1)
+            m_category = QString::fromStdString(v);
+        return field(QString::fromStdString(v));
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return false; }
+    bool key(string_t&) override { return false; }
+    bool end_object() override { return false; }
+    bool start_array(std::size_t) override { return !std::exchange(m_inList, true); }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool field(QString text) {
+        if (m_count < 3)
+            m_text[m_count] = std::move(text);
+        ++m_count;
+        return true;
+    }
+
+    QString m_text[3];
+    QString m_category; // only a text counts as a category
+    int m_count = 0;
+    bool m_inList = false;
+};
 
 } // namespace
 
@@ -80,23 +121,21 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         return std::nullopt;
     }
     try {
-        const std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
+        std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
         if (!records)
             return std::nullopt;
         ImportValidation valid = validateImportRows(*records);
+        records.reset(); // the rows are not needed while the media are stored
 
         MediaImportSummary summary;
         summary.errors = std::move(valid.errors);
         m_context.store.transaction([&] {
             DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), catalogueKeys());
             summary.duplicates = kept.duplicates;
-            if (kept.retained.empty())
-                return;
-            std::vector<Record> batch;
-            batch.reserve(kept.retained.size());
+            // Record by record inside the one transaction, so that the whole
+            // batch is never held as JSON records at once.
             for (const Media& m : kept.retained)
-                batch.push_back(m.toJson());
-            m_context.store.addMany("medias", std::move(batch));
+                m_context.store.add("medias", m.toJson());
             summary.added = static_cast<int>(kept.retained.size());
         });
         m_context.dialogs.showMessage(
@@ -132,17 +171,29 @@ std::optional<std::vector<ImportRecord>> MediaImport::readRecords(const QString&
     return rowsToRecords(sheet.rows);
 }
 
-// The identity of every media of the catalogue, read from the indexed columns
-// so that posters stored inline are never loaded.
+// The identity of every media of the catalogue. Its three fields come out of
+// one json_extract per record as a small JSON array, read straight into the
+// key: this runs over the whole catalogue at each import, so no JSON document
+// is built per record.
 QSet<QString> MediaImport::catalogueKeys() {
     QSet<QString> keys;
-    SqliteStatement st(m_context.store.db(), "SELECT title, category, language FROM medias");
+    keys.reserve(static_cast<qsizetype>(m_context.store.count("medias")));
+    SqliteStatement st(m_context.store.db(),
+                       "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias");
     while (st.step()) {
+        const std::string_view listed = st.columnText(0);
+        IdentityFields fields;
+        if (Json::sax_parse(listed, &fields)) {
+            keys.insert(fields.key());
+            continue;
+        }
+        const Json values = Json::parse(listed, nullptr, false);
         Json media = Json::object();
-        const char* names[] = {"title", "category", "language"};
-        for (int c = 0; c < 3; ++c)
-            if (Json value = sqlValue(st, c); !value.is_null())
-                media[names[c]] = std::move(value);
+        const char* const names[] = {"title", "category", "language"};
+        if (values.is_array())
+            for (size_t c = 0; c < 3 && c < values.size(); ++c)
+                if (Json value = asColumnValue(values[c]); !value.is_null())
+                    media[names[c]] = std::move(value);
         keys.insert(mediaIdentityKey(media));
     }
     return keys;

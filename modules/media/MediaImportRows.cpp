@@ -32,7 +32,8 @@ bool blankRow(const SheetRow& row) {
     for (const SheetCell& cell : row) {
         if (std::holds_alternative<double>(cell))
             return false;
-        if (const QString* text = std::get_if<QString>(&cell); text && !text->trimmed().isEmpty())
+        if (const QString* text = std::get_if<QString>(&cell);
+            text && !QStringView(*text).trimmed().isEmpty())
             return false;
     }
     return true;

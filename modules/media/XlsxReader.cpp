@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QXmlStreamReader>
 
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -213,6 +214,31 @@ void parseReference(QStringView ref, int& column, int& row) {
     row = static_cast<int>(r - 1);
 }
 
+// The number a numeric cell holds, read the way QStringView::toDouble reads it.
+// Cells hold plain decimals ("1500", "-0.25", "1.5E3"): those are read
+// directly, which gives the same correctly rounded double; anything else
+// (blanks, a "+", "inf", an overflow) goes through toDouble itself.
+std::optional<double> cellNumber(QStringView text) {
+    char digits[32];
+    qsizetype n = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (n == qsizetype(sizeof digits) ||
+            !((u >= u'0' && u <= u'9') || u == u'.' || u == u'-' || u == u'e' || u == u'E'))
+            break;
+        digits[n++] = static_cast<char>(u);
+    }
+    if (n > 0 && n == text.size()) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(digits, digits + n, value);
+        if (ec == std::errc() && end == digits + n)
+            return value;
+    }
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
 int parseRowNumber(QStringView text) {
     bool ok = false;
     const qint64 r = text.toLongLong(&ok);
@@ -313,6 +339,21 @@ QString stringItemText(QXmlStreamReader& xml) {
     return text;
 }
 
+// The t attribute of a cell; a number when absent or unknown.
+enum class CellType { Number, SharedString, InlineString, Boolean, Text };
+
+CellType cellType(QStringView t) {
+    if (t == u"s")
+        return CellType::SharedString;
+    if (t == u"inlineStr")
+        return CellType::InlineString;
+    if (t == u"b")
+        return CellType::Boolean;
+    if (t == u"str" || t == u"e" || t == u"d")
+        return CellType::Text; // formula text, error code, date as text
+    return CellType::Number;
+}
+
 class SheetBuilder {
 public:
     SheetBuilder(std::vector<SheetRow>& rows, const std::vector<QString>& shared, std::int64_t maxCells)
@@ -339,7 +380,7 @@ private:
     void readCell(QXmlStreamReader& xml) {
         const QXmlStreamAttributes a = xml.attributes();
         const QStringView ref = a.value(QLatin1String("r"));
-        const QString type = a.value(QLatin1String("t")).toString();
+        const CellType type = cellType(a.value(QLatin1String("t")));
         int row = m_row < 0 ? 0 : m_row;
         int column = m_column + 1;
         if (!ref.isEmpty())
@@ -373,26 +414,24 @@ private:
             return;
 
         SheetCell cell;
-        if (type == u"inlineStr") {
+        if (type == CellType::InlineString) {
             if (hasInline)
                 cell = inlineText;
         } else if (!hasValue) {
             // A styled cell without a value is an empty cell.
-        } else if (type == u"s") {
+        } else if (type == CellType::SharedString) {
             bool ok = false;
             const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
             if (!ok || index < 0 || index >= static_cast<qint64>(m_shared.size()))
                 fail(QStringLiteral("shared string %1 out of range").arg(value.left(20)));
             cell = m_shared[static_cast<size_t>(index)];
-        } else if (type == u"b") {
+        } else if (type == CellType::Boolean) {
             cell = QString(value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        } else if (type == u"str" || type == u"e" || type == u"d") {
+        } else if (type == CellType::Text) {
             cell = value;
         } else {
-            bool ok = false;
-            const double n = QStringView(value).trimmed().toDouble(&ok);
-            if (ok)
-                cell = n;
+            if (const std::optional<double> n = cellNumber(value))
+                cell = *n;
             else if (!value.trimmed().isEmpty())
                 cell = value;
         }

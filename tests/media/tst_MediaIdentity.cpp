@@ -12,6 +12,7 @@ class tst_MediaIdentity : public QObject {
 private Q_SLOTS:
     void fold_data();
     void fold();
+    void latinFoldsLikeTheFullFolding();
     void foldOfRecordValues_data();
     void foldOfRecordValues();
     void identity_data();
@@ -56,6 +57,20 @@ void tst_MediaIdentity::fold() {
     QFETCH(QString, value);
     QFETCH(QString, folded);
     QCOMPARE(foldText(value), folded);
+}
+
+void tst_MediaIdentity::latinFoldsLikeTheFullFolding() {
+    // A final Greek letter sends a text through the full Unicode folding and
+    // adds nothing to its result: each Latin character, alone in a word, at its
+    // edges and doubled, folds the same both ways.
+    const QString greek = QStringLiteral("\u03A9");
+    for (char16_t u = 0; u < 0x0300; ++u) {
+        const QChar c(u);
+        for (const QString& text :
+             {QStringLiteral("ab") + c + QStringLiteral("cd"), QString(c) + QStringLiteral(" x"),
+              QStringLiteral("x ") + c, QString(c) + c})
+            QCOMPARE(foldText(text), foldText(text + greek));
+    }
 }
 
 void tst_MediaIdentity::foldOfRecordValues_data() {

@@ -223,6 +223,33 @@ private Q_SLOTS:
         QCOMPARE(stored(*f.store).last(), QStringLiteral("Le Roi Lion|Dessin Animé|Français|700|700|1|"));
     }
 
+    void catalogueRecordsReadAsStored() {
+        // The identity of a stored media comes from its fields as stored: a
+        // numeric title by its digits, a title escaped in the JSON text, a
+        // title that is an object by its JSON text, a numeric category as no
+        // category at all.
+        ScreenFixture f;
+        const char* const records[] = {
+            R"({"title":2012,"category":"Film","language":"Anglais","rentalPrice":500})",
+            R"({"title":"L\u2019\u00c9t\u00e9","category":"Film","language":"Fran\u00e7ais","rentalPrice":500})",
+            R"({"title":{"a":1},"category":"Clip","language":"Malagasy","rentalPrice":500})",
+            R"({"title":"Shrek","category":7,"language":"Anglais","rentalPrice":500})",
+        };
+        for (const char* record : records) {
+            SqliteStatement insert(f.store->db(), "INSERT INTO medias (data) VALUES (?)");
+            insert.bind(1, std::string_view(record));
+            insert.run();
+        }
+        QVERIFY(writeFile(f.files.filePath("l.csv"), "Titre;Catégorie;Langue;Prix\n"
+                                                     "2012;Film;anglais;700\n"
+                                                     "l'ete;Film;francais;700\n"
+                                                     "A 1;Clip;Malagasy;700\n"
+                                                     "Shrek;Film;Anglais;700\n"));
+        QVERIFY(MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
+        QCOMPARE(f.dialogs.lastText(), summary(1, 3, 0));
+        QCOMPARE(stored(*f.store).last(), QStringLiteral("Shrek|Film|Anglais|700|700|1|"));
+    }
+
     void spreadsheetProgramCsv() {
         // Saved as Windows-1252 by a spreadsheet program: the accents survive.
         ScreenFixture f;

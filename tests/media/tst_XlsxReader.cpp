@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 using namespace korivano;
 using namespace korivano::test;
 
@@ -139,6 +141,44 @@ private Q_SLOTS:
         const XlsxSheet sheet = readXlsxFirstSheet(readBytes(path("hand.xlsx")));
         QVERIFY2(sheet.ok(), qPrintable(sheet.error.value_or(QString())));
         QCOMPARE(describe(sheet.rows), (QStringList{"TRUE|calc|#N/A", "", "~|~|#1500", "~|a b"}));
+    }
+
+    void numericCellTexts() {
+        // A numeric cell reads as toDouble reads its text; what it cannot read stays a text.
+        const QStringList texts{"1500",
+                                "-0.25",
+                                "1.5E3",
+                                ".5",
+                                "5.",
+                                "-0",
+                                " 7 ",
+                                "+2",
+                                "1e400",
+                                "1-2",
+                                "0x10",
+                                "-",
+                                "12345678901234567890123456789012345"};
+        QByteArray xml = kSheetHead + "<row>";
+        for (const QString& t : texts)
+            xml += "<c><v>" + t.toUtf8() + "</v></c>";
+        xml += "</row>" + kSheetTail;
+        QVERIFY(writeOneSheetPackage(path("numbers.xlsx"), [&](QIODevice& d) { d.write(xml); }));
+        const XlsxSheet sheet = readXlsxFirstSheet(readBytes(path("numbers.xlsx")));
+        QVERIFY2(sheet.ok(), qPrintable(sheet.error.value_or(QString())));
+        QCOMPARE(sheet.rows.size(), size_t(1));
+        QCOMPARE(sheet.rows[0].size(), size_t(texts.size()));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            bool ok = false;
+            const double expected = QStringView(texts[i]).trimmed().toDouble(&ok);
+            const SheetCell& cell = sheet.rows[0][static_cast<size_t>(i)];
+            if (ok) {
+                QVERIFY2(std::holds_alternative<double>(cell), qPrintable(texts[i]));
+                QCOMPARE(std::get<double>(cell), expected);
+                QCOMPARE(std::signbit(std::get<double>(cell)), std::signbit(expected));
+            } else {
+                QCOMPARE(std::get<QString>(cell), texts[i]);
+            }
+        }
     }
 
     void farCorner() {
