@@ -6,6 +6,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/CustomerDirectory.h"
+#include "modules/common/SaleRecording.h"
 #include "modules/common/SearchText.h"
 #include "modules/media/MediaCatalog.h"
 #include "modules/media/MediaPacks.h"
@@ -114,36 +115,18 @@ bool MediaSale::confirmMediaSale() {
     sale.description = QStringLiteral("Vente : ") + items.join(QStringLiteral(", "));
     sale.amount = total();
     sale.date = toIsoUtc(m_context.clock.now());
-    if (customer) {
-        sale.customerId = customer->id;
-        sale.customerName = customerLabel(customer);
-    } else {
-        sale.customerName = QStringLiteral("Client comptoir");
-    }
+    saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("VENTE FILMS, DESSINS ANIMÉS & CLIPS");
-    try {
-        m_context.store.add("transactions", sale.toJson());
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
-                             QString::fromUtf8(e.what()));
-        dialogs.showMessage(kStoreWriteFailed);
+    if (!saleRecording::store(m_context, sale))
         return false;
-    }
-    std::optional<QString> saved;
-    if (withInvoice)
-        saved = generateInvoicePdf(m_context.store, m_context.host, dialogs, m_context.clock,
-                                   InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
+    const std::optional<QString> saved =
+        withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
     m_basket.clear();
     m_invoiceFlag = false;
     Q_EMIT changed();
-    if (withInvoice) {
-        QString text = QStringLiteral("Vente enregistrée et facture PDF générée.");
-        if (saved)
-            text += QLatin1Char('\n') + *saved;
-        dialogs.showMessage(text);
-    } else {
-        dialogs.showMessage(QStringLiteral("Vente enregistrée avec succès."));
-    }
+    saleRecording::tellDone(m_context, withInvoice, saved,
+                            QStringLiteral("Vente enregistrée et facture PDF générée."),
+                            QStringLiteral("Vente enregistrée avec succès."));
     return true;
 }
 

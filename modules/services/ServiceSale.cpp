@@ -1,11 +1,12 @@
 #include "modules/services/ServiceSale.h"
 
-#include "documents/Invoice.h"
 #include "core/DialogService.h"
 #include "core/Format.h"
+#include "documents/Invoice.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/CustomerDirectory.h"
+#include "modules/common/SaleRecording.h"
 #include "modules/common/SearchText.h"
 #include "modules/services/ServiceCatalog.h"
 #include "store/Store.h"
@@ -116,40 +117,21 @@ bool ServiceSale::validateServiceSale() {
     sale.description = QStringLiteral("Services Multiservice : ") + detail.join(QStringLiteral(", "));
     sale.amount = total();
     sale.date = toIsoUtc(m_context.clock.now());
-    if (customer) {
-        sale.customerId = customer->id;
-        sale.customerName = customerLabel(customer);
-    } else {
-        sale.customerName = QStringLiteral("Client comptoir");
-    }
+    saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("Multiservice");
     if (withInvoice)
         sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("MS"), m_context.clock);
-    try {
-        m_context.store.add("transactions", sale.toJson());
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
-                             QString::fromUtf8(e.what()));
-        dialogs.showMessage(kStoreWriteFailed);
+    if (!saleRecording::store(m_context, sale))
         return false;
-    }
-
-    std::optional<QString> saved;
-    if (withInvoice)
-        saved = generateInvoicePdf(m_context.store, m_context.host, dialogs, m_context.clock,
-                                   InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
+    const std::optional<QString> saved =
+        withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
 
     m_lines.clear();
     m_invoiceFlag = false;
     Q_EMIT changed();
-    if (withInvoice) {
-        QString text = QStringLiteral("Encaissement validé et facture PDF générée avec succès.");
-        if (saved)
-            text += QLatin1Char('\n') + *saved;
-        dialogs.showMessage(text);
-    } else {
-        dialogs.showMessage(QStringLiteral("Encaissement validé avec succès sans édition de facture."));
-    }
+    saleRecording::tellDone(m_context, withInvoice, saved,
+                            QStringLiteral("Encaissement validé et facture PDF générée avec succès."),
+                            QStringLiteral("Encaissement validé avec succès sans édition de facture."));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/CustomerDirectory.h"
+#include "modules/common/SaleRecording.h"
 #include "modules/common/SearchText.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ProductRules.h"
@@ -157,12 +158,7 @@ bool ShopSale::confirmShopSale() {
     sale.description = QStringLiteral("Fournitures de bureau : ") + detail.join(QStringLiteral(", "));
     sale.amount = total();
     sale.date = toIsoUtc(now);
-    if (customer) {
-        sale.customerId = customer->id;
-        sale.customerName = customerLabel(customer);
-    } else {
-        sale.customerName = QStringLiteral("Client comptoir");
-    }
+    saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("FOURNITURES DE BUREAU");
     if (withInvoice)
         sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FDB"), m_context.clock);
@@ -199,22 +195,15 @@ bool ShopSale::confirmShopSale() {
         return false;
     }
 
-    std::optional<QString> saved;
-    if (withInvoice)
-        saved = generateInvoicePdf(store, m_context.host, dialogs, m_context.clock,
-                                   InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
+    const std::optional<QString> saved =
+        withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
 
     m_lines.clear();
     m_invoiceFlag = false;
     Q_EMIT changed();
-    if (withInvoice) {
-        QString text = QStringLiteral("Vente confirmée et facture PDF générée avec succès.");
-        if (saved)
-            text += QLatin1Char('\n') + *saved;
-        dialogs.showMessage(text);
-    } else {
-        dialogs.showMessage(QStringLiteral("Vente confirmée avec succès sans édition de facture."));
-    }
+    saleRecording::tellDone(m_context, withInvoice, saved,
+                            QStringLiteral("Vente confirmée et facture PDF générée avec succès."),
+                            QStringLiteral("Vente confirmée avec succès sans édition de facture."));
     return true;
 }
 
