@@ -1,11 +1,11 @@
 #include "modules/accounting/AccountingScreen.h"
 
 #include "core/Format.h"
-#include "frame/Icons.h"
 #include "modules/accounting/AccountingReport.h"
 #include "modules/accounting/AccountingTotals.h"
 #include "modules/accounting/ExpenseForm.h"
 #include "modules/accounting/ExpenseJournal.h"
+#include "modules/accounting/FigureCard.h"
 #include "modules/accounting/GroupedInvoice.h"
 #include "modules/accounting/JournalDelegate.h"
 #include "modules/accounting/ReceiptJournal.h"
@@ -137,41 +137,13 @@ QWidget* AccountingScreen::buildTotals(QWidget* parent) {
     auto* cards = new QHBoxLayout(row);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(14);
-    struct Figure {
-        const char* label;
-        const char* icon;
-        const char* objectName;
-    };
-    static const Figure figures[3] = {
+    static const FigureCardTexts figures[3] = {
         {"Recettes unifiées", "wallet", "totalReceipts"},
         {"Dépenses", "receipt", "totalExpenses"},
         {"Bénéfice", "banknote", "profit"},
     };
-    for (int i = 0; i < 3; ++i) {
-        auto* card = new QFrame(row);
-        card->setObjectName(QStringLiteral("figureCard"));
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(16, 14, 16, 14);
-        column->setSpacing(8);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(10);
-        auto* icon = new QLabel(card);
-        icon->setObjectName(QStringLiteral("figureIcon"));
-        icon->setFixedSize(36, 36);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(icons::pixmap(QString::fromLatin1(figures[i].icon), Qt::white, 19));
-        top->addWidget(icon);
-        auto* label = new QLabel(QString::fromUtf8(figures[i].label), card);
-        label->setObjectName(QStringLiteral("figureLabel"));
-        top->addWidget(label, 1);
-        column->addLayout(top);
-        m_figures[i] = new QLabel(card);
-        m_figures[i]->setObjectName(QString::fromLatin1(figures[i].objectName));
-        m_figures[i]->setProperty("figureValue", true);
-        column->addWidget(m_figures[i]);
-        cards->addWidget(card, 1);
-    }
+    for (int i = 0; i < 3; ++i)
+        cards->addWidget(figureCard(figures[i], m_figures[i], row), 1);
     return row;
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/Format.h"
 #include "core/TransactionTypes.h"
-#include "frame/Icons.h"
 #include "modules/accounting/Dashboard.h"
+#include "modules/accounting/FigureCard.h"
 #include "modules/common/PanelParts.h"
 
 #include <QFrame>
@@ -50,12 +50,7 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
 
-    struct Figure {
-        const char* label;
-        const char* icon;
-        const char* objectName;
-    };
-    static const Figure figures[5] = {
+    static const FigureCardTexts figures[5] = {
         {"Recette d'aujourd'hui", "wallet", "todayReceipts"},
         {"Recette totale", "banknote", "totalReceipts"},
         {"Alertes stock faible", "triangle-alert", "lowStockAlerts"},
@@ -64,35 +59,9 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     };
     m_cardGrid = new QGridLayout;
     m_cardGrid->setSpacing(14);
-    for (int i = 0; i < 5; ++i) {
-        auto* card = new QFrame(this);
-        card->setObjectName(QStringLiteral("figureCard"));
-        // The width comes from the row, not from the figure: cards of a row are
-        // equal, and arrangeCards keeps each wide enough for its text.
-        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_cards[i] = card;
-        // Icon and label on top, the figure under them: a long amount then only
-        // needs the card's width, not that width beside the icon and the label.
-        auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(16, 14, 16, 14);
-        column->setSpacing(8);
-        auto* top = new QHBoxLayout;
-        top->setSpacing(10);
-        auto* icon = new QLabel(card);
-        icon->setObjectName(QStringLiteral("figureIcon"));
-        icon->setFixedSize(36, 36);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setPixmap(icons::pixmap(QString::fromLatin1(figures[i].icon), Qt::white, 19));
-        top->addWidget(icon);
-        auto* label = new QLabel(QString::fromUtf8(figures[i].label), card);
-        label->setObjectName(QStringLiteral("figureLabel"));
-        top->addWidget(label, 1);
-        column->addLayout(top);
-        m_values[i] = new QLabel(card);
-        m_values[i]->setObjectName(QString::fromLatin1(figures[i].objectName));
-        m_values[i]->setProperty("figureValue", true);
-        column->addWidget(m_values[i]);
-    }
+    // arrangeCards keeps each card of a row wide enough for its text.
+    for (int i = 0; i < 5; ++i)
+        m_cards[i] = figureCard(figures[i], m_values[i], this);
     layout->addLayout(m_cardGrid);
 
     auto* panel = new QFrame(this);
