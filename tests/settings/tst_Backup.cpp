@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <random>
 
 using namespace korivano;
@@ -172,6 +173,39 @@ private Q_SLOTS:
         applyBackup(*parsed.store, Json::parse(text), now);
         QCOMPARE(direct->count("customers"), 10);
         QCOMPARE(snapshot(*direct.store), snapshot(*parsed.store));
+    }
+
+    // Qt takes the system's locale at start, and a French one reads and writes
+    // numbers with a decimal comma: the backup and the restore must not follow it.
+    void decimalsWhateverTheLocale() {
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        bool french = false;
+        for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_MG.UTF-8", "fr_FR"})
+            if (std::setlocale(LC_NUMERIC, name)) {
+                french = true;
+                break;
+            }
+        if (!french)
+            QSKIP("no French locale installed");
+        struct Restore {
+            std::string name;
+            ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+        } restore{previous};
+        const QDateTime at(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+        TempStore source, target;
+        source->add("transactions",
+                    Json{{"amount", 2200.5}, {"rate", 1.5e-7}, {"lines", Json::array({100.25, 0.1})}});
+        const std::string text = backupText(*source.store, at);
+        QVERIFY2(
+            text.find("\"amount\": 2200.5,\n      \"rate\": 1.5e-7,\n      \"lines\": [\n        100.25,\n"
+                      "        0.1\n") != std::string::npos,
+            text.c_str());
+        applyBackupText(*target.store, text, at);
+        auto storedText = [](Store& store) {
+            SqliteStatement st = store.db().prepare("SELECT data FROM transactions");
+            return st.step() ? QString::fromUtf8(st.columnText(0)) : QString();
+        };
+        QCOMPARE(storedText(*target.store), storedText(*source.store));
     }
 
     // The whole text of a small backup: member order, layout, escapes, empty
