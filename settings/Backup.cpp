@@ -8,7 +8,12 @@
 
 #include <QSet>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <vector>
@@ -25,6 +30,32 @@ bool isTableName(std::string_view name) {
 
 std::string_view tableName(std::string_view name) {
     return *std::find(backup::kTables.begin(), backup::kTables.end(), name);
+}
+
+// The text of a large backup is tens of megabytes of fresh memory. In huge
+// pages it costs a few dozen page faults instead of thousands, and on some
+// machines those faults take longer than writing the text itself.
+void preferHugePages(std::string& out) {
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + out.capacity()) / page * page;
+    if (page > 0 && to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: failing changes nothing
+#else
+    (void)out;
+#endif
+}
+
+// Room for a stored record of this size in its layout, which seldom takes more
+// than four times the stored text; a short buffer grows by half again.
+void reserveRoom(std::string& out, size_t stored) {
+    const size_t needed = out.size() + 4 * stored + 4096;
+    if (needed <= out.capacity())
+        return;
+    out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
+    preferHugePages(out);
 }
 
 void appendHead(std::string& out, const QDateTime& exportedAt) {
@@ -61,12 +92,14 @@ public:
             // Keys the store counts on: later keys continue above every restored one.
             throw BackupError("a record of " + std::string(table) + " has an unusable id: " + key->dump());
         }
-        if (table == "userAccounts" && !m_accountsCleared) {
-            // Accounts are replaced only by a backup that holds some.
-            m_store.clear("userAccounts");
-            m_accountsCleared = true;
-        }
+        clearAccountsOnce(table);
         m_store.put(table, std::move(record));
+    }
+
+    // A record with a usable key, already written as the store writes records.
+    void recordText(std::string_view table, const Json& key, const std::string& text) {
+        clearAccountsOnce(table);
+        m_store.putText(table, key, text);
     }
 
     void finish() {
@@ -81,137 +114,383 @@ public:
     }
 
 private:
+    void clearAccountsOnce(std::string_view table) {
+        if (table == "userAccounts" && !m_accountsCleared) {
+            // Accounts are replaced only by a backup that holds some.
+            m_store.clear("userAccounts");
+            m_accountsCleared = true;
+        }
+    }
+
     Store& m_store;
     bool m_accountsCleared = false;
 };
 
-// Reads the file's events and hands each record to the restorer as soon as it is
-// complete, so only one record at a time is held as an object.
-class RestoreReader {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads the file and hands each record to the restorer as soon as it is read,
+// so that only one record at a time is held. A record goes to the store as the
+// text the store itself writes, made straight from the file's text; one that
+// needs the general rules (a member given twice, an id that is not a plain key)
+// is parsed into an object first.
+class BackupReader {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
+    BackupReader(std::string_view text, Restorer& restorer)
+        : m_s(text)
+        , m_restorer(restorer) {}
 
-    explicit RestoreReader(Restorer& restorer)
-        : m_restorer(restorer) {}
-
-    std::string error;
     std::optional<std::string> appName;
 
-    bool null() { return scalar(Json()); }
-    bool boolean(bool v) { return scalar(Json(v)); }
-    bool number_integer(number_integer_t v) { return scalar(Json(v)); }
-    bool number_unsigned(number_unsigned_t v) { return scalar(Json(v)); }
-    bool number_float(number_float_t v, const string_t&) { return scalar(Json(v)); }
-    bool string(string_t& v) {
-        if (m_depth == 1 && m_member == "appName")
-            appName = v;
-        return scalar(Json(std::move(v)));
-    }
-    bool binary(binary_t&) { return fail("binary value"); }
-
-    bool key(string_t& k) {
-        if (m_depth == 1) {
-            if ((isTableName(k) || k == "appName") && !m_seen.insert(k).second)
-                return fail("the member " + k + " appears twice");
-            m_member = std::move(k);
-        } else if (!m_stack.empty()) {
-            m_key = std::move(k);
+    void read() {
+        try {
+            readBackup();
+        } catch (const BackupError&) {
+            throw;
+        } catch (const nlohmann::json::exception& e) {
+            throw BackupError(std::string("not valid JSON: ") + e.what());
         }
-        return true;
-    }
-
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
-
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-        return fail("not valid JSON at byte " + std::to_string(position) + ": " + e.what());
     }
 
 private:
-    bool fail(std::string why) {
-        if (error.empty())
-            error = std::move(why);
-        return false;
+    char at() const { return m_i < m_s.size() ? m_s[m_i] : '\0'; }
+
+    void blanks() {
+        while (m_i < m_s.size() &&
+               (m_s[m_i] == ' ' || m_s[m_i] == '\n' || m_s[m_i] == '\r' || m_s[m_i] == '\t'))
+            ++m_i;
     }
 
-    bool open(bool object) {
-        if (++m_depth > kMaxDepth)
-            return fail("nested too deeply");
-        if (m_depth == 1) {
-            if (!object)
-                return fail(backup::wrongApp.toStdString());
-            return true;
-        }
-        if (m_depth == 2 && !object && isTableName(m_member)) {
-            m_table = tableName(m_member);
-            return true;
-        }
-        if (m_depth == 3 && !m_table.empty()) {
-            if (!object)
-                return fail("a record of " + std::string(m_table) + " is not an object");
-            m_record = Json::object();
-            m_stack.push_back(&m_record);
-            return true;
-        }
-        if (!m_stack.empty())
-            m_stack.push_back(add(object ? Json::object() : Json::array()));
-        return true;
+    [[noreturn]] void invalid(const char* what) const {
+        throw BackupError("not valid JSON at byte " + std::to_string(m_i) + ": " + what);
     }
 
-    bool close() {
-        if (!m_stack.empty()) {
-            m_stack.pop_back();
-            if (m_stack.empty()) {
-                try {
-                    m_restorer.record(m_table, std::move(m_record));
-                } catch (const std::exception& e) {
-                    return fail(e.what());
+    void expect(char c) {
+        if (at() != c)
+            invalid(c == ':' ? "expected :" : "unexpected character");
+        ++m_i;
+    }
+
+    void readBackup() {
+        blanks();
+        if (at() != '{') {
+            // Valid JSON that is not an object is no backup either.
+            if (at() != '[')
+                value(nullptr, 1);
+            throw BackupError(backup::wrongApp.toStdString());
+        }
+        ++m_i;
+        blanks();
+        if (at() == '}') {
+            ++m_i;
+        } else {
+            for (;;) {
+                blanks();
+                if (at() != '"')
+                    invalid("expected a member name");
+                std::string member;
+                string(nullptr, &member);
+                blanks();
+                expect(':');
+                blanks();
+                const bool table = isTableName(member);
+                if ((table || member == "appName") && !m_seen.insert(member).second)
+                    throw BackupError("the member " + member + " appears twice");
+                if (member == "appName" && at() == '"') {
+                    std::string name;
+                    string(nullptr, &name);
+                    appName = std::move(name);
+                } else if (table && at() == '[') {
+                    records(tableName(member));
+                } else {
+                    value(nullptr, 2);
                 }
+                blanks();
+                if (at() == ',') {
+                    ++m_i;
+                    continue;
+                }
+                expect('}');
+                break;
             }
-        } else if (m_depth == 2) {
-            m_table = {};
         }
-        --m_depth;
-        return true;
+        blanks();
+        if (m_i != m_s.size())
+            invalid("text after the end");
     }
 
-    bool scalar(Json&& value) {
-        if (m_depth == 0)
-            return fail(backup::wrongApp.toStdString());
-        if (!m_stack.empty()) {
-            add(std::move(value));
-            return true;
+    void records(std::string_view table) {
+        ++m_i;
+        blanks();
+        if (at() == ']') {
+            ++m_i;
+            return;
         }
-        if (m_depth == 2 && !m_table.empty())
-            return fail("a record of " + std::string(m_table) + " is not an object");
-        return true;
+        for (;;) {
+            blanks();
+            if (at() != '{') {
+                value(nullptr, 3); // what is not JSON is said so first
+                throw BackupError("a record of " + std::string(table) + " is not an object");
+            }
+            record(table);
+            blanks();
+            if (at() == ',') {
+                ++m_i;
+                continue;
+            }
+            expect(']');
+            return;
+        }
     }
 
-    Json* add(Json&& value) {
-        Json& parent = *m_stack.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
+    void record(std::string_view table) {
+        const size_t start = m_i;
+        m_text.clear();
+        m_idToken = {};
+        m_duplicate = false;
+        object(&m_text, 3, true);
+        try {
+            if (const std::optional<Json> key = plainKey(table))
+                m_restorer.recordText(table, *key, m_text);
+            else
+                m_restorer.record(table, Json::parse(m_s.substr(start, m_i - start)));
+        } catch (const BackupError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw BackupError(e.what());
         }
-        Json& slot = parent[m_key];
-        slot = std::move(value);
-        return &slot;
     }
 
+    // The record's key when it is one the store takes as it is: a text without
+    // escapes for service items, else a whole number of up to 15 digits from 1 on.
+    std::optional<Json> plainKey(std::string_view table) const {
+        const std::string_view t = m_idToken;
+        if (m_duplicate || t.empty())
+            return std::nullopt;
+        if (table == "serviceItems") {
+            if (t.size() > 2 && t.front() == '"' && t.find('\\') == std::string_view::npos)
+                return Json(std::string(t.substr(1, t.size() - 2)));
+            return std::nullopt;
+        }
+        if (t.size() > 15 || t.front() == '0' || !std::all_of(t.begin(), t.end(), isDigit))
+            return std::nullopt;
+        int64_t key = 0;
+        std::from_chars(t.data(), t.data() + t.size(), key);
+        return Json(key);
+    }
+
+    // A value whose container, if it is one, opens at this depth. With out, its
+    // text as the store writes it is appended there; without, it is only checked.
+    void value(std::string* out, int depth) {
+        switch (at()) {
+        case '{':
+            object(out, depth, false);
+            return;
+        case '[':
+            array(out, depth);
+            return;
+        case '"':
+            string(out, nullptr);
+            return;
+        case 't':
+            word("true", out);
+            return;
+        case 'f':
+            word("false", out);
+            return;
+        case 'n':
+            word("null", out);
+            return;
+        default:
+            number(out);
+        }
+    }
+
+    void object(std::string* out, int depth, bool isRecord) {
+        if (depth > kMaxDepth)
+            throw BackupError("nested too deeply");
+        ++m_i;
+        if (out)
+            *out += '{';
+        blanks();
+        if (at() == '}') {
+            ++m_i;
+            if (out)
+                *out += '}';
+            return;
+        }
+        const size_t keysFrom = m_keys.size();
+        for (;;) {
+            blanks();
+            if (at() != '"')
+                invalid("expected a member name");
+            const size_t keyAt = out ? out->size() : 0;
+            string(out, nullptr);
+            bool isId = false;
+            if (out) {
+                // Written the store's way, equal names have equal texts.
+                const size_t length = out->size() - keyAt;
+                for (size_t k = keysFrom; k < m_keys.size(); ++k)
+                    if (out->compare(m_keys[k].first, m_keys[k].second, *out, keyAt, length) == 0)
+                        m_duplicate = true;
+                m_keys.emplace_back(keyAt, length);
+                isId = isRecord && out->compare(keyAt, length, "\"id\"") == 0;
+            }
+            blanks();
+            expect(':');
+            if (out)
+                *out += ':';
+            blanks();
+            const size_t valueAt = m_i;
+            value(out, depth + 1);
+            if (isId)
+                m_idToken = m_s.substr(valueAt, m_i - valueAt);
+            blanks();
+            if (at() == ',') {
+                ++m_i;
+                if (out)
+                    *out += ',';
+                continue;
+            }
+            expect('}');
+            if (out)
+                *out += '}';
+            break;
+        }
+        m_keys.resize(keysFrom);
+    }
+
+    void array(std::string* out, int depth) {
+        if (depth > kMaxDepth)
+            throw BackupError("nested too deeply");
+        ++m_i;
+        if (out)
+            *out += '[';
+        blanks();
+        if (at() == ']') {
+            ++m_i;
+            if (out)
+                *out += ']';
+            return;
+        }
+        for (;;) {
+            blanks();
+            value(out, depth + 1);
+            blanks();
+            if (at() == ',') {
+                ++m_i;
+                if (out)
+                    *out += ',';
+                continue;
+            }
+            expect(']');
+            if (out)
+                *out += ']';
+            return;
+        }
+    }
+
+    void string(std::string* out, std::string* decoded) {
+        const size_t start = m_i;
+        size_t j = m_i + 1;
+        bool escaped = false;
+        for (;;) {
+            if (j >= m_s.size())
+                invalid("unterminated text");
+            const auto c = static_cast<unsigned char>(m_s[j]);
+            if (c == '"')
+                break;
+            if (c < 0x20) {
+                m_i = j;
+                invalid("control character in a text");
+            }
+            if (c == '\\') {
+                escaped = true; // checked whole by the parser below
+                j += 2;
+                continue;
+            }
+            if (c < 0x80) {
+                ++j;
+                continue;
+            }
+            const size_t length = jsonLayout::utf8SequenceLength(m_s, j);
+            if (length == 0) {
+                m_i = j;
+                invalid("invalid UTF-8");
+            }
+            j += length;
+        }
+        const std::string_view token = m_s.substr(start, j + 1 - start);
+        m_i = j + 1;
+        if (!escaped) {
+            if (out)
+                out->append(token);
+            if (decoded)
+                decoded->assign(token.substr(1, token.size() - 2));
+            return;
+        }
+        // Escapes other writers chose (\u00e9, \/) are written the store's way.
+        const Json text = Json::parse(token, nullptr, false);
+        if (!text.is_string())
+            invalid("invalid escape in a text");
+        if (out)
+            jsonLayout::appendString(*out, text.get_ref<const std::string&>());
+        if (decoded)
+            *decoded = text.get_ref<const std::string&>();
+    }
+
+    void word(std::string_view w, std::string* out) {
+        if (m_s.substr(m_i, w.size()) != w)
+            invalid("expected a value");
+        m_i += w.size();
+        if (out)
+            out->append(w);
+    }
+
+    void number(std::string* out) {
+        const size_t start = m_i;
+        if (at() == '-')
+            ++m_i;
+        if (at() == '0') {
+            ++m_i;
+        } else if (isDigit(at())) {
+            while (isDigit(at()))
+                ++m_i;
+        } else {
+            invalid("expected a value");
+        }
+        if (at() == '.') {
+            ++m_i;
+            if (!isDigit(at()))
+                invalid("expected a digit");
+            while (isDigit(at()))
+                ++m_i;
+        }
+        if (at() == 'e' || at() == 'E') {
+            ++m_i;
+            if (at() == '+' || at() == '-')
+                ++m_i;
+            if (!isDigit(at()))
+                invalid("expected a digit");
+            while (isDigit(at()))
+                ++m_i;
+        }
+        const std::string_view token = m_s.substr(start, m_i - start);
+        // Written even when unused: a number beyond a double is refused, as the parser refuses it.
+        m_scratch.clear();
+        jsonLayout::appendStoredNumber(out ? *out : m_scratch, token);
+    }
+
+    std::string_view m_s;
+    size_t m_i = 0;
     Restorer& m_restorer;
-    int m_depth = 0;
-    std::string m_member;
-    std::string m_key;
-    std::string_view m_table; // the table whose array is being read
-    std::set<std::string> m_seen;
-    Json m_record;
-    std::vector<Json*> m_stack; // containers of the record being read
+    std::set<std::string, std::less<>> m_seen;
+    std::string m_text;                            // the record being read, as the store writes it
+    std::vector<std::pair<size_t, size_t>> m_keys; // member names of the open objects, in m_text
+    std::string_view m_idToken;
+    bool m_duplicate = false;
+    std::string m_scratch;
 };
 
 } // namespace
@@ -238,12 +517,13 @@ Json buildBackup(Store& store, const QDateTime& exportedAt) {
 std::string backupText(Store& store, const QDateTime& exportedAt) {
     std::string out;
     // The layout adds about half again to the stored text; reserving it at once
-    // spares the copies of a growing buffer.
+    // spares the copies of a growing buffer. (Bytes, not characters: no text is read.)
     std::string sum = "SELECT 0";
     for (std::string_view table : backup::kTables)
-        sum += " + (SELECT coalesce(sum(length(data)), 0) FROM \"" + std::string(table) + "\")";
+        sum += " + (SELECT coalesce(sum(length(CAST(data AS BLOB))), 0) FROM \"" + std::string(table) + "\")";
     const int64_t stored = store.db().scalarInt(sum);
     out.reserve(static_cast<size_t>(stored) * 8 / 5 + 65536);
+    preferHugePages(out);
     appendHead(out, exportedAt);
     for (std::string_view table : backup::kTables) {
         out += ",\n  ";
@@ -253,6 +533,7 @@ std::string backupText(Store& store, const QDateTime& exportedAt) {
             store.db().prepare("SELECT data FROM \"" + std::string(table) + "\" ORDER BY id");
         bool any = false;
         while (st.step()) {
+            reserveRoom(out, st.columnText(0).size());
             const size_t before = out.size();
             out += any ? ",\n    " : "\n    ";
             if (jsonLayout::appendStoredRecord(out, st.columnText(0), 2)) {
@@ -308,9 +589,8 @@ void applyBackupText(Store& store, std::string_view text, const QDateTime& now) 
         throw BackupError("not valid JSON: the text begins with a byte-order mark");
     store.transaction([&] {
         Restorer restorer(store);
-        RestoreReader reader(restorer);
-        if (!Json::sax_parse(text, &reader))
-            throw BackupError(reader.error.empty() ? std::string("not valid JSON") : reader.error);
+        BackupReader reader(text, restorer);
+        reader.read();
         if (reader.appName != std::string(backup::kAppName))
             throw BackupError(backup::wrongApp.toStdString());
         restorer.finish();

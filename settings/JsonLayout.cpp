@@ -1,11 +1,11 @@
 #include "settings/JsonLayout.h"
 
-#include "host/FileCommands.h"
-
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace korivano::jsonLayout {
@@ -55,6 +55,43 @@ bool isNumberToken(std::string_view t, bool& integral) {
             ++i;
     }
     return i == t.size();
+}
+
+// The value of a JSON number token; none when it lies beyond a double. Read
+// without the C library, whose decimal point follows the user's locale.
+std::optional<double> tokenValue(std::string_view t) {
+    double value = 0;
+    const auto res = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (res.ec != std::errc() || res.ptr != t.data() + t.size())
+        return std::nullopt;
+    return value;
+}
+
+// A decimal such as 2200.5 or -0.25 with at most 15 significant digits and no
+// trailing zero: no other decimal of as few digits reads back as the same
+// double, so it is already the shortest form; no exponent form applies to it.
+bool isShortPlainDecimal(std::string_view t) {
+    size_t i = t.front() == '-' ? 1 : 0;
+    const size_t intStart = i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    const size_t intLength = i - intStart;
+    if (intLength == 0 || i >= t.size() || t[i] != '.')
+        return false;
+    const size_t fracStart = ++i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
+    const size_t fracLength = i - fracStart;
+    if (i != t.size() || fracLength == 0 || t.back() == '0')
+        return false;
+    if (t[intStart] != '0')
+        return intLength + fracLength <= 15;
+    if (intLength != 1)
+        return false;
+    size_t zeros = 0;
+    while (t[fracStart + zeros] == '0')
+        ++zeros;
+    return zeros <= 5 && fracLength - zeros <= 15; // from 0.000001 up, never 1e-7
 }
 
 } // namespace
@@ -114,6 +151,79 @@ void appendNumber(std::string& out, double value) {
         out += n - 1 >= 0 ? '+' : '-';
         out += std::to_string(std::abs(n - 1));
     }
+}
+
+void appendNumberToken(std::string& out, std::string_view token) {
+    bool integral = false;
+    if (isNumberToken(token, integral)) {
+        const std::string_view digits = token.front() == '-' ? token.substr(1) : token;
+        if (integral ? digits.size() <= 15 && token != "-0" : isShortPlainDecimal(token)) {
+            out += token;
+            return;
+        }
+    }
+    if (const auto value = tokenValue(token)) {
+        appendNumber(out, *value);
+        return;
+    }
+    // Beyond a double: the infinity the text stands for, or a zero.
+    const bool tiny =
+        token.find("e-") != std::string_view::npos || token.find("E-") != std::string_view::npos;
+    const double magnitude = tiny ? 0.0 : HUGE_VAL;
+    appendNumber(out, !token.empty() && token.front() == '-' ? -magnitude : magnitude);
+}
+
+void appendStoredNumber(std::string& out, std::string_view token) {
+    bool integral = false;
+    if (isNumberToken(token, integral)) {
+        const std::string_view digits = token.front() == '-' ? token.substr(1) : token;
+        if (integral && digits.size() <= 15) {
+            out += token == "-0" ? std::string_view("0") : token;
+            return;
+        }
+        const std::optional<double> value = integral ? std::nullopt : tokenValue(token);
+        if (value && std::isfinite(*value)) {
+            if (*value == std::floor(*value) && std::fabs(*value) <= kSafeInteger) {
+                out += std::to_string(static_cast<int64_t>(*value));
+            } else {
+                // The writer of Json::dump, so the text is the one a parsed record gives.
+                std::array<char, 64> buffer{};
+                const char* end =
+                    nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), *value);
+                out.append(buffer.data(), static_cast<size_t>(end - buffer.data()));
+            }
+            return;
+        }
+    }
+    // Long integers and numbers beyond a double: read exactly as the parser reads
+    // them (one that overflows a double is refused there).
+    Json value = Json::parse(token);
+    normaliseNumbers(value);
+    out += value.dump();
+}
+
+size_t utf8SequenceLength(std::string_view text, size_t at) {
+    auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    auto inRange = [&](size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
+    const unsigned c = byte(at);
+    if (c < 0x80)
+        return at < text.size() ? 1 : 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        return inRange(at + 1, 0x80, 0xBF) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        // No overlong forms below U+0800, no surrogates.
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned high = c == 0xED ? 0x9F : 0xBF;
+        return inRange(at + 1, low, high) && inRange(at + 2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        // No overlong forms below U+10000, nothing above U+10FFFF.
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned high = c == 0xF4 ? 0x8F : 0xBF;
+        return inRange(at + 1, low, high) && inRange(at + 2, 0x80, 0xBF) && inRange(at + 3, 0x80, 0xBF) ? 4
+                                                                                                        : 0;
+    }
+    return 0;
 }
 
 void appendString(std::string& out, std::string_view text) {
@@ -225,17 +335,22 @@ void appendValue(std::string& out, const Json& value, int depth) {
 }
 
 bool appendStoredRecord(std::string& out, std::string_view s, int depth) {
-    // Plain ASCII, the common case, needs no deeper check.
-    if (!std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
-        !fileCommands::isValidUtf8(std::string(s)))
-        return false;
     const size_t start = out.size();
     auto fail = [&] {
         out.resize(start);
         return false;
     };
     enum class Expect { Value, KeyOrClose, Key, Colon, CommaOrClose, End };
-    std::vector<char> stack; // '{' or '['
+    // '{' or '[' of each open container; records are a few levels deep.
+    struct {
+        std::array<char, 201> open;
+        size_t depth = 0;
+        bool empty() const { return depth == 0; }
+        size_t size() const { return depth; }
+        char back() const { return open[depth - 1]; }
+        void push_back(char c) { open[depth++] = c; }
+        void pop_back() { --depth; }
+    } stack;
     Expect expect = Expect::Value;
     size_t i = 0;
     auto skipBlanks = [&] {
@@ -304,13 +419,19 @@ bool appendStoredRecord(std::string& out, std::string_view s, int depth) {
             size_t j = i + 1;
             bool escaped = false;
             while (j < s.size() && s[j] != '"') {
-                if (static_cast<unsigned char>(s[j]) < 0x20)
+                const auto b = static_cast<unsigned char>(s[j]);
+                if (b < 0x20)
                     return fail();
-                if (s[j] == '\\') {
-                    escaped = true;
+                if (b == '\\') {
+                    escaped = true; // the escape is checked when decoded below
+                    j += 2;
+                } else if (b < 0x80) {
                     ++j;
+                } else if (const size_t length = utf8SequenceLength(s, j)) {
+                    j += length; // non-ASCII text is valid only as UTF-8
+                } else {
+                    return fail();
                 }
-                ++j;
             }
             if (j >= s.size())
                 return fail();
@@ -342,11 +463,7 @@ bool appendStoredRecord(std::string& out, std::string_view s, int depth) {
         if (token == "true" || token == "false" || token == "null") {
             out += token;
         } else if (isNumberToken(token, integral)) {
-            const std::string_view digits = token.front() == '-' ? token.substr(1) : token;
-            if (integral && digits.size() <= 15 && token != "-0")
-                out += token;
-            else
-                appendNumber(out, std::strtod(std::string(token).c_str(), nullptr));
+            appendNumberToken(out, token);
         } else {
             return fail();
         }

@@ -13,6 +13,8 @@ namespace korivano::jsonLayout {
 // 1e+21), as a JavaScript program would write them.
 
 void appendNumber(std::string& out, double value);
+// appendNumber for the text of a JSON number token, as stored.
+void appendNumberToken(std::string& out, std::string_view token);
 // A JSON string of valid UTF-8 text, escaped the way JSON writers do.
 void appendString(std::string& out, std::string_view text);
 // Writes value at the given depth (the caller has written the indent of its first line).
@@ -21,6 +23,12 @@ void appendValue(std::string& out, const Json& value, int depth);
 // building it in memory. False when the text is not a JSON object; out is then
 // left as it was.
 bool appendStoredRecord(std::string& out, std::string_view stored, int depth);
+
+// The text a valid JSON number token is stored as: the token read, numbers
+// normalised as below, then written as the store writes records.
+void appendStoredNumber(std::string& out, std::string_view token);
+// Whether text[at] starts a valid UTF-8 sequence, and how long it is (0 when not).
+size_t utf8SequenceLength(std::string_view text, size_t at);
 
 // Integral numbers as integers, the others as doubles: 1.0 and 1e3 read from a
 // file become the 1 and 1000 the application writes itself.

@@ -315,6 +315,13 @@ void Store::put(std::string_view table, Record record) {
     });
 }
 
+void Store::putText(std::string_view table, const Json& key, const std::string& text) {
+    write(table, [&] {
+        insertOrReplace(table, key, text, true);
+        return 0;
+    });
+}
+
 bool Store::update(std::string_view table, const Json& key, const Record& fields) {
     return write(table, [&] {
         SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");

@@ -42,7 +42,11 @@ public:
     std::vector<Json> addMany(std::string_view table, std::vector<Record> records);
     // Inserts or replaces the whole record under record["id"].
     void put(std::string_view table, Record record);
-    // Sets the given fields of the record with this key, leaving the others. False when there is no such record.
+    // put() for a record already written as the store writes it: text is the
+    // compact JSON of an object whose "id" member is key.
+    void putText(std::string_view table, const Json& key, const std::string& text);
+    // Sets the given fields of the record with this key, leaving the others. False when there is no such
+    // record.
     bool update(std::string_view table, const Json& key, const Record& fields);
 
     std::optional<Record> get(std::string_view table, const Json& key);

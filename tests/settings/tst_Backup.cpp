@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <clocale>
 #include <random>
 
 using namespace korivano;
@@ -90,6 +91,121 @@ private Q_SLOTS:
         std::string out;
         jsonLayout::appendNumber(out, value);
         QCOMPARE(QString::fromStdString(out), text);
+    }
+
+    // The short cuts for number tokens give what reading the token as a number
+    // gives: in the store, what the parser and Json::dump make of it; in the
+    // backup file, the shortest exact form.
+    void numberTokensAsTheGeneralWriters_data() {
+        QTest::addColumn<QString>("token");
+        for (const char* token : {"0",
+                                  "-0",
+                                  "7",
+                                  "-12",
+                                  "123456789012345",
+                                  "-123456789012345",
+                                  "1234567890123456",
+                                  "9007199254740993",
+                                  "18446744073709551616",
+                                  "-9223372036854775809",
+                                  "1.0",
+                                  "1e3",
+                                  "-2E2",
+                                  "2200.5",
+                                  "100.25",
+                                  "-0.25",
+                                  "0.1",
+                                  "2.50",
+                                  "4.35",
+                                  "0.000001",
+                                  "0.0000012",
+                                  "0.0000001",
+                                  "0.30000000000000004",
+                                  "1.5e-7",
+                                  "1e21",
+                                  "123456789012.345",
+                                  "1234567890123.456",
+                                  "0.000123456789012345",
+                                  "0.0001234567890123456",
+                                  "1.7976931348623157e308",
+                                  "5e-324",
+                                  "1e-400",
+                                  "123456789012345678901234567890"})
+            QTest::newRow(token) << QString::fromLatin1(token);
+    }
+    void numberTokensAsTheGeneralWriters() {
+        QFETCH(QString, token);
+        const std::string t = token.toStdString();
+        Json parsed = Json::parse(t);
+        jsonLayout::normaliseNumbers(parsed);
+        std::string stored;
+        jsonLayout::appendStoredNumber(stored, t);
+        QCOMPARE(QString::fromStdString(stored), QString::fromStdString(parsed.dump()));
+        for (const std::string& text : {t, stored}) {
+            std::string fast, general;
+            jsonLayout::appendNumberToken(fast, text);
+            jsonLayout::appendNumber(general, std::strtod(text.c_str(), nullptr));
+            QCOMPARE(QString::fromStdString(fast), QString::fromStdString(general));
+        }
+    }
+
+    // Records read straight into the stored text are stored exactly as records
+    // parsed first: escapes, members given twice, numbers in every form, keys
+    // in every form, blanks anywhere.
+    void restoredTextIsStoredAsParsedRecords() {
+        const std::string text = "{\"appName\": \"KORIVANO\", \"version\": 2, \"customers\": [\n"
+                                 "  {\"id\": 1, \"name\": \"H\u00e9l\u00e8ne "
+                                 "\\u00e9\\/\\\"\\\\\\n\\u0001\\ud83d\\ude00\", \"n\": 2200.5},\n"
+                                 "  {\"id\": 2, \"a\": 1, \"b\": 2, \"a\": 3},\n"
+                                 "  {\"id\": 3, \"x\": {\"k\": 1, \"k\": [1, {\"k\": 2, \"\\u006b\": 3}]}},\n"
+                                 "  {\"name\": \"x\", \"id\": 4.0}, {\"id\": 5e0}, {\"id\": 6, \"id\": 7}, "
+                                 "{\"id\": 123456789012345},\n"
+                                 "  {\"id\": 8, \"a\": -0, \"b\": 1e3, \"c\": 1.5e-7, \"d\": "
+                                 "12345678901234567890, \"e\": 0.1, \"f\": -2.50},\n"
+                                 "  {\"id\": 9, \"a\": [], \"b\": {}, \"c\": [[], {}, [[]]], \"d\": null, "
+                                 "\"e\": true, \"f\": false},\n"
+                                 "\t{ \"id\" :10 ,\r\n\"a\" : [ 1 , \"b\" ] , \"\" : \"\" }\n"
+                                 "], \"serviceItems\": [{\"id\": \"photo\", \"p\": 1}, {\"id\": "
+                                 "\"ph\\u006fto-2\"}, {\"id\": \"\u00e9\"}]}";
+        const QDateTime now(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+        TempStore direct, parsed;
+        applyBackupText(*direct.store, text, now);
+        applyBackup(*parsed.store, Json::parse(text), now);
+        QCOMPARE(direct->count("customers"), 10);
+        QCOMPARE(snapshot(*direct.store), snapshot(*parsed.store));
+    }
+
+    // Qt takes the system's locale at start, and a French one reads and writes
+    // numbers with a decimal comma: the backup and the restore must not follow it.
+    void decimalsWhateverTheLocale() {
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        bool french = false;
+        for (const char* name : {"fr_FR.UTF-8", "fr_FR.utf8", "fr_MG.UTF-8", "fr_FR"})
+            if (std::setlocale(LC_NUMERIC, name)) {
+                french = true;
+                break;
+            }
+        if (!french)
+            QSKIP("no French locale installed");
+        struct Restore {
+            std::string name;
+            ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+        } restore{previous};
+        const QDateTime at(QDate(2025, 1, 2), QTime(3, 4), Qt::UTC);
+        TempStore source, target;
+        source->add("transactions",
+                    Json{{"amount", 2200.5}, {"rate", 1.5e-7}, {"lines", Json::array({100.25, 0.1})}});
+        const std::string text = backupText(*source.store, at);
+        QVERIFY2(
+            text.find("\"amount\": 2200.5,\n      \"rate\": 1.5e-7,\n      \"lines\": [\n        100.25,\n"
+                      "        0.1\n") != std::string::npos,
+            text.c_str());
+        applyBackupText(*target.store, text, at);
+        auto storedText = [](Store& store) {
+            SqliteStatement st = store.db().prepare("SELECT data FROM transactions");
+            return st.step() ? QString::fromUtf8(st.columnText(0)) : QString();
+        };
+        QCOMPARE(storedText(*target.store), storedText(*source.store));
     }
 
     // The whole text of a small backup: member order, layout, escapes, empty
