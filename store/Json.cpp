@@ -1,5 +1,7 @@
 #include "store/Json.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,10 +11,11 @@ namespace korivano {
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isBlank(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
+bool isBlank(QChar c) {
+    return c.isSpace() || c == QChar(0xFEFF);
+}
 
-double parseNumberText(const std::string& raw)
-{
+double parseNumberText(const std::string& raw) {
     QString text = QString::fromStdString(raw);
     qsizetype begin = 0, end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -28,7 +31,10 @@ double parseNumberText(const std::string& raw)
         return -std::numeric_limits<double>::infinity();
     if (text.size() > 2 && text[0] == QLatin1Char('0')) {
         const QChar p = text[1].toLower();
-        const int base = p == QLatin1Char('x') ? 16 : p == QLatin1Char('o') ? 8 : p == QLatin1Char('b') ? 2 : 0;
+        const int base = p == QLatin1Char('x')   ? 16
+                         : p == QLatin1Char('o') ? 8
+                         : p == QLatin1Char('b') ? 2
+                                                 : 0;
         if (base) {
             bool ok = false;
             const qulonglong v = text.mid(2).toULongLong(&ok, base);
@@ -63,12 +69,14 @@ double parseNumberText(const std::string& raw)
     }
     if (i != s.size())
         return kNaN;
-    return std::strtod(s.c_str(), nullptr);
+    // In the C locale whatever the user's: Qt sets the process locale from the
+    // environment at start, and a French one would stop "12.5" at its point.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return strtod_l(s.c_str(), nullptr, c);
 }
 } // namespace
 
-double readNumber(const Json& value)
-{
+double readNumber(const Json& value) {
     switch (value.type()) {
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
@@ -85,29 +93,25 @@ double readNumber(const Json& value)
     }
 }
 
-double readNumber(const Json& record, std::string_view field)
-{
+double readNumber(const Json& record, std::string_view field) {
     if (!record.is_object())
         return kNaN;
     const auto it = record.find(field);
     return it == record.end() ? kNaN : readNumber(*it);
 }
 
-double numberOrZero(const Json& record, std::string_view field)
-{
+double numberOrZero(const Json& record, std::string_view field) {
     const double v = readNumber(record, field);
     return std::isnan(v) ? 0 : v;
 }
 
-Json numberJson(double value)
-{
+Json numberJson(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.007199254740992e15)
         return Json(static_cast<long long>(value));
     return Json(value);
 }
 
-QString textField(const Json& record, std::string_view field, const QString& fallback)
-{
+QString textField(const Json& record, std::string_view field, const QString& fallback) {
     if (!record.is_object())
         return fallback;
     const auto it = record.find(field);
@@ -116,16 +120,14 @@ QString textField(const Json& record, std::string_view field, const QString& fal
     return QString::fromStdString(it->get_ref<const std::string&>());
 }
 
-bool boolField(const Json& record, std::string_view field, bool fallback)
-{
+bool boolField(const Json& record, std::string_view field, bool fallback) {
     if (!record.is_object())
         return fallback;
     const auto it = record.find(field);
     return it != record.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-double numberField(const Json& record, std::string_view field, double fallback)
-{
+double numberField(const Json& record, std::string_view field, double fallback) {
     if (!record.is_object())
         return fallback;
     const auto it = record.find(field);

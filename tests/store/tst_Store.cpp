@@ -6,25 +6,33 @@
 #include "support/FixedClock.h"
 #include "support/TempStore.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <clocale>
+#include <cmath>
+
 using namespace korivano;
 
-static QString dumped(const Json& v) { return QString::fromStdString(v.dump()); }
+static QString dumped(const Json& v) {
+    return QString::fromStdString(v.dump());
+}
 
 namespace {
-Json sale(const char* type, double amount, const char* date = "2024-05-01T08:30:00.000Z")
-{
-    return Json{{"type", type}, {"description", "x"}, {"amount", amount}, {"date", date}, {"customerName", "Client comptoir"}};
+Json sale(const char* type, double amount, const char* date = "2024-05-01T08:30:00.000Z") {
+    return Json{{"type", type},
+                {"description", "x"},
+                {"amount", amount},
+                {"date", date},
+                {"customerName", "Client comptoir"}};
 }
 } // namespace
 
 class TestStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void freshDatabaseHasAllTablesAtCurrentVersion()
-    {
+    void freshDatabaseHasAllTablesAtCurrentVersion() {
         test::TempStore db;
         QCOMPARE(db->schemaVersion(), 7);
         for (std::string_view table : schema::kTableNames)
@@ -34,11 +42,11 @@ private Q_SLOTS:
         QCOMPARE(db->db().scalarInt("PRAGMA synchronous"), 2);
         SqliteStatement mode = db->db().prepare("PRAGMA journal_mode");
         QVERIFY(mode.step());
-        QCOMPARE(QString::fromUtf8(mode.columnText(0).data(), int(mode.columnText(0).size())), QStringLiteral("wal"));
+        QCOMPARE(QString::fromUtf8(mode.columnText(0).data(), int(mode.columnText(0).size())),
+                 QStringLiteral("wal"));
     }
 
-    void keysAreNeverReused()
-    {
+    void keysAreNeverReused() {
         test::TempStore db;
         const Json first = db->add("transactions", sale("service", 100));
         const Json second = db->add("transactions", sale("service", 200));
@@ -54,8 +62,7 @@ private Q_SLOTS:
         QCOMPARE(dumped(db->add("transactions", sale("service", 500))), dumped(Json(5)));
     }
 
-    void explicitKeyContinuesTheCount()
-    {
+    void explicitKeyContinuesTheCount() {
         test::TempStore db;
         Json restored = sale("cyber", 1000);
         restored["id"] = 500;
@@ -75,27 +82,29 @@ private Q_SLOTS:
         });
     }
 
-    void recordsKeepTheirFieldsAndOrder()
-    {
+    void recordsKeepTheirFieldsAndOrder() {
         test::TempStore db;
         Json record = Json::parse(R"({"zeta":1,"type":"service","alpha":"é’","amount":2.5,"date":"d"})");
         const Json key = db->add("transactions", record);
         const Record back = *db->get("transactions", key);
-        QCOMPARE(QString::fromStdString(back.dump()),
-                 QStringLiteral(R"({"id":1,"zeta":1,"type":"service","alpha":"é’","amount":2.5,"date":"d"})"));
+        QCOMPARE(
+            QString::fromStdString(back.dump()),
+            QStringLiteral(R"({"id":1,"zeta":1,"type":"service","alpha":"é’","amount":2.5,"date":"d"})"));
         QVERIFY(!back.contains("customerId")); // absent stays absent
         // Updating one field leaves the others and their order.
         QVERIFY(db->update("transactions", key, Json{{"alpha", "b"}, {"extra", true}}));
-        QCOMPARE(QString::fromStdString(db->get("transactions", 1)->dump()),
-                 QStringLiteral(R"({"id":1,"zeta":1,"type":"service","alpha":"b","amount":2.5,"date":"d","extra":true})"));
+        QCOMPARE(
+            QString::fromStdString(db->get("transactions", 1)->dump()),
+            QStringLiteral(
+                R"({"id":1,"zeta":1,"type":"service","alpha":"b","amount":2.5,"date":"d","extra":true})"));
         QVERIFY(!db->update("transactions", 99, Json{{"a", 1}}));
         // A restored record keeps its member order, "id" included.
         db->put("customers", Json::parse(R"({"name":"Rakoto","id":3})"));
-        QCOMPARE(QString::fromStdString(db->get("customers", 3)->dump()), QStringLiteral(R"({"name":"Rakoto","id":3})"));
+        QCOMPARE(QString::fromStdString(db->get("customers", 3)->dump()),
+                 QStringLiteral(R"({"name":"Rakoto","id":3})"));
     }
 
-    void lookupsAndOrdering()
-    {
+    void lookupsAndOrdering() {
         test::TempStore db;
         for (const char* name : {"b", "Zèbre", "été", "A", "a", "Été"})
             db->add("customers", Json{{"name", name}});
@@ -117,23 +126,23 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(StoreError, db->where("transactions", "type') OR 1=1 --", "x"));
     }
 
-    void usernamesAreUniqueAndFoundIgnoringCase()
-    {
+    void usernamesAreUniqueAndFoundIgnoringCase() {
         test::TempStore db;
         db->add("userAccounts", Json{{"role", "owner"}, {"username", "admin"}});
         QCOMPARE(textField(*db->findUsername("ADMIN"), "role"), QStringLiteral("owner"));
         QVERIFY(!db->findUsername("adm").has_value());
-        QVERIFY_THROWS_EXCEPTION(StoreError, db->add("userAccounts", Json{{"role", "cashier"}, {"username", "admin"}}));
-        QVERIFY_THROWS_EXCEPTION(StoreError, db->add("userAccounts", Json{{"role", "owner"}, {"username", "autre"}}));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 db->add("userAccounts", Json{{"role", "cashier"}, {"username", "admin"}}));
+        QVERIFY_THROWS_EXCEPTION(StoreError,
+                                 db->add("userAccounts", Json{{"role", "owner"}, {"username", "autre"}}));
         // A put that would duplicate another account's name fails instead of replacing that account.
         db->add("userAccounts", Json{{"role", "cashier"}, {"username", "caisse"}});
-        QVERIFY_THROWS_EXCEPTION(StoreError,
-                                 db->put("userAccounts", Json{{"id", 2}, {"role", "cashier"}, {"username", "admin"}}));
+        QVERIFY_THROWS_EXCEPTION(
+            StoreError, db->put("userAccounts", Json{{"id", 2}, {"role", "cashier"}, {"username", "admin"}}));
         QCOMPARE(db->count("userAccounts"), 2);
     }
 
-    void groupsAreAtomic()
-    {
+    void groupsAreAtomic() {
         test::TempStore db;
         db->add("products", Json{{"name", "Stylo"}, {"stock", 10}});
         QSignalSpy spy(db.store.get(), &Store::changed);
@@ -151,8 +160,7 @@ private Q_SLOTS:
         QCOMPARE(db->add("transactions", sale("boutique", 1)).get<int>() >= 1, true);
     }
 
-    void commitsAnnounceTheTablesTheyTouched()
-    {
+    void commitsAnnounceTheTablesTheyTouched() {
         test::TempStore db;
         QSignalSpy spy(db.store.get(), &Store::changed);
         db->transaction([&] {
@@ -171,8 +179,7 @@ private Q_SLOTS:
         QCOMPARE(recomputed, 2);
     }
 
-    void seedingFillsOnlyEmptyTables()
-    {
+    void seedingFillsOnlyEmptyTables() {
         test::TempStore db;
         test::FixedClock clock;
         seedDefaults(*db, clock.now(), clock.now());
@@ -185,7 +192,8 @@ private Q_SLOTS:
         QCOMPARE(settings.companyName, QStringLiteral("Mon Cyber & Multiservice"));
         QCOMPARE(settings.phone, QStringLiteral("+261 34 00 000 00"));
         QCOMPARE(textField(*db->get("serviceItems", "saisie"), "name"), QStringLiteral("Saisie (Page)"));
-        QCOMPARE(textField(*db->get("serviceItems", "photo-nb"), "createdAt"), QStringLiteral("2024-05-01T08:30:00.000Z"));
+        QCOMPARE(textField(*db->get("serviceItems", "photo-nb"), "createdAt"),
+                 QStringLiteral("2024-05-01T08:30:00.000Z"));
         QCOMPARE(numberField(*db->get("cyberSettings", 1), "pricePerMinute"), 100.0);
 
         // Removing some services brings nothing back; removing all brings the seven back.
@@ -199,8 +207,7 @@ private Q_SLOTS:
         QCOMPARE(db->count("settings"), 1);
     }
 
-    void typedRecordsApplyDefaults()
-    {
+    void typedRecordsApplyDefaults() {
         const Transaction t = Transaction::fromJson(Json{{"type", "cyber"}, {"amount", "1500"}});
         QCOMPARE(t.amount, 1500.0);
         QVERIFY(!t.customerId && !t.invoiceNumber && t.lines.empty());
@@ -216,6 +223,19 @@ private Q_SLOTS:
         QCOMPARE(s.invoiceFormat, QStringLiteral("A4"));
         const LineItem line{"Copie", 2, 100};
         QCOMPARE(dumped(line.toJson()), QStringLiteral(R"({"label":"Copie","quantity":2,"unitPrice":100})"));
+    }
+
+    // Qt takes the process locale from the environment at start: under a French
+    // one a number stored as text must still read with its decimals.
+    void numbersInTextWhateverTheLocale() {
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.utf8"))
+            QSKIP("no French locale installed");
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, previous.c_str()); });
+        QCOMPARE(readNumber(Json("12.5")), 12.5);
+        QCOMPARE(readNumber(Json(" 1e3 ")), 1000.0);
+        QVERIFY(std::isnan(readNumber(Json("12,5"))));
+        QCOMPARE(Transaction::fromJson(Json{{"amount", "2200.75"}}).amount, 2200.75);
     }
 };
 
