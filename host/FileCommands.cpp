@@ -24,13 +24,15 @@ QString argumentError(const char* command, const char* key, const char* problem)
 }
 
 // Reads a required text argument, or gives the argument error.
-std::optional<QString> textArg(const Json& args, const char* command, const char* key, std::string& out) {
+// A text argument read where it stands: a backup's content is tens of megabytes.
+std::optional<QString> textView(const Json& args, const char* command, const char* key,
+                                std::string_view& out) {
     if (!args.is_object() || !args.contains(key))
         return argumentError(command, key, "missing required key");
     const Json& v = args.at(key);
     if (!v.is_string())
         return argumentError(command, key, "expected a string");
-    out = v.get<std::string>();
+    out = v.get_ref<const std::string&>();
     return std::nullopt;
 }
 
@@ -75,8 +77,10 @@ CommandResult failure(QString text) {
 
 // A NUL inside a path would silently cut it short at the system call.
 std::optional<QString> pathArg(const Json& args, const char* command, std::string& out) {
-    if (auto err = textArg(args, command, "path", out))
+    std::string_view text;
+    if (auto err = textView(args, command, "path", text))
         return err;
+    out = std::string(text);
     if (out.find('\0') != std::string::npos)
         return argumentError(command, "path", "contains a NUL character");
     return std::nullopt;
@@ -96,11 +100,17 @@ template <typename F> CommandResult guarded(F&& body) {
 CommandResult writeCommand(const Json& args, const char* command, bool binary) {
     return guarded([&] {
         std::string path;
-        std::string data;
+        std::string bytes;
+        std::string_view data;
         if (auto err = pathArg(args, command, path))
             return failure(*err);
-        if (auto err = binary ? bytesArg(args, command, data) : textArg(args, command, "content", data))
+        if (binary) {
+            if (auto err = bytesArg(args, command, bytes))
+                return failure(*err);
+            data = bytes;
+        } else if (auto err = textView(args, command, "content", data)) {
             return failure(*err);
+        }
         if (auto err = writeFileReplacing(QString::fromStdString(path), data))
             return failure(*err);
         return CommandResult{};
@@ -193,7 +203,7 @@ std::optional<int> writeRefusal(const std::string& path, const struct stat& info
     return std::nullopt;
 }
 
-std::optional<QString> writeAll(int fd, const std::string& bytes) {
+std::optional<QString> writeAll(int fd, std::string_view bytes) {
     size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -211,7 +221,7 @@ std::optional<QString> writeAll(int fd, const std::string& bytes) {
 
 // The fallback when the folder takes no new name but the file itself may be
 // written: the content goes into the file where it is.
-std::optional<QString> writeInPlace(const std::string& target, const std::string& bytes) {
+std::optional<QString> writeInPlace(const std::string& target, std::string_view bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return osErrorText(errno);
@@ -268,7 +278,7 @@ bool isValidUtf8(const std::string& bytes) {
     return true;
 }
 
-std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes) {
+std::optional<QString> writeFileReplacing(const QString& path, std::string_view bytes) {
     const QByteArray encoded = QFile::encodeName(path);
     if (encoded.contains('\0'))
         return osErrorText(EINVAL);

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korivano {
 
@@ -41,7 +42,7 @@ CommandResult readTextFile(const nlohmann::ordered_json& args);
 // Lower-level forms, used by the commands and by the download fallback.
 // Text of the refusal of anything but a regular file.
 inline const QString kNotRegularFile = QStringLiteral("not a regular file");
-std::optional<QString> writeFileReplacing(const QString& path, const std::string& bytes);
+std::optional<QString> writeFileReplacing(const QString& path, std::string_view bytes);
 // The text of an operating-system error: its description then " (os error {code})".
 QString osErrorText(int code);
 bool isValidUtf8(const std::string& bytes);
