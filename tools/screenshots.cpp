@@ -14,6 +14,7 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
+#include "modules/media/MediaScreen.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ShopSale.h"
 #include "modules/shop/ShopScreen.h"
@@ -22,8 +23,6 @@
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
-
-#include "modules/media/MediaScreen.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -36,6 +35,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <tuple>
 
 using namespace korivano;
@@ -232,6 +232,10 @@ void addSamples(Store& store, const QDateTime& now) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "Cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
     app.setStyleSheet(resources::styleSheet());
 
     QTemporaryDir dir;
