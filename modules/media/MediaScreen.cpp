@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace korivano {
 
 const QString MediaScreen::moduleId = QStringLiteral("videoclub");
@@ -358,8 +360,9 @@ QListView* MediaScreen::catalogueView(MediaCardModel* model, bool posters, QWidg
     return view;
 }
 
-QWidget* MediaScreen::buildRentalPage(QWidget* parent) {
-    auto* page = new QWidget(parent);
+QVBoxLayout* MediaScreen::buildCataloguePage(QWidget* page, const QString& title, const QString& text,
+                                             const QString& searchName, MediaCardModel* cards,
+                                             QWidget* basket, std::function<void(const MediaRow&)> pick) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -369,26 +372,33 @@ QWidget* MediaScreen::buildRentalPage(QWidget* parent) {
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(22, 18, 22, 18);
     cardLayout->setSpacing(10);
-    cardLayout->addWidget(panelParts::title(QStringLiteral("Choix du média à louer"), card));
-    cardLayout->addWidget(panelParts::text(
-        QStringLiteral("Un titre déjà loué reste disponible pour une autre copie et un autre client."),
-        card));
-    auto* search =
-        panelParts::searchField(QStringLiteral("Rechercher par titre, catégorie, langue ou prix..."),
-                                QStringLiteral("rentalSearch"), card);
+    cardLayout->addWidget(panelParts::title(title, card));
+    cardLayout->addWidget(panelParts::text(text, card));
+    auto* search = panelParts::searchField(
+        QStringLiteral("Rechercher par titre, catégorie, langue ou prix..."), searchName, card);
     cardLayout->addWidget(search);
-    QListView* view = catalogueView(m_rentalCards, true, card);
+    QListView* view = catalogueView(cards, cards == m_rentalCards, card);
     cardLayout->addWidget(view);
     top->addWidget(card, 3);
-    top->addWidget(new PinnedColumn(buildRentalBasket(page), page), 2);
+    top->addWidget(new PinnedColumn(basket, page), 2);
     layout->addLayout(top);
-    layout->addWidget(new CustomerPanelWidget(*m_customers, page));
 
-    connect(search, &QLineEdit::textChanged, m_rentalCards, &MediaCardModel::setSearch);
-    connect(view, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const MediaRow* media = m_catalog->find(m_rentalCards->idAt(index.row())))
-            m_desk->toggleMedia(*media);
+    connect(search, &QLineEdit::textChanged, cards, &MediaCardModel::setSearch);
+    connect(view, &QListView::clicked, this, [this, cards, pick](const QModelIndex& index) {
+        if (const MediaRow* media = m_catalog->find(cards->idAt(index.row())))
+            pick(*media);
     });
+    return layout;
+}
+
+QWidget* MediaScreen::buildRentalPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    QVBoxLayout* layout = buildCataloguePage(
+        page, QStringLiteral("Choix du média à louer"),
+        QStringLiteral("Un titre déjà loué reste disponible pour une autre copie et un autre client."),
+        QStringLiteral("rentalSearch"), m_rentalCards, buildRentalBasket(page),
+        [this](const MediaRow& media) { m_desk->toggleMedia(media); });
+    layout->addWidget(new CustomerPanelWidget(*m_customers, page));
     return page;
 }
 
@@ -506,35 +516,13 @@ void MediaScreen::refreshRentalBasket() {
 
 QWidget* MediaScreen::buildSalePage(QWidget* parent) {
     auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(14);
-    QFrame* card = panelParts::card(QStringLiteral("panelCard"), page);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(22, 18, 22, 18);
-    cardLayout->setSpacing(10);
-    cardLayout->addWidget(panelParts::title(QStringLiteral("Films, dessins animés et clips"), card));
-    cardLayout->addWidget(
-        panelParts::text(QStringLiteral("Le catalogue est exactement le même que dans Location."), card));
-    auto* search =
-        panelParts::searchField(QStringLiteral("Rechercher par titre, catégorie, langue ou prix..."),
-                                QStringLiteral("saleSearch"), card);
-    cardLayout->addWidget(search);
-    QListView* view = catalogueView(m_saleCards, false, card);
-    cardLayout->addWidget(view);
-    top->addWidget(card, 3);
-    top->addWidget(new PinnedColumn(buildSaleBasket(page), page), 2);
-    layout->addLayout(top);
+    QVBoxLayout* layout =
+        buildCataloguePage(page, QStringLiteral("Films, dessins animés et clips"),
+                           QStringLiteral("Le catalogue est exactement le même que dans Location."),
+                           QStringLiteral("saleSearch"), m_saleCards, buildSaleBasket(page),
+                           [this](const MediaRow& media) { m_sale->addMedia(media); });
     layout->addWidget(buildPackPanel(page));
     layout->addWidget(new SalesHistoryWidget(*m_history, page));
-
-    connect(search, &QLineEdit::textChanged, m_saleCards, &MediaCardModel::setSearch);
-    connect(view, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const MediaRow* media = m_catalog->find(m_saleCards->idAt(index.row())))
-            m_sale->addMedia(*media);
-    });
     return page;
 }
 

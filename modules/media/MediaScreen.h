@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -26,6 +27,7 @@ class CustomerDirectory;
 class MediaCardModel;
 class MediaCatalog;
 class MediaPacks;
+struct MediaRow;
 class MediaSale;
 class PosterCache;
 class RentalDesk;
@@ -68,6 +70,11 @@ private:
     // The owner's actions go under the tabs when both do not fit on one line.
     void fitHeader();
     QWidget* buildHeader(QWidget* parent);
+    // One view of the catalogue beside its basket; a click on a card is handed to
+    // pick. Gives the page's layout for what comes under them.
+    QVBoxLayout* buildCataloguePage(QWidget* page, const QString& title, const QString& text,
+                                    const QString& searchName, MediaCardModel* cards, QWidget* basket,
+                                    std::function<void(const MediaRow&)> pick);
     QWidget* buildRentalPage(QWidget* parent);
     QWidget* buildSalePage(QWidget* parent);
     QWidget* buildRentalsTab(QWidget* parent);
