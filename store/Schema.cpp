@@ -16,37 +16,31 @@ struct Lookup {
     std::string_view field;
 };
 
-// Every field that can be looked up gets a virtual column; a column costs nothing
-// on insert unless an index covers it.
+// Every field that can be looked up gets a virtual column. SQLite works a virtual
+// column out on every insert, index or not, so the media catalogue, which is
+// read whole and searched in memory but filled by imports of thousands of rows,
+// keeps none: its fields are looked up through json_extract.
 constexpr Lookup kLookups[] = {
-    {"transactions", "type"},     {"transactions", "date"},         {"transactions", "amount"},
-    {"transactions", "customerId"}, {"transactions", "category"},
-    {"products", "name"},         {"products", "category"},         {"products", "stock"},
-    {"products", "createdAt"},    {"products", "updatedAt"},
-    {"medias", "title"},          {"medias", "category"},           {"medias", "language"},
-    {"medias", "isAvailable"},
-    {"mediaPacks", "name"},       {"mediaPacks", "genre"},          {"mediaPacks", "createdAt"},
-    {"rentals", "mediaId"},       {"rentals", "customerId"},        {"rentals", "customerName"},
-    {"rentals", "status"},        {"rentals", "rentDate"},
-    {"customers", "name"},        {"customers", "companyName"},     {"customers", "phone"},
-    {"customers", "createdAt"},
-    {"serviceItems", "name"},     {"serviceItems", "isActive"},     {"serviceItems", "createdAt"},
-    {"expenses", "category"},     {"expenses", "date"},
-    {"cyberSettings", "updatedAt"},
-    {"cyberMachines", "pcNumber"}, {"cyberMachines", "isRunning"},  {"cyberMachines", "createdAt"},
-    {"cyberMachines", "updatedAt"},
-    {"userAccounts", "username"}, {"userAccounts", "role"},         {"userAccounts", "active"},
-    {"userAccounts", "updatedAt"},
+    {"transactions", "type"},       {"transactions", "date"},       {"transactions", "amount"},
+    {"transactions", "customerId"}, {"transactions", "category"},   {"products", "name"},
+    {"products", "category"},       {"products", "stock"},          {"products", "createdAt"},
+    {"products", "updatedAt"},      {"mediaPacks", "name"},         {"mediaPacks", "genre"},
+    {"mediaPacks", "createdAt"},    {"rentals", "mediaId"},         {"rentals", "customerId"},
+    {"rentals", "customerName"},    {"rentals", "status"},          {"rentals", "rentDate"},
+    {"customers", "name"},          {"customers", "companyName"},   {"customers", "phone"},
+    {"customers", "createdAt"},     {"serviceItems", "name"},       {"serviceItems", "isActive"},
+    {"serviceItems", "createdAt"},  {"expenses", "category"},       {"expenses", "date"},
+    {"cyberSettings", "updatedAt"}, {"cyberMachines", "pcNumber"},  {"cyberMachines", "isRunning"},
+    {"cyberMachines", "createdAt"}, {"cyberMachines", "updatedAt"}, {"userAccounts", "username"},
+    {"userAccounts", "role"},       {"userAccounts", "active"},     {"userAccounts", "updatedAt"},
 };
 
-std::string column(std::string_view field)
-{
+std::string column(std::string_view field) {
     return "\"" + std::string(field) + "\" GENERATED ALWAYS AS (json_extract(data, '$." + std::string(field) +
            "')) VIRTUAL";
 }
 
-void createTable(SqliteDb& db, std::string_view table, std::initializer_list<std::string_view> fields)
-{
+void createTable(SqliteDb& db, std::string_view table, std::initializer_list<std::string_view> fields) {
     std::string sql = "CREATE TABLE \"" + std::string(table) + "\" (id ";
     sql += hasTextKey(table) ? "TEXT PRIMARY KEY NOT NULL" : "INTEGER PRIMARY KEY AUTOINCREMENT";
     sql += ", data TEXT NOT NULL";
@@ -56,29 +50,26 @@ void createTable(SqliteDb& db, std::string_view table, std::initializer_list<std
     db.exec(sql);
 }
 
-void addColumn(SqliteDb& db, std::string_view table, std::string_view field)
-{
+void addColumn(SqliteDb& db, std::string_view table, std::string_view field) {
     db.exec("ALTER TABLE \"" + std::string(table) + "\" ADD COLUMN " + column(field));
 }
 
 void createIndex(SqliteDb& db, std::string_view table, std::string_view columns, bool unique = false,
-                 bool ifMissing = false)
-{
+                 bool ifMissing = false) {
     std::string name = std::string(table) + "_";
     for (char c : columns)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    db.exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " + (ifMissing ? "IF NOT EXISTS " : "") +
-            "\"" + name + "\" ON \"" + std::string(table) + "\" (" + std::string(columns) + ")");
+    db.exec(std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
+            (ifMissing ? "IF NOT EXISTS " : "") + "\"" + name + "\" ON \"" + std::string(table) + "\" (" +
+            std::string(columns) + ")");
 }
 
-bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out)
-{
+bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out) {
     out = readNumber(record, field);
     return std::isfinite(out);
 }
 
-void rewriteAll(SqliteDb& db, std::string_view table, void (*rule)(Json&))
-{
+void rewriteAll(SqliteDb& db, std::string_view table, void (*rule)(Json&)) {
     std::vector<std::pair<int64_t, std::string>> rows;
     {
         SqliteStatement select(db, "SELECT id, data FROM \"" + std::string(table) + "\"");
@@ -97,21 +88,20 @@ void rewriteAll(SqliteDb& db, std::string_view table, void (*rule)(Json&))
 
 } // namespace
 
-bool isTable(std::string_view name)
-{
+bool isTable(std::string_view name) {
     return std::find(kTableNames.begin(), kTableNames.end(), name) != kTableNames.end();
 }
 
-bool hasTextKey(std::string_view table) { return table == "serviceItems"; }
+bool hasTextKey(std::string_view table) {
+    return table == "serviceItems";
+}
 
-bool isIndexedField(std::string_view table, std::string_view field)
-{
+bool isIndexedField(std::string_view table, std::string_view field) {
     return std::any_of(std::begin(kLookups), std::end(kLookups),
                        [&](const Lookup& l) { return l.table == table && l.field == field; });
 }
 
-void createVersion(SqliteDb& db, int version)
-{
+void createVersion(SqliteDb& db, int version) {
     // Physical indexes only where a query uses them: each one costs on every insert.
     switch (version) {
     case 1:
@@ -122,10 +112,7 @@ void createVersion(SqliteDb& db, int version)
         createIndex(db, "products", "name");
         createIndex(db, "products", "category");
         createIndex(db, "products", "stock");
-        createTable(db, "medias", {"title", "category", "isAvailable"});
-        createIndex(db, "medias", "title");
-        createIndex(db, "medias", "category");
-        createIndex(db, "medias", "isAvailable");
+        createTable(db, "medias", {});
         createTable(db, "rentals", {"mediaId", "customerName", "status"});
         createIndex(db, "rentals", "mediaId");
         createIndex(db, "rentals", "customerName");
@@ -175,8 +162,6 @@ void createVersion(SqliteDb& db, int version)
         createIndex(db, "mediaPacks", "name");
         createIndex(db, "mediaPacks", "genre");
         createIndex(db, "mediaPacks", "createdAt");
-        addColumn(db, "medias", "language");
-        createIndex(db, "medias", "language");
         break;
     case 7:
         createTable(db, "userAccounts", {"username", "role", "active", "updatedAt"});
@@ -190,16 +175,40 @@ void createVersion(SqliteDb& db, int version)
     }
 }
 
-void ensureLateIndexes(SqliteDb& db)
-{
+void ensureLateIndexes(SqliteDb& db) {
     // The accounting screen's revenue by module is read from this index alone,
     // and its grouped invoice lists one customer's sales through the second.
     createIndex(db, "transactions", "type, amount", false, true);
     createIndex(db, "transactions", "customerId, date", false, true);
 }
 
-void upgradeRecords(SqliteDb& db, int version)
-{
+void dropMediaColumns(SqliteDb& db) {
+    std::vector<std::string> generated;
+    {
+        SqliteStatement columns(
+            db, "SELECT name FROM pragma_table_xinfo('medias') WHERE name NOT IN ('id', 'data')");
+        while (columns.step())
+            generated.emplace_back(columns.columnText(0));
+    }
+    if (generated.empty())
+        return;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        for (const std::string& field : generated) {
+            if (!std::all_of(field.begin(), field.end(),
+                             [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+                throw StoreError("unexpected column in medias");
+            db.exec("DROP INDEX IF EXISTS \"medias_" + field + "\"");
+            db.exec("ALTER TABLE medias DROP COLUMN \"" + field + "\"");
+        }
+        db.exec("COMMIT");
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+}
+
+void upgradeRecords(SqliteDb& db, int version) {
     if (version == 6) {
         rewriteAll(db, "medias", upgradeMediaRecord);
     } else if (version == 7) {
@@ -209,8 +218,7 @@ void upgradeRecords(SqliteDb& db, int version)
 }
 
 namespace {
-bool nonEmptyText(const Json& record, const char* field)
-{
+bool nonEmptyText(const Json& record, const char* field) {
     const auto it = record.find(field);
     if (it == record.end() || it->is_null())
         return false;
@@ -219,22 +227,19 @@ bool nonEmptyText(const Json& record, const char* field)
     return true; // a number or a flag is a value
 }
 
-void defaultText(Json& record, const char* field, const char* fallback)
-{
+void defaultText(Json& record, const char* field, const char* fallback) {
     if (!nonEmptyText(record, field))
         record[field] = fallback;
 }
 
 // readNumber, with 0 and NaN replaced by the fallback.
-double numberOr(const Json& record, const char* field, double fallback)
-{
+double numberOr(const Json& record, const char* field, double fallback) {
     const double v = readNumber(record, field);
     return (std::isnan(v) || v == 0) ? fallback : v;
 }
 } // namespace
 
-void upgradeMediaRecord(Json& media)
-{
+void upgradeMediaRecord(Json& media) {
     defaultText(media, "language", "Non précisée");
     double sale = 0;
     if (!readsAsFiniteNumber(media, "salePrice", sale)) {
@@ -245,8 +250,7 @@ void upgradeMediaRecord(Json& media)
     media["isAvailable"] = true;
 }
 
-void upgradeProductRecord(Json& product)
-{
+void upgradeProductRecord(Json& product) {
     defaultText(product, "detailUnit", "Pièce");
     defaultText(product, "wholesaleUnit", "Paquet");
     const double units = std::max(1.0, numberOr(product, "unitsPerWholesale", 1));
@@ -261,8 +265,7 @@ void upgradeProductRecord(Json& product)
     product["wholesalePrice"] = numberJson(wholesale);
 }
 
-void upgradeSettingsRecord(Json& settings)
-{
+void upgradeSettingsRecord(Json& settings) {
     defaultText(settings, "rcs", "");
     defaultText(settings, "invoiceFormat", "A4");
     defaultText(settings, "invoiceFontFamily", "times");

@@ -115,6 +115,7 @@ Store::Store(const QString& path, QObject* parent)
             }
         }
         schema::ensureLateIndexes(m_db);
+        schema::dropMediaColumns(m_db);
     } catch (const StoreError& e) {
         if (!e.userMessage().isEmpty())
             throw;

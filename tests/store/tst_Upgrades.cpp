@@ -117,6 +117,35 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(store.get("medias", 1)->dump()), expected);
     }
 
+    // Earlier builds gave the catalogue a generated column and an index per
+    // lookup field; opening drops both and leaves every record as it was.
+    void mediaLookupColumnsOfEarlierBuildsAreDropped() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("db");
+        const Json media =
+            Json::parse(R"({"id":1,"title":"Zorro","category":"Film","language":"VF","isAvailable":true})");
+        buildOldDatabase(path, 7, {{"medias", media}, {"medias", Json{{"id", 2}, {"title", "Aladin"}}}});
+        {
+            SqliteDb db(path);
+            for (const char* field : {"title", "category", "isAvailable", "language"}) {
+                db.exec(std::string("ALTER TABLE medias ADD COLUMN \"") + field +
+                        "\" GENERATED ALWAYS AS (json_extract(data, '$." + field + "')) VIRTUAL");
+                db.exec(std::string("CREATE INDEX \"medias_") + field + "\" ON medias (\"" + field + "\")");
+            }
+        }
+        for (int opening = 0; opening < 2; ++opening) {
+            Store store(path);
+            QCOMPARE(store.db().scalarInt("SELECT count(*) FROM pragma_table_xinfo('medias')"), int64_t(2));
+            QCOMPARE(store.db().scalarInt("SELECT count(*) FROM sqlite_master WHERE tbl_name = 'medias' AND "
+                                          "type = 'index' AND name LIKE 'medias%'"),
+                     int64_t(0));
+            QCOMPARE(dumped(*store.get("medias", 1)), dumped(media));
+            QCOMPARE(store.where("medias", "category", "Film").size(), size_t(1));
+            QCOMPARE(dumped(store.orderedBy("medias", "title").front()["id"]), dumped(Json(2)));
+            QCOMPARE(dumped(store.add("medias", Json{{"title", "Mulan"}})), dumped(Json(3 + opening)));
+        }
+    }
+
     void productRule_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QByteArray>("expected");
