@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -109,6 +110,62 @@ Json numberJson(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 9.007199254740992e15)
         return Json(static_cast<long long>(value));
     return Json(value);
+}
+
+void appendJsonText(std::string& out, const QString& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* p = run; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p);
+        run = p + 1;
+        out += '\\';
+        switch (c) {
+        case '"':
+            out += '"';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case '\b':
+            out += 'b';
+            break;
+        case '\t':
+            out += 't';
+            break;
+        case '\n':
+            out += 'n';
+            break;
+        case '\f':
+            out += 'f';
+            break;
+        case '\r':
+            out += 'r';
+            break;
+        default:
+            out += "u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    out.append(run, end);
+    out += '"';
+}
+
+void appendJsonNumber(std::string& out, double value) {
+    const Json number = numberJson(value);
+    if (number.is_number_integer()) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, number.get<long long>());
+        out.append(digits, written.ptr);
+    } else {
+        out += number.dump(); // fractions, huge values and non-finite ones, as the library writes them
+    }
 }
 
 QString textField(const Json& record, std::string_view field, const QString& fallback) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 namespace korivano {
@@ -23,12 +24,22 @@ double numberOrZero(const Json& record, std::string_view field);
 // An integral value as a JSON integer, anything else as a JSON float.
 Json numberJson(double value);
 
+// Writers of the compact text that Json::dump gives, for records written
+// without building a document: a text as a JSON string, and a number as the
+// value numberJson makes of it.
+void appendJsonText(std::string& out, const QString& text);
+void appendJsonNumber(std::string& out, double value);
+
 // Field readers with the reader's default for an absent (or mistyped) field.
 QString textField(const Json& record, std::string_view field, const QString& fallback = {});
 bool boolField(const Json& record, std::string_view field, bool fallback = false);
 double numberField(const Json& record, std::string_view field, double fallback = 0);
 
-inline Json toJson(const QString& text) { return Json(text.toStdString()); }
-inline QString toQString(const Json& text) { return QString::fromStdString(text.get<std::string>()); }
+inline Json toJson(const QString& text) {
+    return Json(text.toStdString());
+}
+inline QString toQString(const Json& text) {
+    return QString::fromStdString(text.get<std::string>());
+}
 
 } // namespace korivano

@@ -15,7 +15,8 @@ class Store;
 class ObservedQuery : public QObject {
     Q_OBJECT
 public:
-    ObservedQuery(Store& store, QSet<QString> tables, std::function<void()> recompute, QObject* parent = nullptr);
+    ObservedQuery(Store& store, QSet<QString> tables, std::function<void()> recompute,
+                  QObject* parent = nullptr);
 
     void refresh() { m_recompute(); }
 

@@ -6,49 +6,45 @@ namespace korivano {
 
 namespace {
 
-std::optional<qint64> optionalKey(const Json& j, const char* field)
-{
+std::optional<qint64> optionalKey(const Json& j, const char* field) {
     const auto it = j.find(field);
     if (it == j.end() || !it->is_number())
         return std::nullopt;
     return static_cast<qint64>(it->get<double>());
 }
 
-qint64 integerField(const Json& j, const char* field, qint64 fallback)
-{
+qint64 integerField(const Json& j, const char* field, qint64 fallback) {
     const double v = readNumber(j, field);
     // Out of the integer range the conversion is undefined: read such a value as unreadable.
     return std::isfinite(v) && std::fabs(v) < 9.2e18 ? static_cast<qint64>(v) : fallback;
 }
 
-double amountField(const Json& j, const char* field, double fallback)
-{
+double amountField(const Json& j, const char* field, double fallback) {
     const double v = readNumber(j, field);
     return std::isnan(v) ? fallback : v;
 }
 
-void putKey(Json& j, const std::optional<qint64>& id)
-{
+void putKey(Json& j, const std::optional<qint64>& id) {
     if (id)
         j["id"] = *id;
 }
 
-Json text(const QString& s) { return toJson(s); }
+Json text(const QString& s) {
+    return toJson(s);
+}
 
 } // namespace
 
-LineItem LineItem::fromJson(const Json& j)
-{
+LineItem LineItem::fromJson(const Json& j) {
     return {textField(j, "label"), amountField(j, "quantity", 0), amountField(j, "unitPrice", 0)};
 }
 
-Json LineItem::toJson() const
-{
-    return Json{{"label", text(label)}, {"quantity", numberJson(quantity)}, {"unitPrice", numberJson(unitPrice)}};
+Json LineItem::toJson() const {
+    return Json{
+        {"label", text(label)}, {"quantity", numberJson(quantity)}, {"unitPrice", numberJson(unitPrice)}};
 }
 
-Transaction Transaction::fromJson(const Json& j)
-{
+Transaction Transaction::fromJson(const Json& j) {
     Transaction t;
     t.id = optionalKey(j, "id");
     t.type = textField(j, "type");
@@ -66,8 +62,7 @@ Transaction Transaction::fromJson(const Json& j)
     return t;
 }
 
-Json Transaction::toJson() const
-{
+Json Transaction::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["type"] = text(type);
@@ -87,8 +82,7 @@ Json Transaction::toJson() const
     return j;
 }
 
-Product Product::fromJson(const Json& j)
-{
+Product Product::fromJson(const Json& j) {
     Product p;
     p.id = optionalKey(j, "id");
     p.name = textField(j, "name");
@@ -107,8 +101,7 @@ Product Product::fromJson(const Json& j)
     return p;
 }
 
-Json Product::toJson() const
-{
+Json Product::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["name"] = text(name);
@@ -125,8 +118,7 @@ Json Product::toJson() const
     return j;
 }
 
-Media Media::fromJson(const Json& j)
-{
+Media Media::fromJson(const Json& j) {
     Media m;
     m.id = optionalKey(j, "id");
     m.title = textField(j, "title");
@@ -140,8 +132,7 @@ Media Media::fromJson(const Json& j)
     return m;
 }
 
-Json Media::toJson() const
-{
+Json Media::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["title"] = text(title);
@@ -154,8 +145,34 @@ Json Media::toJson() const
     return j;
 }
 
-MediaPack MediaPack::fromJson(const Json& j)
-{
+std::string Media::toText() const {
+    std::string out;
+    out.reserve(static_cast<size_t>(160 + 3 * (title.size() + category.size() + language.size()) +
+                                    posterBase64.size()));
+    out += '{';
+    if (id) {
+        out += "\"id\":";
+        out += std::to_string(*id);
+        out += ',';
+    }
+    out += "\"title\":";
+    appendJsonText(out, title);
+    out += ",\"category\":";
+    appendJsonText(out, category);
+    out += ",\"language\":";
+    appendJsonText(out, language);
+    out += ",\"rentalPrice\":";
+    appendJsonNumber(out, rentalPrice);
+    out += ",\"salePrice\":";
+    appendJsonNumber(out, salePrice);
+    out += isAvailable ? ",\"isAvailable\":true" : ",\"isAvailable\":false";
+    out += ",\"posterBase64\":";
+    appendJsonText(out, posterBase64);
+    out += '}';
+    return out;
+}
+
+MediaPack MediaPack::fromJson(const Json& j) {
     MediaPack p;
     p.id = optionalKey(j, "id");
     p.name = textField(j, "name");
@@ -167,8 +184,7 @@ MediaPack MediaPack::fromJson(const Json& j)
     return p;
 }
 
-Json MediaPack::toJson() const
-{
+Json MediaPack::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["name"] = text(name);
@@ -180,8 +196,7 @@ Json MediaPack::toJson() const
     return j;
 }
 
-Rental Rental::fromJson(const Json& j)
-{
+Rental Rental::fromJson(const Json& j) {
     Rental r;
     r.id = optionalKey(j, "id");
     r.mediaId = integerField(j, "mediaId", 0);
@@ -197,8 +212,7 @@ Rental Rental::fromJson(const Json& j)
     return r;
 }
 
-Json Rental::toJson() const
-{
+Json Rental::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["mediaId"] = mediaId;
@@ -214,8 +228,7 @@ Json Rental::toJson() const
     return j;
 }
 
-Settings Settings::fromJson(const Json& j)
-{
+Settings Settings::fromJson(const Json& j) {
     Settings s;
     s.companyName = textField(j, "companyName");
     s.address = textField(j, "address");
@@ -238,8 +251,7 @@ Settings Settings::fromJson(const Json& j)
     return s;
 }
 
-Json Settings::toJson() const
-{
+Json Settings::toJson() const {
     return Json{{"id", id},
                 {"companyName", text(companyName)},
                 {"address", text(address)},
@@ -255,8 +267,7 @@ Json Settings::toJson() const
                 {"invoiceTableRows", numberJson(invoiceTableRows)}};
 }
 
-Customer Customer::fromJson(const Json& j)
-{
+Customer Customer::fromJson(const Json& j) {
     Customer c;
     c.id = optionalKey(j, "id");
     c.name = textField(j, "name");
@@ -267,8 +278,7 @@ Customer Customer::fromJson(const Json& j)
     return c;
 }
 
-Json Customer::toJson() const
-{
+Json Customer::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["name"] = text(name);
@@ -279,12 +289,11 @@ Json Customer::toJson() const
     return j;
 }
 
-ServiceItem ServiceItem::fromJson(const Json& j)
-{
+ServiceItem ServiceItem::fromJson(const Json& j) {
     ServiceItem s;
     s.id = j.contains("id") && j["id"].is_string() ? textField(j, "id")
-           : j.contains("id")                       ? QString::fromStdString(j["id"].dump())
-                                                    : QString();
+           : j.contains("id")                      ? QString::fromStdString(j["id"].dump())
+                                                   : QString();
     s.name = textField(j, "name");
     s.price = amountField(j, "price", 0);
     s.isActive = boolField(j, "isActive", true);
@@ -292,8 +301,7 @@ ServiceItem ServiceItem::fromJson(const Json& j)
     return s;
 }
 
-Json ServiceItem::toJson() const
-{
+Json ServiceItem::toJson() const {
     return Json{{"id", text(id)},
                 {"name", text(name)},
                 {"price", numberJson(price)},
@@ -301,8 +309,7 @@ Json ServiceItem::toJson() const
                 {"createdAt", text(createdAt)}};
 }
 
-Expense Expense::fromJson(const Json& j)
-{
+Expense Expense::fromJson(const Json& j) {
     Expense e;
     e.id = optionalKey(j, "id");
     e.category = textField(j, "category");
@@ -312,8 +319,7 @@ Expense Expense::fromJson(const Json& j)
     return e;
 }
 
-Json Expense::toJson() const
-{
+Json Expense::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["category"] = text(category);
@@ -323,8 +329,7 @@ Json Expense::toJson() const
     return j;
 }
 
-CyberSettings CyberSettings::fromJson(const Json& j)
-{
+CyberSettings CyberSettings::fromJson(const Json& j) {
     CyberSettings c;
     c.pricePerMinute = amountField(j, "pricePerMinute", 0);
     c.minimumAmount = amountField(j, "minimumAmount", 0);
@@ -332,16 +337,14 @@ CyberSettings CyberSettings::fromJson(const Json& j)
     return c;
 }
 
-Json CyberSettings::toJson() const
-{
+Json CyberSettings::toJson() const {
     return Json{{"id", id},
                 {"pricePerMinute", numberJson(pricePerMinute)},
                 {"minimumAmount", numberJson(minimumAmount)},
                 {"updatedAt", text(updatedAt)}};
 }
 
-CyberMachine CyberMachine::fromJson(const Json& j)
-{
+CyberMachine CyberMachine::fromJson(const Json& j) {
     CyberMachine m;
     m.id = optionalKey(j, "id");
     m.pcNumber = textField(j, "pcNumber");
@@ -353,8 +356,7 @@ CyberMachine CyberMachine::fromJson(const Json& j)
     return m;
 }
 
-Json CyberMachine::toJson() const
-{
+Json CyberMachine::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["pcNumber"] = text(pcNumber);
@@ -366,8 +368,7 @@ Json CyberMachine::toJson() const
     return j;
 }
 
-UserAccount UserAccount::fromJson(const Json& j)
-{
+UserAccount UserAccount::fromJson(const Json& j) {
     UserAccount a;
     a.id = optionalKey(j, "id");
     a.role = textField(j, "role");
@@ -385,8 +386,7 @@ UserAccount UserAccount::fromJson(const Json& j)
     return a;
 }
 
-Json UserAccount::toJson() const
-{
+Json UserAccount::toJson() const {
     Json j = Json::object();
     putKey(j, id);
     j["role"] = text(role);

@@ -68,6 +68,8 @@ struct Media {
 
     static Media fromJson(const Json& j);
     Json toJson() const;
+    // toJson().dump(), written straight: an import stores thousands at once.
+    std::string toText() const;
 };
 
 struct MediaPack {

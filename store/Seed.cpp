@@ -5,8 +5,7 @@
 
 namespace korivano {
 
-void seedDefaults(Store& store, const QDateTime& startedAt, const QDateTime& now)
-{
+void seedDefaults(Store& store, const QDateTime& startedAt, const QDateTime& now) {
     store.transaction([&] {
         if (store.count("settings") == 0) {
             store.add("settings", Json{{"id", 1},
@@ -30,9 +29,9 @@ void seedDefaults(Store& store, const QDateTime& startedAt, const QDateTime& now
                 const char* name;
                 int price;
             } defaults[] = {
-                {"photo-nb", "Photocopie N/B", 100},   {"photo-c", "Photocopie Couleur", 500},
-                {"imp-nb", "Impression N/B", 200},     {"imp-c", "Impression Couleur", 500},
-                {"saisie", "Saisie (Page)", 1000},     {"reliure", "Reliure", 2000},
+                {"photo-nb", "Photocopie N/B", 100}, {"photo-c", "Photocopie Couleur", 500},
+                {"imp-nb", "Impression N/B", 200},   {"imp-c", "Impression Couleur", 500},
+                {"saisie", "Saisie (Page)", 1000},   {"reliure", "Reliure", 2000},
                 {"plastif", "Plastification", 1500},
             };
             for (const auto& d : defaults)

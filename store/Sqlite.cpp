@@ -6,8 +6,7 @@
 
 namespace korivano {
 
-SqliteDb::SqliteDb(const QString& path, bool readOnly)
-{
+SqliteDb::SqliteDb(const QString& path, bool readOnly) {
     const QByteArray name = QFile::encodeName(path);
     const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(name.constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -20,16 +19,15 @@ SqliteDb::SqliteDb(const QString& path, bool readOnly)
     sqlite3_busy_timeout(m_db, 5000);
 }
 
-SqliteDb::~SqliteDb()
-{
+SqliteDb::~SqliteDb() {
     if (m_db)
         sqlite3_close_v2(m_db);
 }
 
-SqliteDb::SqliteDb(SqliteDb&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+SqliteDb::SqliteDb(SqliteDb&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)) {}
 
-SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept
-{
+SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     if (this != &other) {
         if (m_db)
             sqlite3_close_v2(m_db);
@@ -38,13 +36,11 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept
     return *this;
 }
 
-void SqliteDb::fail(std::string_view context) const
-{
+void SqliteDb::fail(std::string_view context) const {
     throw StoreError(std::string(context) + ": " + (m_db ? sqlite3_errmsg(m_db) : "no database"));
 }
 
-void SqliteDb::exec(std::string_view sql)
-{
+void SqliteDb::exec(std::string_view sql) {
     char* error = nullptr;
     const std::string text(sql);
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -54,57 +50,56 @@ void SqliteDb::exec(std::string_view sql)
     }
 }
 
-SqliteStatement SqliteDb::prepare(std::string_view sql) { return SqliteStatement(*this, sql); }
+SqliteStatement SqliteDb::prepare(std::string_view sql) {
+    return SqliteStatement(*this, sql);
+}
 
-int64_t SqliteDb::scalarInt(std::string_view sql)
-{
+int64_t SqliteDb::scalarInt(std::string_view sql) {
     SqliteStatement st(*this, sql);
     return st.step() ? st.columnInt(0) : 0;
 }
 
-SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql) : m_db(&db)
-{
-    if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+SqliteStatement::SqliteStatement(SqliteDb& db, std::string_view sql)
+    : m_db(&db) {
+    if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
+        SQLITE_OK)
         db.fail("prepare " + std::string(sql));
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
-
-SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
-    : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr))
-{
+SqliteStatement::~SqliteStatement() {
+    sqlite3_finalize(m_stmt);
 }
 
-SqliteStatement& SqliteStatement::bind(int index, int64_t value)
-{
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : m_db(other.m_db)
+    , m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+
+SqliteStatement& SqliteStatement::bind(int index, int64_t value) {
     if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
         m_db->fail("bind");
     return *this;
 }
 
-SqliteStatement& SqliteStatement::bind(int index, double value)
-{
+SqliteStatement& SqliteStatement::bind(int index, double value) {
     if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
         m_db->fail("bind");
     return *this;
 }
 
-SqliteStatement& SqliteStatement::bind(int index, std::string_view text)
-{
-    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK)
         m_db->fail("bind");
     return *this;
 }
 
-SqliteStatement& SqliteStatement::bindNull(int index)
-{
+SqliteStatement& SqliteStatement::bindNull(int index) {
     if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
         m_db->fail("bind");
     return *this;
 }
 
-bool SqliteStatement::step()
-{
+bool SqliteStatement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
@@ -115,14 +110,12 @@ bool SqliteStatement::step()
     throw StoreError("step: " + message);
 }
 
-void SqliteStatement::reset()
-{
+void SqliteStatement::reset() {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
 
-std::string_view SqliteStatement::columnText(int column) const
-{
+std::string_view SqliteStatement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)))
                 : std::string_view();

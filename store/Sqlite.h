@@ -16,9 +16,8 @@ namespace korivano {
 class StoreError : public std::runtime_error {
 public:
     explicit StoreError(const std::string& what, QString userMessage = {})
-        : std::runtime_error(what), m_userMessage(std::move(userMessage))
-    {
-    }
+        : std::runtime_error(what)
+        , m_userMessage(std::move(userMessage)) {}
     const QString& userMessage() const { return m_userMessage; }
 
 private:
@@ -66,8 +65,7 @@ public:
     // true while a row is available.
     bool step();
     void reset();
-    void run()
-    {
+    void run() {
         step();
         reset();
     }

@@ -295,6 +295,19 @@ Json Store::add(std::string_view table, Record record) {
     });
 }
 
+Json Store::addText(std::string_view table, std::string text) {
+    return write(table, [&] {
+        if (schema::hasTextKey(table))
+            throw StoreError("a record of " + std::string(table) + " needs its id");
+        if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+            throw StoreError("a record must be an object");
+        const Json key = nextKey(table);
+        text.replace(0, 1, "{\"id\":" + std::to_string(key.get<int64_t>()) + (text.size() > 2 ? "," : ""));
+        insertOrReplace(table, key, text, false);
+        return key;
+    });
+}
+
 std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> records) {
     std::vector<Json> keys;
     keys.reserve(records.size());

@@ -40,6 +40,9 @@ public:
     // record that carries an "id" keeps it (restore) and later keys continue above it.
     Json add(std::string_view table, Record record);
     std::vector<Json> addMany(std::string_view table, std::vector<Record> records);
+    // add() for a record already written as the store writes it: text is the
+    // compact JSON of an object without an "id" member. The key is put first.
+    Json addText(std::string_view table, std::string text);
     // Inserts or replaces the whole record under record["id"].
     void put(std::string_view table, Record record);
     // put() for a record already written as the store writes it: text is the

@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <charconv>
+#include <cstring>
+
 namespace korivano {
 
 namespace {
@@ -76,6 +79,347 @@ private:
     bool m_inList = false;
 };
 
+// Reads title, category and language straight out of a stored record's text,
+// as the store writes records, with the same values the database's reading
+// gives (see IdentityFields). Anything out of the ordinary (an object or a
+// list in one of the three, a member named with escapes or given twice, a
+// surrogate escape, text that is not UTF-8, malformed JSON) makes read()
+// return false, and the record then takes the database's own reading.
+class StoredIdentity {
+public:
+    bool read(std::string_view text) {
+        m_p = text.data();
+        m_end = m_p + text.size();
+        for (auto& f : m_fields)
+            f = Field{};
+        skipBlanks();
+        if (!take('{'))
+            return false;
+        skipBlanks();
+        if (take('}'))
+            return atEnd();
+        while (true) {
+            skipBlanks();
+            std::string_view name;
+            if (!plainName(name))
+                return false;
+            skipBlanks();
+            if (!take(':'))
+                return false;
+            skipBlanks();
+            const int index = name == "title" ? 0 : name == "category" ? 1 : name == "language" ? 2 : -1;
+            if (index >= 0) {
+                if (m_fields[index].seen || !value(m_fields[index]))
+                    return false;
+            } else if (!skipValue(0)) {
+                return false;
+            }
+            skipBlanks();
+            if (take('}'))
+                return atEnd();
+            if (!take(','))
+                return false;
+        }
+    }
+
+    QString key() const {
+        const QString category = m_fields[1].isText ? m_fields[1].text : QString();
+        return foldText(m_fields[0].text) + u'|' + category + u'|' + foldText(m_fields[2].text);
+    }
+
+private:
+    struct Field {
+        QString text;
+        bool isText = false;
+        bool seen = false;
+    };
+
+    bool take(char c) {
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool atEnd() {
+        skipBlanks();
+        return m_p == m_end;
+    }
+    void skipBlanks() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+    bool literal(std::string_view word) {
+        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+    // A member name without escapes.
+    bool plainName(std::string_view& name) {
+        if (!take('"'))
+            return false;
+        const char* begin = m_p;
+        while (m_p != m_end && *m_p != '"') {
+            if (*m_p == '\\' || static_cast<unsigned char>(*m_p) < 0x20)
+                return false;
+            ++m_p;
+        }
+        if (m_p == m_end)
+            return false;
+        name = std::string_view(begin, static_cast<size_t>(m_p - begin));
+        ++m_p;
+        return true;
+    }
+    // A JSON number, strictly; its text is handed back.
+    bool number(std::string_view& token) {
+        const char* begin = m_p;
+        const auto digits = [this] {
+            const char* start = m_p;
+            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+            return m_p - start;
+        };
+        take('-');
+        if (m_p != m_end && *m_p == '0')
+            ++m_p;
+        else if (digits() == 0)
+            return false;
+        if (take('.') && digits() == 0)
+            return false;
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            ++m_p;
+            if (!take('+'))
+                take('-');
+            if (digits() == 0)
+                return false;
+        }
+        token = std::string_view(begin, static_cast<size_t>(m_p - begin));
+        return true;
+    }
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+    // A string value, decoded; the opening quote is already taken.
+    bool text(QString& out) {
+        std::string decoded;
+        const char* run = m_p;
+        bool plain = true;
+        while (true) {
+            if (m_p == m_end)
+                return false;
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                return false;
+            if (c >= 0x80)
+                plain = false;
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            decoded.append(run, m_p);
+            if (++m_p == m_end)
+                return false;
+            const char e = *m_p++;
+            switch (e) {
+            case '"':
+                decoded += '"';
+                break;
+            case '\\':
+                decoded += '\\';
+                break;
+            case '/':
+                decoded += '/';
+                break;
+            case 'b':
+                decoded += '\b';
+                break;
+            case 'f':
+                decoded += '\f';
+                break;
+            case 'n':
+                decoded += '\n';
+                break;
+            case 'r':
+                decoded += '\r';
+                break;
+            case 't':
+                decoded += '\t';
+                break;
+            case 'u': {
+                if (m_end - m_p < 4)
+                    return false;
+                int code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const int d = hexDigit(m_p[i]);
+                    if (d < 0)
+                        return false;
+                    code = code * 16 + d;
+                }
+                m_p += 4;
+                if (code >= 0xD800 && code <= 0xDFFF)
+                    return false; // pairs are rare enough to leave to the database
+                if (code < 0x80) {
+                    decoded += static_cast<char>(code);
+                } else if (code < 0x800) {
+                    decoded += static_cast<char>(0xC0 | (code >> 6));
+                    decoded += static_cast<char>(0x80 | (code & 0x3F));
+                } else {
+                    decoded += static_cast<char>(0xE0 | (code >> 12));
+                    decoded += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                    decoded += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+            run = m_p;
+        }
+        const std::string_view raw(run, static_cast<size_t>(m_p - run));
+        ++m_p; // the closing quote
+        if (!plain && !isUtf8(raw))
+            return false;
+        if (decoded.empty()) {
+            out = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+        } else {
+            decoded.append(raw);
+            out = QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size()));
+        }
+        return true;
+    }
+    static bool isUtf8(std::string_view bytes) {
+        for (size_t i = 0; i < bytes.size();) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            size_t more = 0;
+            char32_t code = 0;
+            if (c < 0x80) {
+                ++i;
+                continue;
+            } else if (c >= 0xC2 && c <= 0xDF) {
+                more = 1, code = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                more = 2, code = c & 0x0F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                more = 3, code = c & 0x07;
+            } else {
+                return false;
+            }
+            if (bytes.size() - i <= more)
+                return false;
+            for (size_t k = 1; k <= more; ++k) {
+                const auto n = static_cast<unsigned char>(bytes[i + k]);
+                if ((n & 0xC0) != 0x80)
+                    return false;
+                code = (code << 6) | (n & 0x3F);
+            }
+            if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+                (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+                return false;
+            i += more + 1;
+        }
+        return true;
+    }
+    // One of the three fields, read as the database reads it alone.
+    bool value(Field& field) {
+        field.seen = true;
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '"':
+            ++m_p;
+            field.isText = true;
+            return text(field.text);
+        case 't':
+            field.text = QStringLiteral("1");
+            return literal("true");
+        case 'f':
+            field.text = QStringLiteral("0");
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            std::string_view token;
+            if (!number(token))
+                return false;
+            double v = 0;
+            if (std::from_chars(token.data(), token.data() + token.size(), v).ec != std::errc())
+                return false;
+            field.text = plainDecimal(v);
+            return true;
+        }
+        }
+    }
+    // Any other member's value, passed over.
+    bool skipValue(int depth) {
+        if (m_p == m_end || depth > 64)
+            return false;
+        switch (*m_p) {
+        case '"':
+            // Long texts (a poster) are passed over by the block.
+            for (++m_p;;) {
+                const void* found = std::memchr(m_p, '"', static_cast<size_t>(m_end - m_p));
+                if (!found)
+                    return false;
+                const char* quote = static_cast<const char*>(found);
+                const char* back = quote;
+                while (back != m_p && back[-1] == '\\')
+                    --back;
+                m_p = quote + 1;
+                if ((quote - back) % 2 == 0)
+                    return true;
+            }
+        case '{':
+        case '[': {
+            const char close = *m_p == '{' ? '}' : ']';
+            ++m_p;
+            skipBlanks();
+            if (take(close))
+                return true;
+            while (true) {
+                skipBlanks();
+                if (close == '}') {
+                    if (m_p == m_end || *m_p != '"' || !skipValue(depth + 1))
+                        return false;
+                    skipBlanks();
+                    if (!take(':'))
+                        return false;
+                    skipBlanks();
+                }
+                if (!skipValue(depth + 1))
+                    return false;
+                skipBlanks();
+                if (take(close))
+                    return true;
+                if (!take(','))
+                    return false;
+            }
+        }
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            std::string_view token;
+            return number(token);
+        }
+        }
+    }
+
+    const char* m_p = nullptr;
+    const char* m_end = nullptr;
+    Field m_fields[3];
+};
+
 } // namespace
 
 MediaImport::MediaImport(const AppContext& context)
@@ -135,7 +479,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
             // Record by record inside the one transaction, so that the whole
             // batch is never held as JSON records at once.
             for (const Media& m : kept.retained)
-                m_context.store.add("medias", m.toJson());
+                m_context.store.addText("medias", m.toText());
             summary.added = static_cast<int>(kept.retained.size());
         });
         m_context.dialogs.showMessage(
@@ -178,10 +522,21 @@ std::optional<std::vector<ImportRecord>> MediaImport::readRecords(const QString&
 QSet<QString> MediaImport::catalogueKeys() {
     QSet<QString> keys;
     keys.reserve(static_cast<qsizetype>(m_context.store.count("medias")));
-    SqliteStatement st(m_context.store.db(),
-                       "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias");
+    SqliteStatement st(m_context.store.db(), "SELECT id, data FROM medias");
+    SqliteStatement odd(
+        m_context.store.db(),
+        "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias WHERE id = ?");
+    StoredIdentity stored;
     while (st.step()) {
-        const std::string_view listed = st.columnText(0);
+        if (stored.read(st.columnText(1))) {
+            keys.insert(stored.key());
+            continue;
+        }
+        odd.reset();
+        odd.bind(1, st.columnInt(0));
+        if (!odd.step())
+            continue;
+        const std::string_view listed = odd.columnText(0);
         IdentityFields fields;
         if (Json::sax_parse(listed, &fields)) {
             keys.insert(fields.key());

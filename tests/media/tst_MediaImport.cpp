@@ -227,13 +227,19 @@ private Q_SLOTS:
         // The identity of a stored media comes from its fields as stored: a
         // numeric title by its digits, a title escaped in the JSON text, a
         // title that is an object by its JSON text, a numeric category as no
-        // category at all.
+        // category at all, a flag as 1, whatever the order of the members,
+        // the blanks between them or what the other members hold.
         ScreenFixture f;
         const char* const records[] = {
             R"({"title":2012,"category":"Film","language":"Anglais","rentalPrice":500})",
             R"({"title":"L\u2019\u00c9t\u00e9","category":"Film","language":"Fran\u00e7ais","rentalPrice":500})",
             R"({"title":{"a":1},"category":"Clip","language":"Malagasy","rentalPrice":500})",
             R"({"title":"Shrek","category":7,"language":"Anglais","rentalPrice":500})",
+            R"({"title":true,"category":"Clip","language":"Anglais"})",
+            "{\"posterBase64\":\"a\\\"b\\\\\",\"x\":[1,{\"title\":\"Leurre\"}],\"language\":\"Anglais\","
+            "\"category\":\"Film\",\"title\":1.5e3}",
+            " { \"title\" : \"Zoo \\ud83e\\udd81 Lion\" , \"category\" : \"Film\" , \"language\" : \"Anglais\" } ",
+            R"({"ti\u0074le":"Faux titre","title":"Vrai titre","category":"Film","language":"Anglais"})",
         };
         for (const char* record : records) {
             SqliteStatement insert(f.store->db(), "INSERT INTO medias (data) VALUES (?)");
@@ -244,9 +250,13 @@ private Q_SLOTS:
                                                      "2012;Film;anglais;700\n"
                                                      "l'ete;Film;francais;700\n"
                                                      "A 1;Clip;Malagasy;700\n"
-                                                     "Shrek;Film;Anglais;700\n"));
+                                                     "Shrek;Film;Anglais;700\n"
+                                                     "1;Clip;Anglais;700\n"
+                                                     "1500;Film;Anglais;700\n"
+                                                     "zoo lion;Film;Anglais;700\n"
+                                                     "vrai titre;Film;Anglais;700\n"));
         QVERIFY(MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
-        QCOMPARE(f.dialogs.lastText(), summary(1, 3, 0));
+        QCOMPARE(f.dialogs.lastText(), summary(1, 7, 0));
         QCOMPARE(stored(*f.store).last(), QStringLiteral("Shrek|Film|Anglais|700|700|1|"));
     }
 

@@ -207,6 +207,49 @@ private Q_SLOTS:
         QCOMPARE(db->count("settings"), 1);
     }
 
+    // An import writes media as text straight away: the text must be the very
+    // one the record would have been stored as, and take its key the same way.
+    void mediaTextIsTheStoredRecord() {
+        const QString awkward = QStringLiteral("L’Été \"cité\" \\ tab\t nl\n ctl\x01 del\x7f 🦁 /");
+        const double huge = 1e20, nan = std::nan("");
+        const std::vector<Media> media{
+            Media{{},
+                  QStringLiteral("Simple"),
+                  QStringLiteral("Film"),
+                  QStringLiteral("Français"),
+                  500,
+                  1500,
+                  true,
+                  {}},
+            Media{{}, awkward, awkward, {}, 12.5, -0.1, false, QStringLiteral("data:image/png;base64,AA==")},
+            Media{{}, {}, QStringLiteral("Clip"), QStringLiteral("VF"), huge, 9007199254740993.0, true, {}},
+            Media{{},
+                  QStringLiteral("Nan"),
+                  QStringLiteral("Clip"),
+                  QStringLiteral("VF"),
+                  nan,
+                  1.0 / 3,
+                  true,
+                  {}},
+        };
+        test::TempStore db;
+        for (const Media& m : media) {
+            QCOMPARE(QString::fromStdString(m.toText()), dumped(m.toJson()));
+            const Json byText = db->addText("medias", m.toText());
+            const Json byRecord = db->add("medias", m.toJson());
+            QCOMPARE(dumped(byRecord), dumped(Json(byText.get<int64_t>() + 1)));
+            Json expected = *db->get("medias", byRecord);
+            expected["id"] = byText;
+            QCOMPARE(dumped(*db->get("medias", byText)), dumped(expected));
+        }
+        Media keyed = media.front();
+        keyed.id = 42;
+        QCOMPARE(QString::fromStdString(keyed.toText()), dumped(keyed.toJson()));
+        QCOMPARE(dumped(db->addText("medias", "{}")), dumped(Json(9)));
+        QCOMPARE(dumped(*db->get("medias", 9)), dumped(Json{{"id", 9}}));
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->addText("medias", "[1]"));
+    }
+
     void typedRecordsApplyDefaults() {
         const Transaction t = Transaction::fromJson(Json{{"type", "cyber"}, {"amount", "1500"}});
         QCOMPARE(t.amount, 1500.0);
