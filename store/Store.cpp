@@ -295,16 +295,43 @@ Json Store::add(std::string_view table, Record record) {
     });
 }
 
+Json Store::keyText(std::string_view table, std::string& text) {
+    if (schema::hasTextKey(table))
+        throw StoreError("a record of " + std::string(table) + " needs its id");
+    if (text.size() < 2 || text.front() != '{' || text.back() != '}')
+        throw StoreError("a record must be an object");
+    Json key = nextKey(table);
+    text.replace(0, 1, "{\"id\":" + std::to_string(key.get<int64_t>()) + (text.size() > 2 ? "," : ""));
+    return key;
+}
+
 Json Store::addText(std::string_view table, std::string text) {
     return write(table, [&] {
-        if (schema::hasTextKey(table))
-            throw StoreError("a record of " + std::string(table) + " needs its id");
-        if (text.size() < 2 || text.front() != '{' || text.back() != '}')
-            throw StoreError("a record must be an object");
-        const Json key = nextKey(table);
-        text.replace(0, 1, "{\"id\":" + std::to_string(key.get<int64_t>()) + (text.size() > 2 ? "," : ""));
+        const Json key = keyText(table, text);
         insertOrReplace(table, key, text, false);
         return key;
+    });
+}
+
+void Store::addTexts(std::string_view table, std::vector<std::string>& texts) {
+    constexpr size_t kRun = 64;
+    requireTable(table);
+    transaction([&] {
+        for (size_t i = 0; i < texts.size();) {
+            const size_t n = texts.size() - i >= kRun ? kRun : 1;
+            std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)";
+            for (size_t k = 1; k < n; ++k)
+                sql += ", (?, ?)";
+            SqliteStatement& st = cached(sql);
+            for (size_t k = 0; k < n; ++k) {
+                const Json key = keyText(table, texts[i + k]);
+                st.bind(static_cast<int>(2 * k + 1), key.get<int64_t>());
+                st.bind(static_cast<int>(2 * k + 2), std::string_view(texts[i + k]));
+            }
+            st.run();
+            i += n;
+        }
+        touched(table);
     });
 }
 

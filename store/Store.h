@@ -43,6 +43,11 @@ public:
     // add() for a record already written as the store writes it: text is the
     // compact JSON of an object without an "id" member. The key is put first.
     Json addText(std::string_view table, std::string text);
+    // addText() for many records, keyed in their order (in place), all or none. A run of
+    // them goes into one statement, which spares the work each statement costs
+    // on its own (the key counter's upkeep above all): an import stores
+    // thousands at once.
+    void addTexts(std::string_view table, std::vector<std::string>& texts);
     // Inserts or replaces the whole record under record["id"].
     void put(std::string_view table, Record record);
     // put() for a record already written as the store writes it: text is the
@@ -82,6 +87,8 @@ private:
     void touched(std::string_view table);
     void requireTable(std::string_view table) const;
     Json nextKey(std::string_view table);
+    // Gives text, a record without a key, the next key of table, first.
+    Json keyText(std::string_view table, std::string& text);
     void insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace);
     SqliteStatement& cached(const std::string& sql);
     std::vector<Record> readRecords(SqliteStatement& st);

@@ -56,30 +56,42 @@ struct LatinFolds {
     }
 };
 
-} // namespace
-
-QString foldText(const QString& value) {
+// Appends the folding of value to out: a text made only of the Latin letters
+// above is folded by looking its characters up, straight into out's buffer.
+void appendFolded(QString& out, QStringView value) {
     static const LatinFolds latin;
-    QString folded(value.size(), Qt::Uninitialized); // folding never lengthens such a text
-    QChar* out = folded.data();
+    const qsizetype start = out.size();
+    out.resize(start + value.size()); // folding never lengthens such a text
+    QChar* const first = out.data() + start;
+    QChar* o = first;
     bool inGap = false;
     for (const QChar c : value) {
         const char16_t u = c.unicode();
         const char16_t f = u < kLatinEnd ? latin.of[u] : kUnusual;
-        if (f == kUnusual)
-            return foldUnicode(value);
+        if (f == kUnusual) {
+            out.truncate(start);
+            out += foldUnicode(value.toString());
+            return;
+        }
         if (f == kVanishes)
             continue;
         if (f == kGap) {
             inGap = true;
             continue;
         }
-        if (inGap && out != folded.data())
-            *out++ = QLatin1Char(' ');
+        if (inGap && o != first)
+            *o++ = QLatin1Char(' ');
         inGap = false;
-        *out++ = QChar(f);
+        *o++ = QChar(f);
     }
-    folded.truncate(out - folded.data());
+    out.truncate(o - out.data());
+}
+
+} // namespace
+
+QString foldText(const QString& value) {
+    QString folded;
+    appendFolded(folded, value);
     return folded;
 }
 
@@ -93,8 +105,16 @@ QString foldText(const Json& value) {
     return {};
 }
 
-QString mediaIdentityKey(const QString& title, const QString& category, const QString& language) {
-    return foldText(title) + QLatin1Char('|') + category + QLatin1Char('|') + foldText(language);
+QString mediaIdentityKey(QStringView title, QStringView category, QStringView language) {
+    // One buffer for the whole key: an import makes one per media, twice.
+    QString key;
+    key.reserve(title.size() + category.size() + language.size() + 2);
+    appendFolded(key, title);
+    key += QLatin1Char('|');
+    key += category;
+    key += QLatin1Char('|');
+    appendFolded(key, language);
+    return key;
 }
 
 QString mediaIdentityKey(const Json& media) {

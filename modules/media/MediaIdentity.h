@@ -17,7 +17,7 @@ QString foldText(const Json& value);
 
 // Two media with the same key are the same title of the catalogue:
 // "{folded title}|{category}|{folded language}", the category compared exactly.
-QString mediaIdentityKey(const QString& title, const QString& category, const QString& language);
+QString mediaIdentityKey(QStringView title, QStringView category, QStringView language);
 // The key of a stored media record, its fields read as stored (absent is empty).
 QString mediaIdentityKey(const Json& media);
 

@@ -90,8 +90,10 @@ public:
     bool read(std::string_view text) {
         m_p = text.data();
         m_end = m_p + text.size();
-        for (auto& f : m_fields)
-            f = Field{};
+        for (Field& f : m_fields) {
+            f.text.resize(0); // the buffers serve record after record
+            f.isText = f.seen = false;
+        }
         skipBlanks();
         if (!take('{'))
             return false;
@@ -123,8 +125,9 @@ public:
     }
 
     QString key() const {
-        const QString category = m_fields[1].isText ? m_fields[1].text : QString();
-        return foldText(m_fields[0].text) + u'|' + category + u'|' + foldText(m_fields[2].text);
+        return mediaIdentityKey(m_fields[0].text,
+                                m_fields[1].isText ? QStringView(m_fields[1].text) : QStringView(),
+                                m_fields[2].text);
     }
 
 private:
@@ -288,12 +291,37 @@ private:
         if (!plain && !isUtf8(raw))
             return false;
         if (decoded.empty()) {
-            out = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+            assignUtf8(out, raw);
         } else {
             decoded.append(raw);
-            out = QString::fromUtf8(decoded.data(), static_cast<qsizetype>(decoded.size()));
+            assignUtf8(out, decoded);
         }
         return true;
+    }
+    // Valid UTF-8 into out's own buffer, which keeps its room from one record to the next.
+    static void assignUtf8(QString& out, std::string_view bytes) {
+        out.resize(static_cast<qsizetype>(bytes.size()));
+        char16_t* o = reinterpret_cast<char16_t*>(out.data());
+        for (size_t i = 0; i < bytes.size();) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80) {
+                *o++ = c;
+                ++i;
+                continue;
+            }
+            const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+            char32_t code = c & (0x3F >> more);
+            for (size_t k = 1; k <= more; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            i += more + 1;
+            if (code >= 0x10000) {
+                *o++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+                *o++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+            } else {
+                *o++ = static_cast<char16_t>(code);
+            }
+        }
+        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
     }
     static bool isUtf8(std::string_view bytes) {
         for (size_t i = 0; i < bytes.size();) {
@@ -476,10 +504,15 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         m_context.store.transaction([&] {
             DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), catalogueKeys());
             summary.duplicates = kept.duplicates;
-            // Record by record inside the one transaction, so that the whole
-            // batch is never held as JSON records at once.
-            for (const Media& m : kept.retained)
-                m_context.store.addText("medias", m.toText());
+            // A few hundred at a time inside the one transaction, so that the
+            // whole batch is never held as stored text at once.
+            std::vector<std::string> texts;
+            for (size_t i = 0; i < kept.retained.size(); i += 512) {
+                texts.clear();
+                for (size_t k = i; k < std::min(i + 512, kept.retained.size()); ++k)
+                    texts.push_back(kept.retained[k].toText());
+                m_context.store.addTexts("medias", texts);
+            }
             summary.added = static_cast<int>(kept.retained.size());
         });
         m_context.dialogs.showMessage(

@@ -216,12 +216,12 @@ DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString> kno
     DuplicateFilter out;
     out.retained.reserve(media.size());
     for (Media& m : media) {
-        const QString key = mediaIdentityKey(m.title, m.category, m.language);
-        if (known.contains(key)) {
+        const qsizetype before = known.size();
+        known.insert(mediaIdentityKey(m.title, m.category, m.language));
+        if (known.size() == before) {
             ++out.duplicates;
             continue;
         }
-        known.insert(key);
         out.retained.push_back(std::move(m));
     }
     return out;

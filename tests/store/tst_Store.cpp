@@ -248,6 +248,24 @@ private Q_SLOTS:
         QCOMPARE(dumped(db->addText("medias", "{}")), dumped(Json(9)));
         QCOMPARE(dumped(*db->get("medias", 9)), dumped(Json{{"id", 9}}));
         QVERIFY_THROWS_EXCEPTION(StoreError, db->addText("medias", "[1]"));
+
+        // Many at once: runs of several records and single ones, keyed in order.
+        std::vector<std::string> texts;
+        for (int i = 0; i < 150; ++i)
+            texts.push_back(
+                Media{{}, QString::number(i), QStringLiteral("Film"), {}, 1, 1, true, {}}.toText());
+        db->addTexts("medias", texts);
+        QCOMPARE(db->count("medias"), int64_t(159));
+        for (int i : {0, 63, 64, 127, 128, 149})
+            QCOMPARE(textField(*db->get("medias", 10 + i), "title"), QString::number(i));
+        // All or none, inside a group or not.
+        texts = {Media{}.toText(), "not a record", Media{}.toText()};
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->addTexts("medias", texts));
+        QVERIFY_THROWS_EXCEPTION(StoreError, db->transaction([&] {
+            db->add("medias", Media{}.toJson());
+            db->addTexts("medias", texts);
+        }));
+        QCOMPARE(db->count("medias"), int64_t(159));
     }
 
     void typedRecordsApplyDefaults() {
