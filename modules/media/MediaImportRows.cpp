@@ -215,6 +215,7 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
 DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString> known) {
     DuplicateFilter out;
     out.retained.reserve(media.size());
+    known.reserve(known.size() + static_cast<qsizetype>(media.size()));
     for (Media& m : media) {
         const qsizetype before = known.size();
         known.insert(mediaIdentityKey(m.title, m.category, m.language));

@@ -223,6 +223,15 @@ private Q_SLOTS:
                   {}},
             Media{{}, awkward, awkward, {}, 12.5, -0.1, false, QStringLiteral("data:image/png;base64,AA==")},
             Media{{}, {}, QStringLiteral("Clip"), QStringLiteral("VF"), huge, 9007199254740993.0, true, {}},
+            // Lone surrogates, and a pair.
+            Media{{},
+                  QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + QChar(0xDBFF),
+                  QStringLiteral("Clip"),
+                  QString(QChar(0xDBFF)) + QChar(0xDFFF),
+                  1,
+                  1,
+                  true,
+                  {}},
             Media{{},
                   QStringLiteral("Nan"),
                   QStringLiteral("Clip"),
@@ -245,8 +254,9 @@ private Q_SLOTS:
         Media keyed = media.front();
         keyed.id = 42;
         QCOMPARE(QString::fromStdString(keyed.toText()), dumped(keyed.toJson()));
-        QCOMPARE(dumped(db->addText("medias", "{}")), dumped(Json(9)));
-        QCOMPARE(dumped(*db->get("medias", 9)), dumped(Json{{"id", 9}}));
+        const int64_t next = db->count("medias") + 1;
+        QCOMPARE(dumped(db->addText("medias", "{}")), dumped(Json(next)));
+        QCOMPARE(dumped(*db->get("medias", next)), dumped(Json{{"id", next}}));
         QVERIFY_THROWS_EXCEPTION(StoreError, db->addText("medias", "[1]"));
 
         // Many at once: runs of several records and single ones, keyed in order.
@@ -255,9 +265,9 @@ private Q_SLOTS:
             texts.push_back(
                 Media{{}, QString::number(i), QStringLiteral("Film"), {}, 1, 1, true, {}}.toText());
         db->addTexts("medias", texts);
-        QCOMPARE(db->count("medias"), int64_t(159));
+        QCOMPARE(db->count("medias"), next + 150);
         for (int i : {0, 63, 64, 127, 128, 149})
-            QCOMPARE(textField(*db->get("medias", 10 + i), "title"), QString::number(i));
+            QCOMPARE(textField(*db->get("medias", next + 1 + i), "title"), QString::number(i));
         // All or none, inside a group or not.
         texts = {Media{}.toText(), "not a record", Media{}.toText()};
         QVERIFY_THROWS_EXCEPTION(StoreError, db->addTexts("medias", texts));
@@ -265,7 +275,7 @@ private Q_SLOTS:
             db->add("medias", Media{}.toJson());
             db->addTexts("medias", texts);
         }));
-        QCOMPARE(db->count("medias"), int64_t(159));
+        QCOMPARE(db->count("medias"), next + 150);
     }
 
     void typedRecordsApplyDefaults() {
