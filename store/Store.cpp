@@ -131,6 +131,11 @@ QString Store::defaultPath() {
     return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite"));
 }
 
+QString Store::filePath() const {
+    const char* name = sqlite3_db_filename(m_db.handle(), "main");
+    return name ? QFile::decodeName(name) : QString();
+}
+
 int Store::schemaVersion() {
     return static_cast<int>(m_db.scalarInt("PRAGMA user_version"));
 }

@@ -76,6 +76,12 @@ public:
 
     // For figures computed in SQL (sums, counts, newest rows).
     SqliteDb& db() { return m_db; }
+    // The database file, for a second, read-only connection; empty when the
+    // database lives in memory.
+    QString filePath() const;
+    // True inside transaction(): writes made so far are not yet visible to
+    // another connection.
+    bool inGroup() const { return m_depth > 0; }
 
 Q_SIGNALS:
     void changed(const QSet<QString>& tables);

@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <future>
 
 namespace korivano {
 
@@ -493,6 +494,10 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         return std::nullopt;
     }
     try {
+        // The catalogue's identities are read on a connection of their own,
+        // on the other core, while the file is read and checked: for a large
+        // catalogue that reading costs as much as the file's.
+        std::future<QSet<QString>> catalogue = catalogueKeysAside();
         std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
         if (!records)
             return std::nullopt;
@@ -501,8 +506,17 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
 
         MediaImportSummary summary;
         summary.errors = std::move(valid.errors);
+        QSet<QString> known;
+        try {
+            known = catalogue.valid() ? catalogue.get() : catalogueKeys(m_context.store.db());
+        } catch (const StoreError& e) {
+            // The store's own connection reads the same, or fails for good.
+            diagnosticLog::write(QStringLiteral("Lecture du catalogue à part impossible : ") +
+                                 QString::fromUtf8(e.what()));
+            known = catalogueKeys(m_context.store.db());
+        }
         m_context.store.transaction([&] {
-            DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), catalogueKeys());
+            DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), std::move(known));
             summary.duplicates = kept.duplicates;
             // A few hundred at a time inside the one transaction, so that the
             // whole batch is never held as stored text at once.
@@ -548,17 +562,26 @@ std::optional<std::vector<ImportRecord>> MediaImport::readRecords(const QString&
     return rowsToRecords(sheet.rows);
 }
 
-// The identity of every media of the catalogue. Its three fields come out of
-// one json_extract per record as a small JSON array, read straight into the
-// key: this runs over the whole catalogue at each import, so no JSON document
-// is built per record.
-QSet<QString> MediaImport::catalogueKeys() {
+std::future<QSet<QString>> MediaImport::catalogueKeysAside() {
+    const QString file = m_context.store.filePath();
+    if (file.isEmpty() || m_context.store.inGroup())
+        return {};
+    return std::async(std::launch::async, [file] {
+        SqliteDb db(file, true);
+        return catalogueKeys(db);
+    });
+}
+
+// The identity of every media of the catalogue, read straight out of each
+// record's text: this runs over the whole catalogue at each import, so no
+// JSON document is built per record. A record out of the ordinary takes the
+// database's own reading of its three fields.
+QSet<QString> MediaImport::catalogueKeys(SqliteDb& db) {
     QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(m_context.store.count("medias")));
-    SqliteStatement st(m_context.store.db(), "SELECT id, data FROM medias");
+    keys.reserve(static_cast<qsizetype>(db.scalarInt("SELECT count(*) FROM medias")));
+    SqliteStatement st(db, "SELECT id, data FROM medias");
     SqliteStatement odd(
-        m_context.store.db(),
-        "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias WHERE id = ?");
+        db, "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias WHERE id = ?");
     StoredIdentity stored;
     while (st.step()) {
         if (stored.read(st.columnText(1))) {

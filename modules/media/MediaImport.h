@@ -2,10 +2,12 @@
 
 #include "core/AppContext.h"
 #include "modules/media/MediaImportRows.h"
+#include "store/Sqlite.h"
 
 #include <QSet>
 #include <QString>
 
+#include <future>
 #include <optional>
 
 namespace korivano {
@@ -43,7 +45,12 @@ public:
 
 private:
     std::optional<std::vector<ImportRecord>> readRecords(const QString& path, const QString& extension);
-    QSet<QString> catalogueKeys();
+    // The catalogue's identity keys, read through db.
+    static QSet<QString> catalogueKeys(SqliteDb& db);
+    // The same, read on another thread through a connection of its own; no
+    // future when the store cannot share what it holds (in memory, or inside
+    // a group not yet committed).
+    std::future<QSet<QString>> catalogueKeysAside();
     std::optional<MediaImportSummary> failed(const QString& logText);
 
     AppContext m_context;

@@ -223,6 +223,19 @@ private Q_SLOTS:
         QCOMPARE(stored(*f.store).last(), QStringLiteral("Le Roi Lion|Dessin Animé|Français|700|700|1|"));
     }
 
+    void uncommittedCatalogueCountsInsideAGroup() {
+        // Inside a group the media added so far are not yet visible to another
+        // connection: the import must still count them.
+        ScreenFixture f;
+        QVERIFY(writeFile(f.files.filePath("l.csv"), "Titre;Catégorie;Langue;Prix\nNouveau;Film;VF;700\n"));
+        f.store->transaction([&] {
+            f.store->add("medias", Media{{}, "Nouveau", "Film", "VF", 1, 1, true, {}}.toJson());
+            QVERIFY(MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
+        });
+        QCOMPARE(f.dialogs.lastText(), summary(0, 1, 0));
+        QCOMPARE(mediaCount(*f.store), 1);
+    }
+
     void catalogueRecordsReadAsStored() {
         // The identity of a stored media comes from its fields as stored: a
         // numeric title by its digits, a title escaped in the JSON text, a
