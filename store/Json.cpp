@@ -119,6 +119,13 @@ void appendJsonText(std::string& out, const QString& text) {
     out += '"';
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
+    // Plain ASCII, the bulk of any text here, is copied as it stands.
+    const size_t start = out.size();
+    out.resize(start + static_cast<size_t>(text.size()));
+    char* o = out.data() + start;
+    while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+        *o++ = static_cast<char>(*p++);
+    out.resize(static_cast<size_t>(o - out.data()));
     while (p != end) {
         char32_t c = *p++;
         if (c < 0x80) {

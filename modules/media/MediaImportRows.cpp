@@ -137,6 +137,25 @@ double parseImportNumber(const std::optional<ImportValue>& value) {
     if (value) {
         if (const double* number = std::get_if<double>(&*value))
             return std::isfinite(*number) ? *number : 0;
+        // The usual price, digits with dots between the thousands, reads as
+        // the whole number its digits make, without the general reading.
+        if (const QString* text = std::get_if<QString>(&*value); text && text->size() <= 20) {
+            double whole = 0;
+            int digits = 0;
+            bool plain = true;
+            for (const QChar c : *text) {
+                const char16_t u = c.unicode();
+                if (u >= u'0' && u <= u'9') {
+                    whole = whole * 10 + (u - u'0');
+                    ++digits;
+                } else if (u != u'.') {
+                    plain = false;
+                    break;
+                }
+            }
+            if (plain && digits <= 15)
+                return whole;
+        }
     }
     // Blanks and dots go, the first comma becomes the decimal point, and only
     // digits, that point and minus signs stay.

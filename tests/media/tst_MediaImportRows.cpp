@@ -256,6 +256,11 @@ private Q_SLOTS:
         QTest::newRow("-,5") << "-,5" << -0.5;
         QTest::newRow("exponent letters dropped") << "1e3" << 13.0;
         QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("lone dot") << "." << 0.0;
+        QTest::newRow("dots only between digits") << "1.2.3" << 123.0;
+        QTest::newRow("leading zeros") << "0012" << 12.0;
+        QTest::newRow("15 digits") << "999999999999999" << 999999999999999.0;
+        QTest::newRow("17 digits") << "12345678901234567" << 12345678901234567.0;
         QTest::newRow("too long for a double") << QString(400, u'9') << 0.0;
     }
     void readsNumbers() {
