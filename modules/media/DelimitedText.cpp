@@ -108,11 +108,14 @@ std::vector<ImportRecord> parseDelimitedText(const QString& input) {
 
     std::vector<SheetRow> rows;
     rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
+    size_t width = 1; // cells of the longest row so far: rows are mostly alike
     for (qsizetype from = 0; from <= text.size();) {
         const qsizetype feed = text.indexOf(u'\n', from);
         SheetRow& row = rows.emplace_back();
+        row.reserve(width);
         splitLine(lineAt(from, feed), delimiter,
                   [&row](QString&& cell) { row.emplace_back(std::move(cell)); });
+        width = std::max(width, row.size());
         if (feed < 0)
             break;
         from = feed + 1;
