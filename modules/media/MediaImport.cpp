@@ -21,6 +21,9 @@ namespace korivano {
 
 namespace {
 
+// Media written as stored text at a time during an import.
+constexpr size_t kTextRun = 1024;
+
 // The part of the file name after its last ".", lower-cased; the whole name when it has none.
 QString extensionOf(const QString& path) {
     const QString name = QFileInfo(path).fileName();
@@ -518,13 +521,24 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         m_context.store.transaction([&] {
             DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), std::move(known));
             summary.duplicates = kept.duplicates;
-            // A few hundred at a time inside the one transaction, so that the
-            // whole batch is never held as stored text at once.
-            std::vector<std::string> texts;
-            for (size_t i = 0; i < kept.retained.size(); i += 512) {
-                texts.clear();
-                for (size_t k = i; k < std::min(i + 512, kept.retained.size()); ++k)
-                    texts.push_back(kept.retained[k].toText());
+            // A thousand at a time inside the one transaction, so that the
+            // whole batch is never held as stored text at once; the other core
+            // writes the next thousand while these are stored.
+            const std::vector<Media>& media = kept.retained;
+            const auto textsFrom = [&media](size_t from) {
+                return std::async(std::launch::async, [&media, from] {
+                    std::vector<std::string> texts;
+                    texts.reserve(std::min(kTextRun, media.size() - from));
+                    for (size_t k = from; k < std::min(from + kTextRun, media.size()); ++k)
+                        texts.push_back(media[k].toText());
+                    return texts;
+                });
+            };
+            std::future<std::vector<std::string>> next = textsFrom(0);
+            for (size_t from = 0; from < media.size(); from += kTextRun) {
+                std::vector<std::string> texts = next.get();
+                if (from + kTextRun < media.size())
+                    next = textsFrom(from + kTextRun);
                 m_context.store.addTexts("medias", texts);
             }
             summary.added = static_cast<int>(kept.retained.size());
