@@ -519,29 +519,37 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
             known = catalogueKeys(m_context.store.db());
         }
         m_context.store.transaction([&] {
-            DuplicateFilter kept = filterDuplicateMedia(std::move(valid.media), std::move(known));
-            summary.duplicates = kept.duplicates;
-            // A thousand at a time inside the one transaction, so that the
-            // whole batch is never held as stored text at once; the other core
-            // writes the next thousand while these are stored.
-            const std::vector<Media>& media = kept.retained;
-            const auto textsFrom = [&media](size_t from) {
-                return std::async(std::launch::async, [&media, from] {
+            // A thousand media at a time inside the one transaction, so that
+            // the whole batch is never held as stored text at once. The other
+            // core sorts out the duplicates of the next thousand and writes
+            // their text while these are stored; one run at a time, so the
+            // identities seen so far pass safely from one run to the next.
+            std::vector<Media>& media = valid.media;
+            const auto runFrom = [&media, &known, &summary](size_t from) {
+                return std::async(std::launch::async, [&media, &known, &summary, from] {
+                    const size_t end = std::min(from + kTextRun, media.size());
+                    DuplicateFilter kept = filterDuplicateMedia(
+                        {std::make_move_iterator(media.begin() + static_cast<ptrdiff_t>(from)),
+                         std::make_move_iterator(media.begin() + static_cast<ptrdiff_t>(end))},
+                        known);
+                    summary.duplicates += kept.duplicates;
+                    if (end == media.size())
+                        known = {}; // let the identities go here rather than on the waiting thread
                     std::vector<std::string> texts;
-                    texts.reserve(std::min(kTextRun, media.size() - from));
-                    for (size_t k = from; k < std::min(from + kTextRun, media.size()); ++k)
-                        texts.push_back(media[k].toText());
+                    texts.reserve(kept.retained.size());
+                    for (const Media& m : kept.retained)
+                        texts.push_back(m.toText());
                     return texts;
                 });
             };
-            std::future<std::vector<std::string>> next = textsFrom(0);
+            std::future<std::vector<std::string>> next = runFrom(0);
             for (size_t from = 0; from < media.size(); from += kTextRun) {
                 std::vector<std::string> texts = next.get();
                 if (from + kTextRun < media.size())
-                    next = textsFrom(from + kTextRun);
+                    next = runFrom(from + kTextRun);
                 m_context.store.addTexts("medias", texts);
+                summary.added += static_cast<int>(texts.size());
             }
-            summary.added = static_cast<int>(kept.retained.size());
         });
         m_context.dialogs.showMessage(
             importSummaryMessage(summary.added, summary.duplicates, summary.errors));

@@ -231,7 +231,7 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
     return out;
 }
 
-DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString> known) {
+DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString>& known) {
     DuplicateFilter out;
     out.retained.reserve(media.size());
     known.reserve(known.size() + static_cast<qsizetype>(media.size()));

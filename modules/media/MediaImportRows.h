@@ -71,8 +71,9 @@ struct DuplicateFilter {
     int duplicates = 0;
 };
 // Keeps, in order, the media whose identity is neither among known (the
-// catalogue's keys) nor earlier in the list.
-DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString> known);
+// catalogue's keys) nor earlier in the list. The identities kept join known,
+// so that a long list can be filtered run by run.
+DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString>& known);
 
 // "Import terminé : …" then at most five error lines and the count of the others.
 QString importSummaryMessage(int added, int duplicates, const QStringList& errors);

@@ -334,15 +334,24 @@ private Q_SLOTS:
         // Case, accents and punctuation of title or language do not make a new
         // media; another category does; a media twice in the file is kept once.
         const QSet<QString> catalogue{QStringLiteral("le roi lion|Film|francais")};
-        const DuplicateFilter kept = filterDuplicateMedia(
-            {media("LE ROI-LION", "Film", "Français"), media("Le Roi Lion", "Dessin Animé", "Français"),
-             media("Le roi lion", "Film", "FRANCAIS "), media("Shrek", "Film", "Anglais"),
-             media("shrek!", "Film", "anglais"), media("Le Roi Lion", "Film", "Malagasy")},
-            catalogue);
-        QCOMPARE(describe(kept.retained),
-                 (QStringList{text("Le Roi Lion|Dessin Animé|Français|500|1000"),
-                              "Shrek|Film|Anglais|500|1000", "Le Roi Lion|Film|Malagasy|500|1000"}));
+        const std::vector<Media> list{
+            media("LE ROI-LION", "Film", "Français"),  media("Le Roi Lion", "Dessin Animé", "Français"),
+            media("Le roi lion", "Film", "FRANCAIS "), media("Shrek", "Film", "Anglais"),
+            media("shrek!", "Film", "anglais"),        media("Le Roi Lion", "Film", "Malagasy")};
+        const QStringList expected{text("Le Roi Lion|Dessin Animé|Français|500|1000"),
+                                   "Shrek|Film|Anglais|500|1000", "Le Roi Lion|Film|Malagasy|500|1000"};
+        QSet<QString> known = catalogue;
+        const DuplicateFilter kept = filterDuplicateMedia(list, known);
+        QCOMPARE(describe(kept.retained), expected);
         QCOMPARE(kept.duplicates, 3);
+        QCOMPARE(known.size(), 4);
+        // Run by run, the same: the second run knows what the first kept.
+        known = catalogue;
+        DuplicateFilter first = filterDuplicateMedia({list.begin(), list.begin() + 4}, known);
+        const DuplicateFilter second = filterDuplicateMedia({list.begin() + 4, list.end()}, known);
+        first.retained.insert(first.retained.end(), second.retained.begin(), second.retained.end());
+        QCOMPARE(describe(first.retained), expected);
+        QCOMPARE(first.duplicates + second.duplicates, 3);
     }
 
     void summaryMessage_data() {
