@@ -14,8 +14,11 @@
 #include <QFileInfo>
 
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <future>
+#include <mutex>
 
 namespace korivano {
 
@@ -23,6 +26,65 @@ namespace {
 
 // Media written as stored text at a time during an import.
 constexpr size_t kTextRun = 1024;
+
+// Runs of stored text handed from the thread that writes them to the thread
+// that stores them, at most a few runs ahead so that memory stays bounded.
+class TextRuns {
+public:
+    // Ends the writing, however the writing thread leaves.
+    class Finisher {
+    public:
+        explicit Finisher(TextRuns& runs)
+            : m_runs(runs) {}
+        ~Finisher() { m_runs.finish(); }
+        Finisher(const Finisher&) = delete;
+        Finisher& operator=(const Finisher&) = delete;
+
+    private:
+        TextRuns& m_runs;
+    };
+
+    // False once the storing thread has given up.
+    bool put(std::vector<std::string>&& run) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_runs.size() < kAhead || m_abandoned; });
+        if (m_abandoned)
+            return false;
+        m_runs.push_back(std::move(run));
+        m_changed.notify_all();
+        return true;
+    }
+    // The next run; nothing once the writing has ended and every run was taken.
+    std::optional<std::vector<std::string>> take() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_runs.empty() || m_finished; });
+        if (m_runs.empty())
+            return std::nullopt;
+        std::vector<std::string> run = std::move(m_runs.front());
+        m_runs.pop_front();
+        m_changed.notify_all();
+        return run;
+    }
+    void abandon() {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_changed.notify_all();
+    }
+
+private:
+    void finish() {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    static constexpr size_t kAhead = 4;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::vector<std::string>> m_runs;
+    bool m_finished = false;
+    bool m_abandoned = false;
+};
 
 // The part of the file name after its last ".", lower-cased; the whole name when it has none.
 QString extensionOf(const QString& path) {
@@ -520,36 +582,39 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         }
         m_context.store.transaction([&] {
             // A thousand media at a time inside the one transaction, so that
-            // the whole batch is never held as stored text at once. The other
-            // core sorts out the duplicates of the next thousand and writes
-            // their text while these are stored; one run at a time, so the
-            // identities seen so far pass safely from one run to the next.
+            // the whole batch is never held as stored text at once. A second
+            // thread sorts out the duplicates and writes the text of the runs
+            // ahead while this one stores them.
             std::vector<Media>& media = valid.media;
-            const auto runFrom = [&media, &known, &summary](size_t from) {
-                return std::async(std::launch::async, [&media, &known, &summary, from] {
-                    const size_t end = std::min(from + kTextRun, media.size());
+            TextRuns runs;
+            std::future<void> writer = std::async(std::launch::async, [&media, &known, &summary, &runs] {
+                const TextRuns::Finisher finisher(runs);
+                for (size_t from = 0; from < media.size(); from += kTextRun) {
+                    const auto begin = media.begin() + static_cast<ptrdiff_t>(from);
+                    const auto end =
+                        media.begin() + static_cast<ptrdiff_t>(std::min(from + kTextRun, media.size()));
                     DuplicateFilter kept = filterDuplicateMedia(
-                        {std::make_move_iterator(media.begin() + static_cast<ptrdiff_t>(from)),
-                         std::make_move_iterator(media.begin() + static_cast<ptrdiff_t>(end))},
-                        known);
+                        {std::make_move_iterator(begin), std::make_move_iterator(end)}, known);
                     summary.duplicates += kept.duplicates;
-                    if (end == media.size())
-                        known = {}; // let the identities go here rather than on the waiting thread
                     std::vector<std::string> texts;
                     texts.reserve(kept.retained.size());
                     for (const Media& m : kept.retained)
                         texts.push_back(m.toText());
-                    return texts;
-                });
-            };
-            std::future<std::vector<std::string>> next = runFrom(0);
-            for (size_t from = 0; from < media.size(); from += kTextRun) {
-                std::vector<std::string> texts = next.get();
-                if (from + kTextRun < media.size())
-                    next = runFrom(from + kTextRun);
-                m_context.store.addTexts("medias", texts);
-                summary.added += static_cast<int>(texts.size());
+                    if (!runs.put(std::move(texts)))
+                        return;
+                }
+                known = {}; // the identities go here rather than on the storing thread
+            });
+            try {
+                while (std::optional<std::vector<std::string>> texts = runs.take()) {
+                    m_context.store.addTexts("medias", *texts);
+                    summary.added += static_cast<int>(texts->size());
+                }
+            } catch (...) {
+                runs.abandon();
+                throw;
             }
+            writer.get(); // a failure of the writing thread fails the import
         });
         m_context.dialogs.showMessage(
             importSummaryMessage(summary.added, summary.duplicates, summary.errors));
