@@ -251,7 +251,8 @@ private Q_SLOTS:
             R"({"title":true,"category":"Clip","language":"Anglais"})",
             "{\"posterBase64\":\"a\\\"b\\\\\",\"x\":[1,{\"title\":\"Leurre\"}],\"language\":\"Anglais\","
             "\"category\":\"Film\",\"title\":1.5e3}",
-            " { \"title\" : \"Zoo \\ud83e\\udd81 Lion\" , \"category\" : \"Film\" , \"language\" : \"Anglais\" } ",
+            " { \"title\" : \"Zoo \\ud83e\\udd81 Lion\" , \"category\" : \"Film\" , \"language\" : "
+            "\"Anglais\" } ",
             R"({"ti\u0074le":"Faux titre","title":"Vrai titre","category":"Film","language":"Anglais"})",
         };
         for (const char* record : records) {
@@ -315,6 +316,26 @@ private Q_SLOTS:
         // The technical cause of a failure goes to the log.
         QCOMPARE(logText().size() > logged, message == kReadFailed);
         QCOMPARE(stored(*f.store), QStringList{"Avant|Film|fr|1|1|1|"});
+    }
+
+    void longListsAcrossRuns() {
+        // Thousands of rows go through in runs: a duplicate is found across
+        // runs, and a refusal deep in the list leaves nothing behind.
+        ScreenFixture f;
+        QByteArray list = "Titre;Catégorie;Langue;Prix\n";
+        for (int i = 0; i < 6000; ++i)
+            list += "Titre " + QByteArray::number(i % 5000) + ";Film;VF;700\n";
+        QVERIFY(writeFile(f.files.filePath("l.csv"), list));
+        f.store->db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON medias "
+                           "WHEN json_extract(NEW.data, '$.title') = 'Titre 4500' BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END");
+        QVERIFY(!MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
+        QCOMPARE(f.dialogs.texts(), QStringList{kReadFailed});
+        QCOMPARE(mediaCount(*f.store), 0);
+        f.store->db().exec("DROP TRIGGER refuse");
+        QVERIFY(MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
+        QCOMPARE(f.dialogs.lastText(), summary(5000, 1000, 0));
+        QCOMPARE(stored(*f.store).at(4999), QStringLiteral("Titre 4999|Film|VF|700|700|1|"));
     }
 
     void refusedBatchLeavesNoPart() {
