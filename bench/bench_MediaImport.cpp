@@ -1,6 +1,7 @@
 // The media-list import, from the file on disk through the one batch insertion,
 // into a catalogue that already holds 10,000 media: 10,000 rows from a CSV file
-// and from an XLSX workbook, and 100,000 rows from a workbook with its peak memory.
+// and from an XLSX workbook, and 100,000 rows from a workbook with its peak memory;
+// then the reading of the two workbooks alone.
 #include "core/Accounts.h"
 #include "core/AppContext.h"
 #include "core/DialogService.h"
@@ -8,6 +9,7 @@
 #include "host/Clock.h"
 #include "host/HostServices.h"
 #include "modules/media/MediaImport.h"
+#include "modules/media/XlsxReader.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +89,7 @@ struct World {
             sheet.push_back({"Titre importé " + std::to_string(i), kCategories[i % 3], kLanguages[i % 3],
                              300 + (i % 10) * 100, 1500});
         const nlohmann::json request{{"path", xlsxPath(rows).toStdString()},
-                                  {"sheets", nlohmann::json::array({sheet})}};
+                                     {"sheets", nlohmann::json::array({sheet})}};
         QProcess writer;
         writer.start(QStringLiteral(KORIVANO_XLSX_FIXTURE), {});
         writer.waitForStarted();
@@ -159,6 +161,42 @@ void BM_ImportXlsx100k(benchmark::State& state) {
     runImport(state, world().xlsxPath(100000), 100000);
 }
 BENCHMARK(BM_ImportXlsx100k)->Unit(benchmark::kMillisecond);
+
+// The workbook's reading alone, without the checks and the storing: the file's
+// bytes are in memory before the timing starts.
+void runRead(benchmark::State& state, const QString& path, int rows) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot open the workbook");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    double before = 0, peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        before = residentMb("VmRSS:");
+        resetPeak();
+        state.ResumeTiming();
+        const XlsxSheet sheet = readXlsxFirstSheet(bytes);
+        state.PauseTiming();
+        peak = residentMb("VmHWM:");
+        if (!sheet.ok() || sheet.rows.size() != static_cast<size_t>(rows) + 1)
+            state.SkipWithError(qPrintable(sheet.error.value_or(QStringLiteral("wrong row count"))));
+        state.ResumeTiming();
+    }
+    state.counters["rss_before_MB"] = before;
+    state.counters["peak_rss_MB"] = peak;
+}
+
+void BM_ReadXlsx10k(benchmark::State& state) {
+    runRead(state, world().xlsxPath(10000), 10000);
+}
+BENCHMARK(BM_ReadXlsx10k)->Unit(benchmark::kMillisecond);
+
+void BM_ReadXlsx100k(benchmark::State& state) {
+    runRead(state, world().xlsxPath(100000), 100000);
+}
+BENCHMARK(BM_ReadXlsx100k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
