@@ -1,5 +1,7 @@
 #include "modules/media/XlsxReader.h"
 
+#include "modules/media/XmlScanner.h"
+
 #include <quazip.h>
 #include <quazipfile.h>
 
@@ -28,6 +30,10 @@ struct XlsxFailure {
 [[noreturn]] void fail(const QString& text) {
     throw XlsxFailure{text};
 }
+
+// The scanner met something it does not fully understand: the part is read
+// again with QXmlStreamReader.
+struct ScanUnsure {};
 
 // Follows the XML lexically as it streams by, to stop a single token (a text, a
 // comment, a tag) from growing without end: the parser keeps each token whole
@@ -119,11 +125,14 @@ private:
 // beyond its own.
 class CappedEntry final : public QIODevice {
 public:
-    CappedEntry(QuaZipFile& entry, std::int64_t& used, std::int64_t budget, std::int64_t maxToken)
+    // watchTokens is false for a reader that bounds its tokens itself.
+    CappedEntry(QuaZipFile& entry, std::int64_t& used, std::int64_t budget, std::int64_t maxToken,
+                bool watchTokens = true)
         : m_entry(entry)
         , m_used(used)
         , m_budget(budget)
-        , m_watch(maxToken) {
+        , m_watch(maxToken)
+        , m_watchTokens(watchTokens) {
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return true; }
@@ -145,7 +154,7 @@ protected:
             m_overBudget = true;
             return -1;
         }
-        if (!m_watch.feed(data, n)) {
+        if (m_watchTokens && !m_watch.feed(data, n)) {
             m_refusedToken = true;
             return -1;
         }
@@ -158,6 +167,7 @@ private:
     std::int64_t& m_used;
     std::int64_t m_budget;
     TokenWatch m_watch;
+    bool m_watchTokens;
     bool m_overBudget = false;
     bool m_broken = false;
     bool m_refusedToken = false;
@@ -289,6 +299,36 @@ public:
             fail(QStringLiteral("part %1 is damaged (error %2)").arg(part).arg(entry.getZipError()));
     }
 
+    // Runs scan over the XML of a part with the scanner. False when the scanner
+    // was unsure of the part or the reading failed in any way (a limit, a damaged
+    // entry, a fault in the content): the caller then reads the part again with
+    // stream, whose parser decides what is read and what is refused.
+    template <typename F> bool scan(const QString& part, std::int64_t partBudget, F&& scan) {
+        if (!has(part))
+            return false;
+        QuaZipFile entry(&m_zip);
+        if (!entry.open(QIODevice::ReadOnly))
+            return false;
+        std::int64_t partUsed = 0;
+        const std::int64_t budget = std::min(partBudget, m_limits.maxExpandedBytes - m_used);
+        CappedEntry device(entry, partUsed, budget, m_limits.maxTokenBytes, false);
+        XmlScanner xml(device, m_limits.maxTokenBytes);
+        try {
+            scan(xml);
+        } catch (const ScanUnsure&) {
+            return false;
+        } catch (const XlsxFailure&) {
+            return false;
+        }
+        if (device.overBudget() || device.broken())
+            return false;
+        entry.close();
+        if (entry.getZipError() != UNZ_OK)
+            return false;
+        m_used += partUsed;
+        return true;
+    }
+
     QHash<QString, Relationship> relationships(const QString& sourcePart) {
         QHash<QString, Relationship> out;
         const QString rels = sourcePart.isEmpty() ? QStringLiteral("_rels/.rels") : relsPartOf(sourcePart);
@@ -339,6 +379,115 @@ QString stringItemText(QXmlStreamReader& xml) {
     return text;
 }
 
+XmlScanner::Token step(XmlScanner& xml) {
+    const XmlScanner::Token token = xml.next();
+    if (token == XmlScanner::Token::Unsure)
+        throw ScanUnsure{};
+    return token;
+}
+
+// What readElementText(IncludeChildElements) does, on the scanner: the texts
+// up to the end of the current element, those of its children included.
+template <typename Sink> void scanElementText(XmlScanner& xml, Sink&& sink) {
+    for (int depth = 1;;) {
+        switch (step(xml)) {
+        case XmlScanner::Token::StartElement:
+            ++depth;
+            break;
+        case XmlScanner::Token::EndElement:
+            if (--depth == 0)
+                return;
+            break;
+        case XmlScanner::Token::Characters:
+            sink();
+            break;
+        default:
+            throw ScanUnsure{};
+        }
+    }
+}
+
+// What skipCurrentElement does, on the scanner.
+void scanPastElement(XmlScanner& xml) {
+    scanElementText(xml, [] {});
+}
+
+// stringItemText on the scanner; element is the local name of the item.
+QString scanStringItem(XmlScanner& xml, std::string_view element) {
+    QString text;
+    for (;;) {
+        switch (step(xml)) {
+        case XmlScanner::Token::StartElement:
+            if (xml.name() == "t")
+                scanElementText(xml, [&] { xml.appendText(text); });
+            else if (xml.name() == "rPh" || xml.name() == "phoneticPr")
+                scanPastElement(xml);
+            break;
+        case XmlScanner::Token::EndElement:
+            if (xml.name() == element)
+                return text;
+            break;
+        case XmlScanner::Token::Characters:
+            break;
+        default:
+            throw ScanUnsure{};
+        }
+    }
+}
+
+// The text of a <v>: kept as bytes while it is plain ASCII (a number, an
+// index), so that most values never become a QString.
+class ValueText {
+public:
+    void clear() {
+        m_bytes.clear();
+        m_plain = true;
+        m_text.clear();
+    }
+    void add(const XmlScanner& xml) {
+        if (m_plain && xml.textIsPlain()) {
+            m_bytes.append(xml.rawText());
+            return;
+        }
+        if (m_plain) {
+            m_text = QString::fromLatin1(m_bytes.data(), static_cast<qsizetype>(m_bytes.size()));
+            m_plain = false;
+        }
+        xml.appendText(m_text);
+    }
+    bool plain() const { return m_plain; }
+    std::string_view bytes() const { return m_bytes; }
+    QString text() const {
+        return m_plain ? QString::fromLatin1(m_bytes.data(), static_cast<qsizetype>(m_bytes.size())) : m_text;
+    }
+
+private:
+    std::string m_bytes;
+    bool m_plain = true;
+    QString m_text;
+};
+
+// The value of a run of ASCII digits of at most nine, the way toLongLong reads
+// it; nothing for anything else, which goes through toLongLong itself.
+std::optional<int> shortDigits(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : bytes) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Attribute bytes as UTF-16 for the readers of references and row numbers,
+// which then read exactly what they read from the XML parser.
+template <typename F> auto withText(std::string_view bytes, F&& read) {
+    const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return read(QStringView(text));
+}
+
 // The t attribute of a cell; a number when absent or unknown.
 enum class CellType { Number, SharedString, InlineString, Boolean, Text };
 
@@ -350,6 +499,19 @@ CellType cellType(QStringView t) {
     if (t == u"b")
         return CellType::Boolean;
     if (t == u"str" || t == u"e" || t == u"d")
+        return CellType::Text; // formula text, error code, date as text
+    return CellType::Number;
+}
+
+// The same on the scanner's bytes.
+CellType cellType(std::string_view t) {
+    if (t == "s")
+        return CellType::SharedString;
+    if (t == "inlineStr")
+        return CellType::InlineString;
+    if (t == "b")
+        return CellType::Boolean;
+    if (t == "str" || t == "e" || t == "d")
         return CellType::Text; // formula text, error code, date as text
     return CellType::Number;
 }
@@ -417,28 +579,154 @@ private:
         if (type == CellType::InlineString) {
             if (hasInline)
                 cell = inlineText;
-        } else if (!hasValue) {
-            // A styled cell without a value is an empty cell.
-        } else if (type == CellType::SharedString) {
-            bool ok = false;
-            const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
-            if (!ok || index < 0 || index >= static_cast<qint64>(m_shared.size()))
-                fail(QStringLiteral("shared string %1 out of range").arg(value.left(20)));
-            cell = m_shared[static_cast<size_t>(index)];
-        } else if (type == CellType::Boolean) {
-            cell = QString(value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        } else if (type == CellType::Text) {
-            cell = value;
-        } else {
-            if (const std::optional<double> n = cellNumber(value))
-                cell = *n;
-            else if (!value.trimmed().isEmpty())
-                cell = value;
+        } else if (hasValue) {
+            cell = valueCell(type, value);
+        }
+        // A styled cell without a value is an empty cell.
+        if (!std::holds_alternative<std::monostate>(cell))
+            place(row, column, std::move(cell));
+    }
+
+    // The same on the scanner: the start of the cell is the current token.
+    void readCell(XmlScanner& xml) {
+        const XmlScanner::Attribute ref = xml.attribute("r");
+        const XmlScanner::Attribute t = xml.attribute("t");
+        if (!ref.plain || !t.plain)
+            throw ScanUnsure{};
+        const CellType type = cellType(t.value);
+        int row = m_row < 0 ? 0 : m_row;
+        int column = m_column + 1;
+        if (!ref.value.empty())
+            scanReference(ref.value, column, row);
+        if (column >= kMaxColumns)
+            fail(QStringLiteral("cell beyond the last column"));
+        m_row = row;
+        m_column = column;
+
+        m_value.clear();
+        bool hasValue = false;
+        QString inlineText;
+        bool hasInline = false;
+        for (;;) {
+            const XmlScanner::Token token = step(xml);
+            if (token == XmlScanner::Token::EndElement && xml.name() == "c")
+                break;
+            if (token == XmlScanner::Token::EndDocument)
+                throw ScanUnsure{};
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            if (xml.name() == "v") {
+                m_value.clear();
+                scanElementText(xml, [&] { m_value.add(xml); });
+                hasValue = true;
+            } else if (xml.name() == "is") {
+                inlineText = scanStringItem(xml, "is");
+                hasInline = true;
+            } else {
+                scanPastElement(xml);
+            }
+        }
+
+        SheetCell cell;
+        if (type == CellType::InlineString) {
+            if (hasInline)
+                cell = std::move(inlineText);
+        } else if (hasValue) {
+            cell = scannedValueCell(type);
         }
         if (!std::holds_alternative<std::monostate>(cell))
             place(row, column, std::move(cell));
     }
 
+    // What a <v> holds, by the cell's type.
+    SheetCell valueCell(CellType type, const QString& value) const {
+        if (type == CellType::SharedString) {
+            bool ok = false;
+            const qint64 index = QStringView(value).trimmed().toLongLong(&ok);
+            if (!ok || index < 0 || index >= static_cast<qint64>(m_shared.size()))
+                fail(QStringLiteral("shared string %1 out of range").arg(value.left(20)));
+            return m_shared[static_cast<size_t>(index)];
+        }
+        if (type == CellType::Boolean)
+            return QString(value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        if (type == CellType::Text)
+            return value;
+        if (const std::optional<double> n = cellNumber(value))
+            return *n;
+        if (!value.trimmed().isEmpty())
+            return value;
+        return {};
+    }
+
+    // valueCell for the scanned <v>, with the common plain cases read from the
+    // bytes: a shared string's index in digits, a number in plain decimals.
+    SheetCell scannedValueCell(CellType type) const {
+        if (m_value.plain()) {
+            const std::string_view bytes = m_value.bytes();
+            if (type == CellType::SharedString) {
+                if (const std::optional<int> index = shortDigits(bytes)) {
+                    if (static_cast<size_t>(*index) >= m_shared.size())
+                        fail(QStringLiteral("shared string out of range"));
+                    return m_shared[static_cast<size_t>(*index)];
+                }
+            } else if (type == CellType::Number && !bytes.empty() && bytes.size() <= 32 &&
+                       bytes.find_first_not_of("0123456789.-eE") == std::string_view::npos) {
+                // As cellNumber reads such a text.
+                double value = 0;
+                const auto [end, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+                if (ec == std::errc() && end == bytes.data() + bytes.size())
+                    return value;
+            }
+        }
+        return valueCell(type, m_value.text());
+    }
+
+    // parseReference on the bytes of r: the common "BC12" read directly, any
+    // other form by parseReference itself.
+    static void scanReference(std::string_view ref, int& column, int& row) {
+        std::size_t i = 0;
+        int col = 0;
+        while (i < ref.size() && i < 3 && ref[i] >= 'A' && ref[i] <= 'Z')
+            col = col * 26 + (ref[i++] - 'A' + 1);
+        const std::optional<int> r = shortDigits(ref.substr(i));
+        if (i > 0 && r && ref.size() - i <= 7 && col <= kMaxColumns && *r >= 1 && *r <= kMaxRows) {
+            column = col - 1;
+            row = *r - 1;
+            return;
+        }
+        withText(ref, [&](QStringView text) {
+            parseReference(text, column, row);
+            return 0;
+        });
+    }
+
+public:
+    // SheetBuilder::read on the scanner.
+    void read(XmlScanner& xml) {
+        for (;;) {
+            const XmlScanner::Token token = step(xml);
+            if (token == XmlScanner::Token::EndDocument)
+                return;
+            if (token != XmlScanner::Token::StartElement)
+                continue;
+            if (xml.name() == "row") {
+                const XmlScanner::Attribute r = xml.attribute("r");
+                if (!r.plain)
+                    throw ScanUnsure{};
+                if (r.value.empty())
+                    m_row = m_row + 1;
+                else if (const std::optional<int> n = shortDigits(r.value); n && *n >= 1 && *n <= kMaxRows)
+                    m_row = *n - 1;
+                else
+                    m_row = withText(r.value, [](QStringView text) { return parseRowNumber(text); });
+                m_column = -1;
+            } else if (xml.name() == "c") {
+                readCell(xml);
+            }
+        }
+    }
+
+private:
     void place(int row, int column, SheetCell&& cell) {
         if (static_cast<size_t>(row) >= m_rows.size()) {
             m_cells += static_cast<std::int64_t>(row) + 1 - static_cast<std::int64_t>(m_rows.size());
@@ -449,8 +737,15 @@ private:
         if (static_cast<size_t>(column) >= cells.size()) {
             m_cells += static_cast<std::int64_t>(column) + 1 - static_cast<std::int64_t>(cells.size());
             checkCells();
+            // A row is most often as wide as the one before: one allocation rather
+            // than one per doubling. That width was counted, so the room stays bounded.
+            if (cells.empty() && m_lastRow != row && m_lastRow >= 0 &&
+                static_cast<size_t>(m_lastRow) < m_rows.size())
+                cells.reserve(
+                    std::max(static_cast<size_t>(column) + 1, m_rows[static_cast<size_t>(m_lastRow)].size()));
             cells.resize(static_cast<size_t>(column) + 1);
         }
+        m_lastRow = row;
         cells[static_cast<size_t>(column)] = std::move(cell);
     }
 
@@ -465,10 +760,20 @@ private:
     std::int64_t m_cells = 0; // rows and cells of the grid, gaps included
     int m_row = -1;
     int m_column = -1;
+    ValueText m_value;  // of the cell being scanned
+    int m_lastRow = -1; // where the last cell was placed
 };
 
 std::vector<QString> readSharedStrings(Package& package, const QString& part) {
     std::vector<QString> strings;
+    const bool scanned = package.scan(part, package.limits().maxSharedStringBytes, [&](XmlScanner& xml) {
+        for (XmlScanner::Token token; (token = step(xml)) != XmlScanner::Token::EndDocument;)
+            if (token == XmlScanner::Token::StartElement && xml.name() == "si")
+                strings.push_back(scanStringItem(xml, "si"));
+    });
+    if (scanned)
+        return strings;
+    std::vector<QString>().swap(strings);
     package.stream(part, package.limits().maxSharedStringBytes, [&](QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
             xml.readNext();
@@ -527,8 +832,15 @@ XlsxSheet readXlsxFirstSheet(const QByteArray& bytes, const XlsxLimits& limits) 
             if (typeIs(r.type, u"sharedStrings") && package.has(r.target))
                 shared = readSharedStrings(package, r.target);
 
-        SheetBuilder builder(sheet.rows, shared, limits.maxGridCells);
-        package.stream(worksheet, limits.maxExpandedBytes, [&](QXmlStreamReader& xml) { builder.read(xml); });
+        const bool scanned = package.scan(worksheet, limits.maxExpandedBytes, [&](XmlScanner& xml) {
+            SheetBuilder(sheet.rows, shared, limits.maxGridCells).read(xml);
+        });
+        if (!scanned) {
+            std::vector<SheetRow>().swap(sheet.rows);
+            SheetBuilder builder(sheet.rows, shared, limits.maxGridCells);
+            package.stream(worksheet, limits.maxExpandedBytes,
+                           [&](QXmlStreamReader& xml) { builder.read(xml); });
+        }
     } catch (const XlsxFailure& e) {
         sheet.rows.clear();
         sheet.rows.shrink_to_fit();

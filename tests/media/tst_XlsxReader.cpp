@@ -53,6 +53,23 @@ bool writeOneSheetPackage(const QString& path, const std::function<void(QIODevic
                     level);
 }
 
+const char* kWorkbookRelsWithStrings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+    "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"/xl/worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+    "Target=\"sharedStrings.xml\"/></Relationships>";
+
+// A hand-made package with a sheet and its shared strings.
+bool writeSheetAndStrings(const QString& path, const QByteArray& sheet, const QByteArray& strings) {
+    return writeZip(path, {{"_rels/.rels", fixed(kRootRels)},
+                           {"xl/workbook.xml", fixed(kWorkbook)},
+                           {"xl/_rels/workbook.xml.rels", fixed(kWorkbookRelsWithStrings)},
+                           {"xl/worksheets/sheet1.xml", [&](QIODevice& d) { d.write(sheet); }},
+                           {"xl/sharedStrings.xml", [&](QIODevice& d) { d.write(strings); }}});
+}
+
 const QByteArray kSheetHead =
     R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
 const QByteArray kSheetTail = "</sheetData></worksheet>";
@@ -289,6 +306,100 @@ private Q_SLOTS:
         QVERIFY2(sheet.error->contains(reasons.value(QTest::currentDataTag(), "?")),
                  qPrintable(*sheet.error));
         QVERIFY(sheet.rows.empty());
+    }
+
+    // Constructs the fast scanner reads itself, and those it leaves to the XML
+    // parser (a comment, CDATA, a reference to resolve in an attribute, malformed
+    // markup): the grid, or the refusal, is the same either way.
+    void constructs_data() {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("strings");
+        QTest::addColumn<QStringList>("grid");
+        QTest::addColumn<QString>("error");
+        const QByteArray sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+                               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+        const QByteArray sharedPair =
+            kSheetHead + "<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v> 1 </v></c></row>" + kSheetTail;
+        const auto row = [](const QByteArray& cells) {
+            return kSheetHead + "<row>" + cells + "</row>" + kSheetTail;
+        };
+
+        QTest::newRow("references in an inline string")
+            << row("<c t=\"inlineStr\"><is><t>Tom &amp; Jerry &#233;&#xE9; &lt;3&gt; "
+                   "&quot;&apos;</t></is></c>")
+            << QByteArray() << QStringList{QString::fromUtf8("Tom & Jerry éé <3> \"'")} << QString();
+        QTest::newRow("rich runs with phonetic hints")
+            << sharedPair
+            << sst + "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Le Roi </t></r><r><t>Lion</t></r>"
+                     "<rPh sb=\"0\" eb=\"1\"><t>ruby</t></rPh><phoneticPr fontId=\"1\"/></si>"
+                     "<si><t xml:space=\"preserve\"> x &amp; y </t></si></sst>"
+            << QStringList{"Le Roi Lion| x & y "} << QString();
+        QTest::newRow("line breaks in a text")
+            << row("<c t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c><c t=\"str\"><v>&#13;</v></c>")
+            << QByteArray() << QStringList{"a\nb\nc|\r"} << QString();
+        QTest::newRow("self-closing rows and cells")
+            << kSheetHead +
+                   "<row r=\"1\"/><row r=\"2\" spans=\"1:4\"><c r=\"A2\" s=\"1\"/><c r=\"C2\"><v>3</v></c><c "
+                   "r=\"D2\" t=\"s\"/></row>" +
+                   kSheetTail
+            << QByteArray() << QStringList{"", "~|~|#3"} << QString();
+        QTest::newRow("prefixed elements")
+            << QByteArray(
+                   "<?xml version=\"1.0\"?><x:worksheet "
+                   "xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<x:sheetData><x:row r=\"1\"><x:c r=\"B1\" "
+                   "t=\"inlineStr\"><x:is><x:t>a</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>")
+            << QByteArray() << QStringList{"~|a"} << QString();
+        QTest::newRow("Excel's markup compatibility")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                          "\r\n"
+                          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                          "mc:Ignorable=\"x14ac\" "
+                          "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\">"
+                          "<sheetData><row r=\"1\" spans=\"1:1\" x14ac:dyDescent=\"0.25\"><c "
+                          "r=\"A1\"><v>42</v></c></row></sheetData>"
+                          "<extLst><ext uri=\"{1}\" "
+                          "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/"
+                          "main\"><x14:id>1</x14:id></ext></extLst></worksheet>")
+            << QByteArray() << QStringList{"#42"} << QString();
+        QTest::newRow("comment in the sheet data")
+            << row("<!-- total --><c><v>1</v></c>") << QByteArray() << QStringList{"#1"} << QString();
+        QTest::newRow("CDATA in an inline string")
+            << row("<c t=\"inlineStr\"><is><t><![CDATA[<b>&]]></t></is></c>") << QByteArray()
+            << QStringList{"<b>&"} << QString();
+        QTest::newRow("reference to resolve in a cell reference")
+            << row("<c r=\"B&#x31;\"><v>2</v></c>") << QByteArray() << QStringList{"~|#2"} << QString();
+        QTest::newRow("comment in the shared strings")
+            << sharedPair << sst + "<si><t>a</t></si><!-- x --><si><t>b</t></si></sst>" << QStringList{"a|b"}
+            << QString();
+        QTest::newRow("undeclared prefix")
+            << row("<x:c><v>1</v></x:c>") << QByteArray() << QStringList{} << "malformed XML";
+        QTest::newRow("unknown entity") << row("<c t=\"inlineStr\"><is><t>&nbsp;</t></is></c>")
+                                        << QByteArray() << QStringList{} << "malformed XML";
+        QTest::newRow("malformed shared strings")
+            << sharedPair << sst + "<si><t>a</t></si><si><t>b</x></si></sst>" << QStringList{}
+            << "malformed XML";
+        QTest::newRow("cut short") << kSheetHead + "<row><c><v>1</v></c></row>" << QByteArray()
+                                   << QStringList{} << "malformed XML";
+    }
+    void constructs() {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, strings);
+        QFETCH(QStringList, grid);
+        QFETCH(QString, error);
+        const QString file = path("construct.xlsx");
+        QFile::remove(file);
+        QVERIFY(strings.isEmpty() ? writeOneSheetPackage(file, [&](QIODevice& d) { d.write(sheet); })
+                                  : writeSheetAndStrings(file, sheet, strings));
+        const XlsxSheet read = readXlsxFirstSheet(readBytes(file));
+        if (error.isEmpty()) {
+            QVERIFY2(read.ok(), qPrintable(read.error.value_or(QString())));
+            QCOMPARE(describe(read.rows), grid);
+        } else {
+            QVERIFY(!read.ok() && read.rows.empty());
+            QVERIFY2(read.error->contains(error), qPrintable(*read.error));
+        }
     }
 
     void expansionLimit() {
