@@ -39,7 +39,11 @@ struct ScanUnsure {};
 // comment, a tag) from growing without end: the parser keeps each token whole
 // in memory, so one endless text would fill memory long before the workbook's
 // expansion limit. Package parts never carry a document type declaration, and
-// entity tricks live there, so one is refused outright.
+// entity tricks live there, so one is refused outright. The parser also keeps
+// every open element (a few hundred bytes each) and compares each attribute of
+// a tag with all the others: a few kilobytes that inflate to millions of nested
+// elements, or to one tag of millions of attributes, would take gigabytes or
+// hours, so both are bounded far beyond what any spreadsheet part uses.
 class TokenWatch {
 public:
     explicit TokenWatch(std::int64_t maxToken)
@@ -56,11 +60,17 @@ public:
                     m_state = State::Tag;
                     m_length = 1;
                     m_tagLength = 0;
+                    m_closing = false;
+                    m_bang = false;
+                    m_attributes = 0;
                 }
                 break;
             case State::Tag:
                 ++m_tagLength;
-                if (m_tagLength == 1 && c == '?') {
+                if (m_tagLength == 1 && (c == '/' || c == '!')) {
+                    m_closing = c == '/';
+                    m_bang = c == '!';
+                } else if (m_tagLength == 1 && c == '?') {
                     m_state = State::Instruction;
                 } else if (m_tagLength == 2 && (m_recent & 0xFFFF) == tail("!D")) {
                     return false;
@@ -71,8 +81,11 @@ public:
                 } else if (c == '"' || c == '\'') {
                     m_state = State::Quoted;
                     m_quote = c;
+                } else if (c == '=' && ++m_attributes > kMaxAttributes) {
+                    return false;
                 } else if (c == '>') {
-                    ended();
+                    if (!tagEnded())
+                        return false;
                 }
                 break;
             case State::Quoted:
@@ -111,9 +124,29 @@ private:
         m_state = State::Text;
         m_length = 0;
     }
+    // An element opens or closes at the end of its tag ("<!..." ones are comments,
+    // CDATA or refused above).
+    bool tagEnded() {
+        const bool selfClosing = ((m_recent >> 8) & 0xFF) == '/';
+        if (m_closing) {
+            if (m_depth > 0)
+                --m_depth;
+        } else if (!selfClosing && !m_bang && ++m_depth > kMaxDepth) {
+            return false;
+        }
+        ended();
+        return true;
+    }
+
+    static constexpr std::int64_t kMaxDepth = 4096;
+    static constexpr std::int64_t kMaxAttributes = 4096;
 
     std::int64_t m_maxToken;
     State m_state = State::Text;
+    bool m_closing = false;        // the tag under way is an end tag
+    bool m_bang = false;           // the tag under way starts with "<!"
+    std::int64_t m_attributes = 0; // of the tag under way
+    std::int64_t m_depth = 0;      // elements open
     unsigned char m_quote = 0;
     std::uint64_t m_recent = 0; // the last eight bytes
     std::int64_t m_length = 0;  // bytes of the token under way
@@ -289,7 +322,8 @@ public:
         if (device.overBudget())
             fail(QStringLiteral("part %1 expands beyond the limit").arg(part));
         if (device.refusedToken())
-            fail(QStringLiteral("part %1 holds a document type or an endless XML token").arg(part));
+            fail(QStringLiteral("part %1 holds a document type, an endless XML token or markup beyond bounds")
+                     .arg(part));
         if (device.broken())
             fail(QStringLiteral("part %1 is damaged (error %2)").arg(part).arg(entry.getZipError()));
         if (xml.hasError())

@@ -11,6 +11,9 @@ namespace korivano {
 
 namespace {
 
+constexpr std::size_t kMaxDepth = 256;
+constexpr std::size_t kMaxAttributes = 64;
+
 enum ByteClass : std::uint8_t {
     Plain,     // ASCII that stands for itself
     Amp,       // a reference starts
@@ -548,6 +551,8 @@ XmlScanner::Token XmlScanner::startTag() {
                 return Token::Unsure;
             }
         }
+        if (m_attributes.size() == kMaxAttributes)
+            return Token::Unsure;
         m_attributes.push_back({name,
                                 std::string_view(quote + 1, static_cast<std::size_t>(close - quote - 1)),
                                 attributeColon ? static_cast<std::size_t>(attributeColon - q) : 0, plain});
@@ -555,6 +560,10 @@ XmlScanner::Token XmlScanner::startTag() {
         p = close + 1;
     }
     if (static_cast<std::int64_t>(p - begin) > m_maxToken)
+        return Token::Unsure;
+    // Spreadsheet parts nest a few levels and carry a few attributes; past these
+    // bounds the scanner's work and memory would grow with the markup.
+    if (m_depth >= kMaxDepth)
         return Token::Unsure;
     if (m_rootSeen && m_depth == 0)
         return Token::Unsure; // a second root

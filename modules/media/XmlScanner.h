@@ -17,9 +17,10 @@ namespace korivano {
 // namespace prefixes that are declared, the five predefined entities and
 // character references, UTF-8. On anything else (a comment, a CDATA section, a
 // processing instruction or document type, other encodings, markup that is not
-// well formed, a token longer than maxToken) it answers Unsure and the caller
-// reads the part with QXmlStreamReader instead, so that what is read and what is
-// refused stay exactly what that parser decides.
+// well formed, a token longer than maxToken, nesting or attributes beyond what
+// spreadsheet parts use) it answers Unsure and the caller reads the part with
+// QXmlStreamReader instead, so that what is read and what is refused stay
+// exactly what that parser decides.
 //
 // The bytes held are those of the token under way and of one chunk: a token
 // longer than maxToken makes the scanner unsure rather than growing.

@@ -402,6 +402,43 @@ private Q_SLOTS:
         }
     }
 
+    void markupBeyondBounds_data() {
+        QTest::addColumn<QByteArray>("cells");
+        QTest::addColumn<bool>("refused");
+        // Nesting: each open element costs the parser a few hundred bytes, so a few
+        // kilobytes inflating to millions of them would take gigabytes.
+        const auto nested = [](int depth) {
+            return "<row><c t=\"inlineStr\"><is>" + QByteArray("<x>").repeated(depth) + "<t>a</t>" +
+                   QByteArray("</x>").repeated(depth) + "</is></c></row>";
+        };
+        // Attributes: the parser compares each with all the others of its tag.
+        const auto attributes = [](int count) {
+            QByteArray row = "<row";
+            for (int i = 0; i < count; ++i)
+                row += " a" + QByteArray::number(i) + "=\"\"";
+            return row + "><c><v>1</v></c></row>";
+        };
+        QTest::newRow("nested deep, as far as allowed") << nested(4000) << false;
+        QTest::newRow("nested beyond bounds") << nested(100000) << true;
+        QTest::newRow("many attributes, as many as allowed") << attributes(4000) << false;
+        QTest::newRow("attributes beyond bounds") << attributes(100000) << true;
+    }
+    void markupBeyondBounds() {
+        QFETCH(QByteArray, cells);
+        QFETCH(bool, refused);
+        const QString file = path("bounds.xlsx");
+        QFile::remove(file);
+        QVERIFY(writeOneSheetPackage(file, [&](QIODevice& d) { d.write(kSheetHead + cells + kSheetTail); }));
+        const XlsxSheet sheet = readXlsxFirstSheet(readBytes(file));
+        if (refused) {
+            QVERIFY(!sheet.ok() && sheet.rows.empty());
+            QVERIFY2(sheet.error->contains("beyond bounds"), qPrintable(*sheet.error));
+        } else {
+            QVERIFY2(sheet.ok(), qPrintable(sheet.error.value_or(QString())));
+            QCOMPARE(sheet.rows.size(), size_t(1));
+        }
+    }
+
     void expansionLimit() {
         // Many small rows: nothing endless, but more bytes than the workbook may expand to.
         QVERIFY(writeOneSheetPackage(path("rows.xlsx"), [](QIODevice& d) {

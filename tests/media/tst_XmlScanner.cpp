@@ -146,6 +146,14 @@ private Q_SLOTS:
         QTest::newRow("other encoding")
             << QByteArray(R"(<?xml version="1.0" encoding="ISO-8859-1"?><a/>)") << false;
         QTest::newRow("non-ASCII name") << QByteArray("<a><é>x</é></a>") << false;
+        QTest::newRow("deep nesting")
+            << QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300) << false;
+        QTest::newRow("many attributes") << [] {
+            QByteArray tag = "<a";
+            for (int i = 0; i < 100; ++i)
+                tag += " b" + QByteArray::number(i) + "='1'";
+            return tag + "/>";
+        }() << false;
         QTest::newRow("two prefixes for one attribute")
             << QByteArray(R"(<a xmlns:p="u" xmlns:q="v" p:x="1" q:x="2"/>)") << false;
 
