@@ -22,6 +22,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -172,17 +173,26 @@ void runRead(benchmark::State& state, const QString& path, int rows) {
         return;
     }
     const QByteArray bytes = file.readAll();
-    double before = 0, peak = 0;
+    // The peak from one untimed reading, after what earlier runs freed went back,
+    // so that it shows this reading's own memory; the timed ones run on a warm
+    // heap, as the import's reading does.
+    malloc_trim(0);
+    const double before = residentMb("VmRSS:");
+    resetPeak();
+    double peak = 0;
+    {
+        const XlsxSheet sheet = readXlsxFirstSheet(bytes);
+        peak = residentMb("VmHWM:");
+        if (!sheet.ok() || sheet.rows.size() != static_cast<size_t>(rows) + 1) {
+            state.SkipWithError(qPrintable(sheet.error.value_or(QStringLiteral("wrong row count"))));
+            return;
+        }
+    }
     for (auto _ : state) {
-        state.PauseTiming();
-        before = residentMb("VmRSS:");
-        resetPeak();
-        state.ResumeTiming();
         auto sheet = std::make_unique<XlsxSheet>(readXlsxFirstSheet(bytes));
         state.PauseTiming();
-        peak = residentMb("VmHWM:");
-        if (!sheet->ok() || sheet->rows.size() != static_cast<size_t>(rows) + 1)
-            state.SkipWithError(qPrintable(sheet->error.value_or(QStringLiteral("wrong row count"))));
+        if (!sheet->ok())
+            state.SkipWithError(qPrintable(*sheet->error));
         sheet.reset(); // its freeing is not part of the reading
         state.ResumeTiming();
     }
