@@ -452,13 +452,13 @@ QString scanStringItem(XmlScanner& xml, std::string_view element) {
     for (;;) {
         switch (step(xml)) {
         case XmlScanner::Token::StartElement:
-            if (xml.name() == "t")
+            if (xml.named("t"))
                 scanElementText(xml, [&] { xml.appendText(text); });
-            else if (xml.name() == "rPh" || xml.name() == "phoneticPr")
+            else if (xml.named("rPh") || xml.named("phoneticPr"))
                 scanPastElement(xml);
             break;
         case XmlScanner::Token::EndElement:
-            if (xml.name() == element)
+            if (xml.named(element))
                 return text;
             break;
         case XmlScanner::Token::Characters:
@@ -539,13 +539,13 @@ CellType cellType(QStringView t) {
 
 // The same on the scanner's bytes.
 CellType cellType(std::string_view t) {
-    if (t == "s")
+    if (sameBytes(t, "s"))
         return CellType::SharedString;
-    if (t == "inlineStr")
+    if (sameBytes(t, "inlineStr"))
         return CellType::InlineString;
-    if (t == "b")
+    if (sameBytes(t, "b"))
         return CellType::Boolean;
-    if (t == "str" || t == "e" || t == "d")
+    if (sameBytes(t, "str") || sameBytes(t, "e") || sameBytes(t, "d"))
         return CellType::Text; // formula text, error code, date as text
     return CellType::Number;
 }
@@ -643,17 +643,17 @@ private:
         bool hasInline = false;
         for (;;) {
             const XmlScanner::Token token = step(xml);
-            if (token == XmlScanner::Token::EndElement && xml.name() == "c")
+            if (token == XmlScanner::Token::EndElement && xml.named("c"))
                 break;
             if (token == XmlScanner::Token::EndDocument)
                 throw ScanUnsure{};
             if (token != XmlScanner::Token::StartElement)
                 continue;
-            if (xml.name() == "v") {
+            if (xml.named("v")) {
                 m_value.clear();
                 scanElementText(xml, [&] { m_value.add(xml); });
                 hasValue = true;
-            } else if (xml.name() == "is") {
+            } else if (xml.named("is")) {
                 inlineText = scanStringItem(xml, "is");
                 hasInline = true;
             } else {
@@ -743,7 +743,7 @@ public:
                 return;
             if (token != XmlScanner::Token::StartElement)
                 continue;
-            if (xml.name() == "row") {
+            if (xml.named("row")) {
                 const XmlScanner::Attribute r = xml.attribute("r");
                 if (!r.plain)
                     throw ScanUnsure{};
@@ -754,7 +754,7 @@ public:
                 else
                     m_row = withText(r.value, [](QStringView text) { return parseRowNumber(text); });
                 m_column = -1;
-            } else if (xml.name() == "c") {
+            } else if (xml.named("c")) {
                 readCell(xml);
             }
         }
@@ -802,7 +802,7 @@ std::vector<QString> readSharedStrings(Package& package, const QString& part) {
     std::vector<QString> strings;
     const bool scanned = package.scan(part, package.limits().maxSharedStringBytes, [&](XmlScanner& xml) {
         for (XmlScanner::Token token; (token = step(xml)) != XmlScanner::Token::EndDocument;)
-            if (token == XmlScanner::Token::StartElement && xml.name() == "si")
+            if (token == XmlScanner::Token::StartElement && xml.named("si"))
                 strings.push_back(scanStringItem(xml, "si"));
     });
     if (scanned)

@@ -271,7 +271,7 @@ bool XmlScanner::declared(std::string_view prefix) const {
 
 XmlScanner::Attribute XmlScanner::attribute(std::string_view qualifiedName) const {
     for (const RawAttribute& a : m_attributes)
-        if (a.name == qualifiedName)
+        if (sameBytes(a.name, qualifiedName))
             return {a.value, a.plain, true};
     return {};
 }
@@ -572,7 +572,7 @@ XmlScanner::Token XmlScanner::startTag() {
     const std::size_t depth = m_depth;
     for (std::size_t i = 1; i < m_attributes.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (m_attributes[i].name == m_attributes[j].name)
+            if (sameBytes(m_attributes[i].name, m_attributes[j].name))
                 return Token::Unsure;
     if (prefixed && !namespacesDeclared(prefix, depth))
         return Token::Unsure;
@@ -637,7 +637,7 @@ XmlScanner::Token XmlScanner::endTag() {
         ++p;
     if (p == end)
         return Token::EndDocument;
-    if (*p != '>' || m_depth == 0 || m_open[m_depth - 1] != qualified)
+    if (*p != '>' || m_depth == 0 || !sameBytes(m_open[m_depth - 1], qualified))
         return Token::Unsure;
     if (static_cast<std::int64_t>(p - begin) > m_maxToken)
         return Token::Unsure;

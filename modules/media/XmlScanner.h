@@ -24,6 +24,16 @@ namespace korivano {
 //
 // The bytes held are those of the token under way and of one chunk: a token
 // longer than maxToken makes the scanner unsure rather than growing.
+// Two short names or values compared in place, cheaper than a call to memcmp.
+inline bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 class XmlScanner {
 public:
     enum class Token { StartElement, EndElement, Characters, EndDocument, Unsure };
@@ -35,6 +45,7 @@ public:
 
     // Of the current start or end element: the local name, without its prefix.
     std::string_view name() const { return m_localName; }
+    bool named(std::string_view localName) const { return sameBytes(m_localName, localName); }
 
     struct Attribute {
         std::string_view value; // as written, between the quotes
