@@ -227,7 +227,6 @@ size_t utf8SequenceLength(std::string_view text, size_t at) {
 }
 
 void appendString(std::string& out, std::string_view text) {
-    static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plainFrom = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -236,33 +235,7 @@ void appendString(std::string& out, std::string_view text) {
             continue;
         out.append(text, plainFrom, i - plainFrom);
         plainFrom = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        }
+        appendJsonEscape(out, c);
     }
     out.append(text, plainFrom, text.size() - plainFrom);
     out += '"';

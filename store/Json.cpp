@@ -112,10 +112,39 @@ Json numberJson(double value) {
     return Json(value);
 }
 
+void appendJsonEscape(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '\\';
+    switch (c) {
+    case '"':
+    case '\\':
+        out += static_cast<char>(c);
+        break;
+    case '\b':
+        out += 'b';
+        break;
+    case '\t':
+        out += 't';
+        break;
+    case '\n':
+        out += 'n';
+        break;
+    case '\f':
+        out += 'f';
+        break;
+    case '\r':
+        out += 'r';
+        break;
+    default:
+        out += "u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+}
+
 void appendJsonText(std::string& out, const QString& text) {
     // Straight from UTF-16, as QString::toUtf8 would encode it (a lone
     // surrogate becomes "?"), escaping as the library's writer does.
-    static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const char16_t* const end = p + text.size();
@@ -133,34 +162,7 @@ void appendJsonText(std::string& out, const QString& text) {
                 out += static_cast<char>(c);
                 continue;
             }
-            out += '\\';
-            switch (c) {
-            case '"':
-                out += '"';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            case '\b':
-                out += 'b';
-                break;
-            case '\t':
-                out += 't';
-                break;
-            case '\n':
-                out += 'n';
-                break;
-            case '\f':
-                out += 'f';
-                break;
-            case '\r':
-                out += 'r';
-                break;
-            default:
-                out += "u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            }
+            appendJsonEscape(out, static_cast<unsigned char>(c));
             continue;
         }
         if (c >= 0xD800 && c <= 0xDFFF) {

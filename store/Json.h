@@ -28,6 +28,8 @@ Json numberJson(double value);
 // without building a document: a text as a JSON string, and a number as the
 // value numberJson makes of it.
 void appendJsonText(std::string& out, const QString& text);
+// The escape of a character below U+0020, a quote or a backslash.
+void appendJsonEscape(std::string& out, unsigned char c);
 void appendJsonNumber(std::string& out, double value);
 
 // Field readers with the reader's default for an absent (or mistyped) field.
