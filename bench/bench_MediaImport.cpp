@@ -131,16 +131,25 @@ void resetPeak() {
 
 void runImport(benchmark::State& state, const QString& path, int rows) {
     World& w = world();
-    double before = 0, peak = 0;
+    // The peak from one untimed import, after what earlier runs freed went
+    // back, so that it shows this import's own memory (the database's page
+    // cache included); the timed ones run on a warm heap.
+    w.dropImported();
+    malloc_trim(0);
+    const double before = residentMb("VmRSS:");
+    resetPeak();
+    const auto first = MediaImport(w.context).importChosenFile(path);
+    const double peak = residentMb("VmHWM:");
+    if (!first || first->added != rows) {
+        state.SkipWithError(qPrintable(w.dialogs.last));
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         w.dropImported();
-        before = residentMb("VmRSS:");
-        resetPeak();
         state.ResumeTiming();
         const auto done = MediaImport(w.context).importChosenFile(path);
         state.PauseTiming();
-        peak = residentMb("VmHWM:");
         if (!done || done->added != rows)
             state.SkipWithError(qPrintable(w.dialogs.last));
         state.ResumeTiming();
