@@ -1,6 +1,7 @@
 #include "store/Store.h"
 
 #include "host/AppPaths.h"
+#include "host/DiagnosticLog.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -115,7 +116,13 @@ Store::Store(const QString& path, QObject* parent)
             }
         }
         schema::ensureLateIndexes(m_db);
-        schema::dropMediaColumns(m_db);
+        try {
+            schema::dropMediaColumns(m_db);
+        } catch (const StoreError& e) {
+            // Only the imports' speed depends on it: the database opens all the same.
+            diagnosticLog::write(QStringLiteral("Colonnes de recherche des médias non retirées : ") +
+                                 QString::fromUtf8(e.what()));
+        }
     } catch (const StoreError& e) {
         if (!e.userMessage().isEmpty())
             throw;

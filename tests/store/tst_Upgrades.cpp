@@ -1,3 +1,4 @@
+#include "host/DiagnosticLog.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
@@ -144,6 +145,26 @@ private Q_SLOTS:
             QCOMPARE(dumped(store.orderedBy("medias", "title").front()["id"]), dumped(Json(2)));
             QCOMPARE(dumped(store.add("medias", Json{{"title", "Mulan"}})), dumped(Json(3 + opening)));
         }
+    }
+
+    void mediaColumnsThatCannotGoDoNotStopTheOpening() {
+        QTemporaryDir dir;
+        diagnosticLog::setPath(dir.filePath("korivano.log"));
+        const QString path = dir.filePath("db");
+        buildOldDatabase(path, 7, {{"medias", Json{{"id", 1}, {"title", "Zorro"}}}});
+        {
+            SqliteDb db(path);
+            db.exec(
+                "ALTER TABLE medias ADD COLUMN \"title\" GENERATED ALWAYS AS (json_extract(data, '$.title')) "
+                "VIRTUAL");
+            db.exec(
+                "CREATE VIEW titles AS SELECT title FROM medias"); // the column cannot be dropped under it
+        }
+        Store store(path);
+        QCOMPARE(textField(*store.get("medias", 1), "title"), QStringLiteral("Zorro"));
+        QFile log(dir.filePath("korivano.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(u"Colonnes de recherche des médias non retirées"));
     }
 
     void productRule_data() {
