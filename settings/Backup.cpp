@@ -5,6 +5,7 @@
 #include "settings/JsonLayout.h"
 #include "store/Seed.h"
 #include "store/Store.h"
+#include "store/Utf8.h"
 
 #include <QSet>
 
@@ -414,7 +415,7 @@ private:
                 ++j;
                 continue;
             }
-            const size_t length = jsonLayout::utf8SequenceLength(m_s, j);
+            const size_t length = utf8SequenceLength(m_s, j);
             if (length == 0) {
                 m_i = j;
                 invalid("invalid UTF-8");

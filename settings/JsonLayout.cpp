@@ -1,5 +1,7 @@
 #include "settings/JsonLayout.h"
 
+#include "store/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -200,30 +202,6 @@ void appendStoredNumber(std::string& out, std::string_view token) {
     Json value = Json::parse(token);
     normaliseNumbers(value);
     out += value.dump();
-}
-
-size_t utf8SequenceLength(std::string_view text, size_t at) {
-    auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    auto inRange = [&](size_t i, unsigned low, unsigned high) { return byte(i) >= low && byte(i) <= high; };
-    const unsigned c = byte(at);
-    if (c < 0x80)
-        return at < text.size() ? 1 : 0;
-    if (c >= 0xC2 && c <= 0xDF)
-        return inRange(at + 1, 0x80, 0xBF) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        // No overlong forms below U+0800, no surrogates.
-        const unsigned low = c == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = c == 0xED ? 0x9F : 0xBF;
-        return inRange(at + 1, low, high) && inRange(at + 2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        // No overlong forms below U+10000, nothing above U+10FFFF.
-        const unsigned low = c == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = c == 0xF4 ? 0x8F : 0xBF;
-        return inRange(at + 1, low, high) && inRange(at + 2, 0x80, 0xBF) && inRange(at + 3, 0x80, 0xBF) ? 4
-                                                                                                        : 0;
-    }
-    return 0;
 }
 
 void appendString(std::string& out, std::string_view text) {

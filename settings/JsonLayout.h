@@ -27,8 +27,6 @@ bool appendStoredRecord(std::string& out, std::string_view stored, int depth);
 // The text a valid JSON number token is stored as: the token read, numbers
 // normalised as below, then written as the store writes records.
 void appendStoredNumber(std::string& out, std::string_view token);
-// Whether text[at] starts a valid UTF-8 sequence, and how long it is (0 when not).
-size_t utf8SequenceLength(std::string_view text, size_t at);
 
 // Integral numbers as integers, the others as doubles: 1.0 and 1e3 read from a
 // file become the 1 and 1000 the application writes itself.

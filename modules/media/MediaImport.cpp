@@ -9,6 +9,7 @@
 #include "modules/media/MediaIdentity.h"
 #include "modules/media/XlsxReader.h"
 #include "store/Store.h"
+#include "store/Utf8.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -352,73 +353,17 @@ private:
             }
             run = m_p;
         }
-        const std::string_view raw(run, static_cast<size_t>(m_p - run));
+        std::string_view bytes(run, static_cast<size_t>(m_p - run));
         ++m_p; // the closing quote
-        if (!plain && !isUtf8(raw))
+        if (!decoded.empty()) {
+            decoded.append(bytes);
+            bytes = decoded;
+        }
+        // Escapes decode to valid UTF-8; the bytes around them are checked here.
+        if (!plain && !isUtf8(bytes))
             return false;
-        if (decoded.empty()) {
-            assignUtf8(out, raw);
-        } else {
-            decoded.append(raw);
-            assignUtf8(out, decoded);
-        }
-        return true;
-    }
-    // Valid UTF-8 into out's own buffer, which keeps its room from one record to the next.
-    static void assignUtf8(QString& out, std::string_view bytes) {
-        out.resize(static_cast<qsizetype>(bytes.size()));
-        char16_t* o = reinterpret_cast<char16_t*>(out.data());
-        for (size_t i = 0; i < bytes.size();) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c < 0x80) {
-                *o++ = c;
-                ++i;
-                continue;
-            }
-            const size_t more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-            char32_t code = c & (0x3F >> more);
-            for (size_t k = 1; k <= more; ++k)
-                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            i += more + 1;
-            if (code >= 0x10000) {
-                *o++ = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-                *o++ = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-            } else {
-                *o++ = static_cast<char16_t>(code);
-            }
-        }
-        out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
-    }
-    static bool isUtf8(std::string_view bytes) {
-        for (size_t i = 0; i < bytes.size();) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            size_t more = 0;
-            char32_t code = 0;
-            if (c < 0x80) {
-                ++i;
-                continue;
-            } else if (c >= 0xC2 && c <= 0xDF) {
-                more = 1, code = c & 0x1F;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                more = 2, code = c & 0x0F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                more = 3, code = c & 0x07;
-            } else {
-                return false;
-            }
-            if (bytes.size() - i <= more)
-                return false;
-            for (size_t k = 1; k <= more; ++k) {
-                const auto n = static_cast<unsigned char>(bytes[i + k]);
-                if ((n & 0xC0) != 0x80)
-                    return false;
-                code = (code << 6) | (n & 0x3F);
-            }
-            if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-                (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
-                return false;
-            i += more + 1;
-        }
+        out.resize(0); // the buffer keeps its room for the next record
+        appendValidUtf8(out, bytes);
         return true;
     }
     // One of the three fields, read as the database reads it alone.

@@ -1,5 +1,7 @@
 #include "modules/media/XmlScanner.h"
 
+#include "store/Utf8.h"
+
 #include <QLatin1StringView>
 
 #include <algorithm>
@@ -286,27 +288,7 @@ void XmlScanner::appendText(QString& out) const {
     // The bytes were checked as they were scanned: valid UTF-8 of XML characters.
     const char* run = p;
     const auto flush = [&](const char* to) {
-        const qsizetype at = out.size();
-        out.resize(at + (to - run)); // UTF-16 needs no more units than UTF-8 has bytes
-        QChar* d = out.data() + at;
-        for (const char* q = run; q != to;) {
-            const auto b = static_cast<unsigned char>(*q);
-            if (b < 0x80) {
-                *d++ = QChar(b);
-                ++q;
-                continue;
-            }
-            std::uint32_t c = 0;
-            q += utf8Length(reinterpret_cast<const unsigned char*>(q),
-                            reinterpret_cast<const unsigned char*>(to), &c);
-            if (c >= 0x10000) {
-                *d++ = QChar(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-                *d++ = QChar(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            } else {
-                *d++ = QChar(static_cast<char16_t>(c));
-            }
-        }
-        out.truncate(d - out.constData());
+        appendValidUtf8(out, std::string_view(run, static_cast<std::size_t>(to - run)));
     };
     while (p != end) {
         if (*p == '&') {
