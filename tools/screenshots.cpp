@@ -14,6 +14,7 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
+#include "modules/media/MediaImport.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ShopSale.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -324,6 +326,28 @@ int main(int argc, char* argv[]) {
         }
     };
     videoclub(QStringLiteral("owner"));
+    // An owner's list imported twice: the first adds its media, the second
+    // counts them as duplicates; both messages are printed.
+    {
+        const QString list = dir.filePath(QStringLiteral("liste.csv"));
+        QFile file(list);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("\xEF\xBB\xBFTitre;Catégorie;Langue;Prix location;Prix vente\r\n"
+                       "Le Roi Lion;Dessin animé;Français;500;2.000\r\n"
+                       "Bohemian Rhapsody;Clip;Anglais;300;1.000\r\n"
+                       "Titanic;Film;Français;;\r\n"
+                       "Vaiana;Dessins animés;Malagasy;500;1.500\r\n");
+        file.close();
+        const AppContext context{store, dialogs, host, clock, accounts};
+        MediaImport(context).importChosenFile(list);
+        MediaImport(context).importChosenFile(list);
+        window.resize(1280, 820);
+        if (AppShell* shell = window.shell()) {
+            shell->navigation().select(QStringLiteral("dashboard"));
+            shell->navigation().select(MediaScreen::moduleId);
+        }
+        shoot(QStringLiteral("8-videoclub-after-import.png"));
+    }
     window.resize(900, 640);
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("dashboard"));
