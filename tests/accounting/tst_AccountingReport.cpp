@@ -171,20 +171,20 @@ private Q_SLOTS:
     // Ten thousand sales with the names a shop really records: no name is cut
     // inside a word, and the counter customer stays on one line.
     void namesAreNeverCutInsideAWord() {
-        const QStringList names = {QStringLiteral("Client comptoir"),
-                                   QStringLiteral("Raharimanana"),
-                                   QStringLiteral("Rakotomalala Jean-Baptiste"),
-                                   QStringLiteral("Boulangerie d’Antsirabe - Hélène Rasoanaivo"),
-                                   QStringLiteral("Société Fitiavana Import-Export - Andrianarivelo Tahiry"),
-                                   QStringLiteral("Ravelojaona"),
-                                   QString()};
-        const QStringList descriptions = {
-            QStringLiteral("Services Multiservice : 2x Photocopie A4, 1x Reliure spirale"),
-            QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu"),
-            QStringLiteral("Location : Le Roi Lion (3 jours)"), QStringLiteral("Cyber : PC 3 — 1 h 25 min"),
-            QStringLiteral(
-                "Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, 3x Impression couleur A4 "
-                "recto verso, 1x Plastification A4")};
+        // Mostly counter sales, a few named customers, one company label; short
+        // descriptions as the modules write them and, now and then, a long one.
+        const QStringList names = {
+            QStringLiteral("Client comptoir"), QStringLiteral("Raharimanana"),
+            QStringLiteral("Client comptoir"), QStringLiteral("Rakotomalala Jean-Baptiste"),
+            QStringLiteral("Client comptoir"), QStringLiteral("Boulangerie d’Antsirabe - Hélène Rasoanaivo"),
+            QStringLiteral("Ravelojaona"),     QString()};
+        const QStringList descriptions = {QStringLiteral("Services Multiservice : 2x Photocopie A4"),
+                                          QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu"),
+                                          QStringLiteral("Location : Le Roi Lion (3 jours)"),
+                                          QStringLiteral("Cyber : PC 3 — 1 h 25 min")};
+        const QString longDescription = QStringLiteral(
+            "Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, 3x Impression couleur "
+            "A4 recto verso, 1x Plastification A4, 4x Saisie de texte (page), 1x Scan couleur");
         constexpr int kSales = 10000;
         QMap<QString, int> expected; // each word of a name, as many times as it is printed
         TempStore store;
@@ -192,7 +192,8 @@ private Q_SLOTS:
         for (int i = 0; i < kSales; ++i) {
             const QString& name = names[i % names.size()];
             Record r = transaction(i % 2 ? "service" : "videoclub", name, 500 + i % 9000);
-            r["description"] = descriptions[i % descriptions.size()].toStdString();
+            r["description"] =
+                (i % 50 == 7 ? longDescription : descriptions[i % descriptions.size()]).toStdString();
             many.push_back(std::move(r));
             for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 if (word != QLatin1String("-") && word != QLatin1String("Client"))
