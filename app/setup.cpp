@@ -4,6 +4,7 @@
 //
 // On a terminal it asks each password twice without echo. Without a terminal
 // (an installer, a script) it draws two random passwords and prints them once.
+// --help, and any option it does not know, print the usage and change nothing.
 
 #include "core/Accounts.h"
 #include "core/InitialPasswords.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <ostream>
 #include <string>
 
 #ifdef _WIN32
@@ -90,6 +92,22 @@ QString randomPassword() {
     return out;
 }
 
+void printUsage(std::ostream& out) {
+    out << "Utilisation : korivano-setup [--force]\n"
+           "\n"
+           "Fournit les mots de passe initiaux des comptes Propriétaire (admin) et Caissier (caissier)\n"
+           "de KORIVANO. Seules leurs empreintes salées sont enregistrées, dans le dossier de\n"
+           "configuration de l’utilisateur (initial-accounts.json).\n"
+           "Sur un terminal, chaque mot de passe est demandé deux fois ; sans terminal, deux mots\n"
+           "de passe aléatoires sont tirés et affichés une seule fois.\n"
+           "\n"
+           "Options :\n"
+           "  --force   remplace des mots de passe initiaux déjà fournis (ils ne servent qu’aux\n"
+           "            comptes qui n’existent pas encore)\n"
+           "  --help    affiche cette aide sans rien modifier\n"
+        << std::flush;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -98,8 +116,24 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("KORIVANO"));
     QCoreApplication::setOrganizationName(QStringLiteral("KORIVANO"));
 
+    // Every argument is read before anything is touched: asking for help, or a
+    // mistyped option, must never write passwords nor even create the folder.
+    bool force = false;
+    const QStringList arguments = app.arguments().mid(1);
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--force")) {
+            force = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            printUsage(std::cout);
+            return 0;
+        } else {
+            std::cerr << "Option inconnue : " << argument.toStdString() << "\n\n";
+            printUsage(std::cerr);
+            return 2;
+        }
+    }
+
     const QString path = initialPasswords::defaultPath();
-    const bool force = app.arguments().contains(QStringLiteral("--force"));
     if (QFileInfo::exists(path) && !force) {
         std::cout << "Les mots de passe initiaux sont déjà fournis (" << path.toStdString()
                   << "). Relancez avec --force pour les remplacer." << std::endl;

@@ -184,7 +184,8 @@ double TableLayout::end() {
 
 ContentWidths::ContentWidths(const PdfWriter& writer, size_t columns)
     : m_writer(writer)
-    , m_natural(columns, 0.0) {}
+    , m_natural(columns, 0.0)
+    , m_word(columns, 0.0) {}
 
 void ContentWidths::add(const TableRow& row, const CellStyle& style) {
     size_t column = 0;
@@ -196,51 +197,104 @@ void ContentWidths::add(const TableRow& row, const CellStyle& style) {
             if (cell.bold)
                 font.bold = *cell.bold;
             double widest = 0;
-            for (const QStringView line : QStringView(cell.text).split(QLatin1Char('\n')))
-                widest = std::max(widest, m_writer.textWidth(toWin1252(line), font, style.fontSize));
+            double widestWord = 0;
+            for (const QStringView line : QStringView(cell.text).split(QLatin1Char('\n'))) {
+                const EncodedText encoded = toWin1252(line);
+                widest = std::max(widest, m_writer.textWidth(encoded, font, style.fontSize));
+                // Words as the wrapping finds them: runs between blanks.
+                const char* p = encoded.constData();
+                const char* const end = p + encoded.size();
+                while (p < end) {
+                    while (p < end && (*p == ' ' || *p == '\r'))
+                        ++p;
+                    const char* wordEnd = p;
+                    while (wordEnd < end && *wordEnd != ' ' && *wordEnd != '\r')
+                        ++wordEnd;
+                    if (wordEnd > p)
+                        widestWord = std::max(
+                            widestWord, m_writer.textWidth(
+                                            QByteArray::fromRawData(p, static_cast<qsizetype>(wordEnd - p)),
+                                            font, style.fontSize));
+                    p = wordEnd;
+                }
+            }
             m_natural[column] = std::max(m_natural[column], widest + 2 * style.padding);
+            m_word[column] = std::max(m_word[column], widestWord + 2 * style.padding);
         }
         column += static_cast<size_t>(std::max(cell.span, 1));
     }
 }
 
+namespace {
+
+double levelledWidth(double wish, double floor, double level) {
+    return std::max(floor, std::min(wish, level));
+}
+
+// The level at which the widths max(floor, min(wish, level)) add up to total:
+// what is missing is taken from the widest columns first, each down to its
+// floor. Needs sum(floor) <= total <= sum(wish).
+double levelFor(const std::vector<double>& wish, const std::vector<double>& floor, double total) {
+    auto sumAt = [&](double level) {
+        double sum = 0;
+        for (size_t i = 0; i < wish.size(); ++i)
+            sum += levelledWidth(wish[i], floor[i], level);
+        return sum;
+    };
+    double low = 0;
+    double high = *std::max_element(wish.begin(), wish.end());
+    for (int step = 0; step < 100 && high - low > 1e-9; ++step) {
+        const double mid = (low + high) / 2;
+        (sumAt(mid) > total ? high : low) = mid;
+    }
+    return low;
+}
+
+std::vector<double> levelled(const std::vector<double>& wish, const std::vector<double>& floor,
+                             double total) {
+    const double level = levelFor(wish, floor, total);
+    std::vector<double> out(wish.size());
+    for (size_t i = 0; i < wish.size(); ++i)
+        out[i] = levelledWidth(wish[i], floor[i], level);
+    // The level is found to a nanometre; the widest column takes the remainder so
+    // that the columns fill the width exactly.
+    const double sum = std::accumulate(out.begin(), out.end(), 0.0);
+    *std::max_element(out.begin(), out.end()) += total - sum;
+    return out;
+}
+
+} // namespace
+
 std::vector<double> ContentWidths::widths(double totalWidth) const {
     const size_t n = m_natural.size();
+    if (n == 0)
+        return {};
     std::vector<double> wish(n);
-    for (size_t i = 0; i < n; ++i)
+    std::vector<double> floor(n);
+    for (size_t i = 0; i < n; ++i) {
         wish[i] = std::max(m_natural[i], 1.0);
-    const double sum = std::accumulate(wish.begin(), wish.end(), 0.0);
-    std::vector<double> out(n);
-    if (sum <= totalWidth) {
+        floor[i] = std::min(std::max(m_word[i], 1.0), wish[i]);
+    }
+    const double wishes = std::accumulate(wish.begin(), wish.end(), 0.0);
+    if (wishes <= totalWidth) {
+        std::vector<double> out(n);
         for (size_t i = 0; i < n; ++i)
-            out[i] = wish[i] * totalWidth / sum;
+            out[i] = wish[i] * totalWidth / wishes;
         return out;
     }
-    std::vector<bool> fixed(n, false);
-    double remaining = totalWidth;
-    size_t open = n;
-    bool changed = true;
-    while (changed && open > 0) {
-        changed = false;
-        const double share = remaining / static_cast<double>(open);
-        for (size_t i = 0; i < n; ++i) {
-            if (!fixed[i] && wish[i] <= share) {
-                fixed[i] = true;
-                out[i] = wish[i];
-                remaining -= wish[i];
-                --open;
-                changed = true;
-            }
-        }
+    // Every column keeps at least its widest word, so that no word is cut, and as
+    // much of its single-line width as the page allows.
+    if (std::accumulate(floor.begin(), floor.end(), 0.0) > totalWidth) {
+        // Even the words do not fit side by side. A column whose widest word is
+        // wider than its share at the level where they would has a word cut
+        // whatever its width: it keeps no floor and gives way first, so that the
+        // other columns keep their words whole.
+        const double cut = levelFor(floor, std::vector<double>(n, 0.0), totalWidth);
+        for (double& f : floor)
+            if (f > cut + 1e-6)
+                f = 0;
     }
-    double openSum = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (!fixed[i])
-            openSum += wish[i];
-    for (size_t i = 0; i < n; ++i)
-        if (!fixed[i])
-            out[i] = remaining * wish[i] / openSum;
-    return out;
+    return levelled(wish, floor, totalWidth);
 }
 
 } // namespace korivano

@@ -107,14 +107,17 @@ public:
     ContentWidths(const PdfWriter& writer, size_t columns);
     void add(const TableRow& row, const CellStyle& style);
     // Each column wants its widest single-line text plus padding. When the wishes
-    // fit, the spare width is shared in proportion to them; when they do not,
-    // columns asking no more than an even share keep their wish and the others
-    // share the rest in proportion to their wishes.
+    // fit, the spare width is shared in proportion to them. When they do not, every
+    // column keeps at least its widest word plus padding, so that a word is cut
+    // only when it alone is wider than its column, and what is missing is taken
+    // from the widest columns first. When even the words do not fit, the widest
+    // words give way first.
     std::vector<double> widths(double totalWidth) const;
 
 private:
     const PdfWriter& m_writer;
-    std::vector<double> m_natural;
+    std::vector<double> m_natural; // widest line plus padding, per column
+    std::vector<double> m_word;    // widest word plus padding, per column
 };
 
 } // namespace korivano

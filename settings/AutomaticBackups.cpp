@@ -1,6 +1,7 @@
 #include "settings/AutomaticBackups.h"
 
 #include "core/DialogService.h"
+#include "core/Format.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "settings/Backup.h"
@@ -9,9 +10,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <string_view>
 
 namespace korivano::automaticBackups {
 
@@ -98,6 +101,62 @@ std::optional<QString> dailyBackup(Store& store, const Clock& clock) {
     return path;
 }
 
+CopyFacts describeCopy(const QString& path) {
+    CopyFacts facts{path, QFileInfo(path).lastModified(), std::nullopt};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return facts;
+    // Copies are written by this application, in its own layout: the instant is in
+    // the head, and each sale is one record opened at the records' indentation, so
+    // a scan of the mapped file counts them without parsing anything.
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped)
+        return facts;
+    const std::string_view text(reinterpret_cast<const char*>(mapped), static_cast<size_t>(size));
+    static const QRegularExpression instant(QStringLiteral("^\\{\\s*\"version\": [0-9]+,\\s*\"appName\": "
+                                                           "\"KORIVANO\",\\s*\"exportedAt\": \"([^\"]+)\""));
+    const auto head = instant.match(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min<size_t>(text.size(), 256))));
+    if (!head.hasMatch())
+        return facts; // not in this application's layout: only the file's own date
+    const QDateTime exportedAt = fromIsoUtc(head.captured(1));
+    if (exportedAt.isValid())
+        facts.date = exportedAt;
+    constexpr std::string_view open = "\n  \"transactions\": [";
+    const size_t from = text.find(open);
+    if (from == std::string_view::npos)
+        return facts;
+    const size_t body = from + open.size();
+    if (text.substr(body, 1) == "]") {
+        facts.sales = 0;
+        return facts;
+    }
+    const size_t end = text.find("\n  ]", body);
+    if (end == std::string_view::npos)
+        return facts;
+    qint64 count = 0;
+    for (size_t at = text.find("\n    {", body); at < end; at = text.find("\n    {", at + 1))
+        ++count;
+    facts.sales = count;
+    return facts;
+}
+
+std::optional<QString> newestOfBoth(const QString& dataFolder) {
+    std::optional<QFileInfo> newest;
+    for (const QString& name : {QStringLiteral("backups"), QStringLiteral("safety")}) {
+        const QFileInfoList files = backupsIn(QDir(dataFolder).filePath(name));
+        if (files.isEmpty())
+            continue;
+        const QFileInfo& candidate = files.back();
+        if (!newest || candidate.lastModified() > newest->lastModified())
+            newest = candidate;
+    }
+    if (!newest)
+        return std::nullopt;
+    return newest->absoluteFilePath();
+}
+
 } // namespace korivano::automaticBackups
 
 namespace korivano {
@@ -109,19 +168,25 @@ bool checkDatabaseAtStart(const QString& databasePath, DialogService& dialogs) {
     diagnosticLog::write(QStringLiteral("Base de données endommagée (%1) : %2")
                              .arg(databasePath, QString::fromStdString(*problem)));
     const QString folder = QFileInfo(databasePath).absolutePath();
-    auto latest = automaticBackups::newestIn(QDir(folder).filePath(QStringLiteral("backups")));
-    if (!latest)
-        latest = automaticBackups::newestIn(QDir(folder).filePath(QStringLiteral("safety")));
+    // The newest of the daily backups and the safety copies: a copy taken before a
+    // restore can hold much more than the backup of the day's first start.
+    const auto latest = automaticBackups::newestOfBoth(folder);
     QString text =
         QStringLiteral("La base de données locale est endommagée. KORIVANO ne l’a pas modifiée et va "
                        "se fermer.\n\n");
-    if (latest)
+    if (latest) {
+        const automaticBackups::CopyFacts facts = automaticBackups::describeCopy(*latest);
+        QString about = formatDate(facts.date, QStringLiteral("dd/MM/yyyy à HH:mm"));
+        if (facts.sales)
+            about += QStringLiteral(", %1 %2").arg(formatGroupedDigits(static_cast<double>(*facts.sales)),
+                                                   *facts.sales > 1 ? QStringLiteral("ventes")
+                                                                    : QStringLiteral("vente"));
         text +=
-            QStringLiteral("La dernière sauvegarde automatique se trouve ici :\n%1\n\nPour repartir de cette "
-                           "sauvegarde, déplacez le fichier %2 hors de son dossier, relancez KORIVANO, puis "
-                           "restaurez la sauvegarde dans Paramètres.")
-                .arg(QDir::toNativeSeparators(*latest), QDir::toNativeSeparators(databasePath));
-    else
+            QStringLiteral("La dernière sauvegarde automatique (%1) se trouve ici :\n%2\n\nPour repartir de "
+                           "cette sauvegarde, déplacez le fichier %3 hors de son dossier, relancez "
+                           "KORIVANO, puis restaurez la sauvegarde dans Paramètres.")
+                .arg(about, QDir::toNativeSeparators(*latest), QDir::toNativeSeparators(databasePath));
+    } else
         text += QStringLiteral("Aucune sauvegarde automatique n’a été trouvée dans %1.")
                     .arg(QDir::toNativeSeparators(folder));
     dialogs.showMessage(text);

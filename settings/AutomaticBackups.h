@@ -33,6 +33,18 @@ std::optional<QString> writeInto(Store& store, const QString& folder, const QDat
 
 // The newest backup file of a folder.
 std::optional<QString> newestIn(const QString& folder);
+// The newest backup file of the daily folder and the safety folder together.
+std::optional<QString> newestOfBoth(const QString& dataFolder);
+
+// What the damaged-database message says of a copy: its instant (from the file's
+// head, else the file's date) and, when the file is in this application's own
+// layout, how many sales it holds.
+struct CopyFacts {
+    QString path;
+    QDateTime date;
+    std::optional<qint64> sales;
+};
+CopyFacts describeCopy(const QString& path);
 
 // At start: the day's backup, when none was written this local day. A failure is
 // only logged. Gives the path written.
@@ -42,7 +54,8 @@ std::optional<QString> dailyBackup(Store& store, const Clock& clock);
 
 // At start, before the store opens: SQLite's quick check of the database file.
 // When the file is damaged nothing is written to it; the user is told in French
-// where the latest automatic backup is, and the function gives false.
+// where the latest automatic backup or safety copy is, of when, with how many
+// sales, and the function gives false.
 bool checkDatabaseAtStart(const QString& databasePath, DialogService& dialogs);
 
 } // namespace korivano

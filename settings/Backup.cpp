@@ -68,6 +68,25 @@ void appendHead(std::string& out, const QDateTime& exportedAt) {
     jsonLayout::appendString(out, toIsoUtc(exportedAt).toStdString());
 }
 
+// Refuses a record the store could not keep under its own key; numbers are
+// normalised first, as they are stored.
+void checkRecord(std::string_view table, Json& record) {
+    if (!record.is_object())
+        throw BackupError("a record of " + std::string(table) + " is not an object");
+    jsonLayout::normaliseNumbers(record);
+    const auto key = record.find("id");
+    if (key == record.end())
+        throw BackupError("a record of " + std::string(table) + " has no id");
+    if (table == "serviceItems") {
+        if (!key->is_string() || key->get_ref<const std::string&>().empty())
+            throw BackupError("a record of serviceItems has an id that is not a text: " + key->dump());
+    } else if (!key->is_number_integer() || key->get<int64_t>() < 1 ||
+               key->get<int64_t>() > (int64_t(1) << 53) - 1) {
+        // Keys the store counts on: later keys continue above every restored one.
+        throw BackupError("a record of " + std::string(table) + " has an unusable id: " + key->dump());
+    }
+}
+
 // Writes the records of a backup into the store, inside the caller's transaction.
 class Restorer {
 public:
@@ -79,20 +98,7 @@ public:
     }
 
     void record(std::string_view table, Json&& record) {
-        if (!record.is_object())
-            throw BackupError("a record of " + std::string(table) + " is not an object");
-        jsonLayout::normaliseNumbers(record);
-        const auto key = record.find("id");
-        if (key == record.end())
-            throw BackupError("a record of " + std::string(table) + " has no id");
-        if (table == "serviceItems") {
-            if (!key->is_string() || key->get_ref<const std::string&>().empty())
-                throw BackupError("a record of serviceItems has an id that is not a text: " + key->dump());
-        } else if (!key->is_number_integer() || key->get<int64_t>() < 1 ||
-                   key->get<int64_t>() > (int64_t(1) << 53) - 1) {
-            // Keys the store counts on: later keys continue above every restored one.
-            throw BackupError("a record of " + std::string(table) + " has an unusable id: " + key->dump());
-        }
+        checkRecord(table, record);
         clearAccountsOnce(table);
         m_store.put(table, std::move(record));
     }
@@ -135,10 +141,10 @@ bool isDigit(char c) {
 // so that only one record at a time is held. A record goes to the store as the
 // text the store itself writes, made straight from the file's text; one that
 // needs the general rules (a member given twice, an id that is not a plain key)
-// is parsed into an object first.
+// is parsed into an object first. Without a restorer the file is only checked.
 class BackupReader {
 public:
-    BackupReader(std::string_view text, Restorer& restorer)
+    BackupReader(std::string_view text, Restorer* restorer)
         : m_s(text)
         , m_restorer(restorer) {}
 
@@ -252,10 +258,15 @@ private:
         m_duplicate = false;
         object(&m_text, 3, true);
         try {
-            if (const std::optional<Json> key = plainKey(table))
-                m_restorer.recordText(table, *key, m_text);
-            else
-                m_restorer.record(table, Json::parse(m_s.substr(start, m_i - start)));
+            if (const std::optional<Json> key = plainKey(table)) {
+                if (m_restorer)
+                    m_restorer->recordText(table, *key, m_text);
+            } else if (m_restorer) {
+                m_restorer->record(table, Json::parse(m_s.substr(start, m_i - start)));
+            } else {
+                Json parsed = Json::parse(m_s.substr(start, m_i - start));
+                checkRecord(table, parsed);
+            }
         } catch (const BackupError&) {
             throw;
         } catch (const std::exception& e) {
@@ -485,7 +496,7 @@ private:
 
     std::string_view m_s;
     size_t m_i = 0;
-    Restorer& m_restorer;
+    Restorer* m_restorer;
     std::set<std::string, std::less<>> m_seen;
     std::string m_text;                            // the record being read, as the store writes it
     std::vector<std::pair<size_t, size_t>> m_keys; // member names of the open objects, in m_text
@@ -582,15 +593,31 @@ void applyBackup(Store& store, const Json& backup, const QDateTime& now) {
     });
 }
 
-void applyBackupText(Store& store, std::string_view text, const QDateTime& now) {
+namespace {
+
+void refuseUnreadable(std::string_view text) {
     if (static_cast<qint64>(text.size()) > backup::kMaxFileBytes)
         throw BackupError("file of " + std::to_string(text.size()) + " bytes, larger than any backup");
     // A byte-order mark is not JSON: the file picker drops it, the text of a file read as it is keeps it.
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         throw BackupError("not valid JSON: the text begins with a byte-order mark");
+}
+
+} // namespace
+
+void checkBackupText(std::string_view text) {
+    refuseUnreadable(text);
+    BackupReader reader(text, nullptr);
+    reader.read();
+    if (reader.appName != std::string(backup::kAppName))
+        throw BackupError(backup::wrongApp.toStdString());
+}
+
+void applyBackupText(Store& store, std::string_view text, const QDateTime& now) {
+    refuseUnreadable(text);
     store.transaction([&] {
         Restorer restorer(store);
-        BackupReader reader(text, restorer);
+        BackupReader reader(text, &restorer);
         reader.read();
         if (reader.appName != std::string(backup::kAppName))
             throw BackupError(backup::wrongApp.toStdString());

@@ -55,5 +55,8 @@ void applyBackup(Store& store, const Json& backup, const QDateTime& now);
 // The same from the file's text (UTF-8), parsed as it is written to the store so
 // that the file is never held twice in memory.
 void applyBackupText(Store& store, std::string_view text, const QDateTime& now);
+// Reads the whole text as applyBackupText does, writing nothing: throws the
+// BackupError of a file that would be refused for what it holds.
+void checkBackupText(std::string_view text);
 
 } // namespace korivano

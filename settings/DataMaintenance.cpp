@@ -102,6 +102,8 @@ QString writeSafetyCopy(const AppContext& context) {
 void restoreBackupFromText(const AppContext& context, std::string_view text) {
     if (!context.accounts.isOwner())
         throw BackupError("restore refused: the user is not the owner");
+    // A refused file replaces nothing, so it takes no place among the safety copies.
+    checkBackupText(text);
     const QString copy = writeSafetyCopy(context);
     diagnosticLog::write(QStringLiteral("Copie de sécurité avant restauration : ") + copy);
     applyBackupText(context.store, text, context.clock.now());

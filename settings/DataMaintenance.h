@@ -65,8 +65,9 @@ inline const QString resetFailed =
 // path written, the downloaded file's name, or nothing (cancelled, failed).
 std::optional<QString> createBackup(const AppContext& context);
 
-// Replaces the data with the backup in text (a safety copy of the current data
-// is written first), then says so. Throws the reason of a refusal.
+// Replaces the data with the backup in text, then says so. Once the whole text
+// has been read and accepted, a safety copy of the current data is written just
+// before it is replaced. Throws the reason of a refusal.
 void restoreBackupFromText(const AppContext& context, std::string_view text);
 // The native open dialog and read_backup_file, then restoreBackupFromText. False
 // when there is no host (nothing done). Throws the reason of a refusal.

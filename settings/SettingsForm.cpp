@@ -110,14 +110,9 @@ void SettingsForm::setLogo(const QString& dataUrl) {
     Q_EMIT reloaded();
 }
 
-QString SettingsForm::setTableRows(const QString& typed) {
-    m_tableRows = shownAfterClamp(typed, clampTableRows(typed));
-    return m_tableRows;
-}
-
-QString SettingsForm::setFontSize(const QString& typed) {
-    m_fontSize = shownAfterClamp(typed, clampFontSize(typed));
-    return m_fontSize;
+void SettingsForm::finishNumbers() {
+    m_tableRows = shownAfterClamp(m_tableRows, clampTableRows(m_tableRows));
+    m_fontSize = shownAfterClamp(m_fontSize, clampFontSize(m_fontSize));
 }
 
 std::optional<SettingsForm::Problem> SettingsForm::validate() const {
@@ -137,6 +132,7 @@ std::optional<SettingsForm::Problem> SettingsForm::validate() const {
 }
 
 std::optional<SettingsForm::Problem> SettingsForm::save() {
+    finishNumbers();
     if (auto problem = validate())
         return problem;
     if (!isOwner()) {

@@ -10,8 +10,8 @@
 
 namespace korivano {
 
-// The typed number of the two invoice fields, clamped as it is typed: empty, 0 or
-// not a number gives the default, below or above the range gives the bound.
+// The typed number of the two invoice fields, clamped once its edit is finished: empty,
+// 0 or not a number gives the default, below or above the range gives the bound.
 double clampTableRows(const QString& typed); // 3 to 30, default 10
 double clampFontSize(const QString& typed);  // 8 to 28, default 11
 
@@ -46,11 +46,13 @@ public:
     QString logo() const { return m_logo; }
     void setLogo(const QString& dataUrl);
 
-    // The two numbers as shown; each edit gives the text the field shows after the clamp.
+    // The two numbers as shown. A keystroke keeps the text as typed, so that 12 can be
+    // typed through 1; finishing the edit (and saving) clamps it.
     QString tableRows() const { return m_tableRows; }
     QString fontSize() const { return m_fontSize; }
-    QString setTableRows(const QString& typed);
-    QString setFontSize(const QString& typed);
+    void setTableRows(const QString& typed) { m_tableRows = typed; }
+    void setFontSize(const QString& typed) { m_fontSize = typed; }
+    void finishNumbers();
 
     std::optional<Problem> validate() const;
     // "Sauvegarder les modifications": the whole record written back with id 1.

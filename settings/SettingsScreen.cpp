@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace korivano {
 
 const QString SettingsScreen::moduleId = QStringLiteral("settings");
@@ -102,15 +104,20 @@ QLineEdit* SettingsScreen::addField(const QString& field, const QString& label, 
     connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString& text) {
         panelParts::markInvalid(edit, false);
         m_problem->clear();
-        if (field == QLatin1String("invoiceTableRows") || field == QLatin1String("invoiceFontSize")) {
-            const QString shown = field == QLatin1String("invoiceTableRows") ? m_form->setTableRows(text)
-                                                                             : m_form->setFontSize(text);
-            if (shown != text)
-                edit->setText(shown);
-        } else {
+        if (field == QLatin1String("invoiceTableRows"))
+            m_form->setTableRows(text);
+        else if (field == QLatin1String("invoiceFontSize"))
+            m_form->setFontSize(text);
+        else
             m_form->setText(field, text);
-        }
     });
+    if (field == QLatin1String("invoiceTableRows") || field == QLatin1String("invoiceFontSize")) {
+        // Enter or leaving the field: the number is clamped only now, never mid-typing.
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            m_form->finishNumbers();
+            showNumbers();
+        });
+    }
     return edit;
 }
 
@@ -340,11 +347,10 @@ void SettingsScreen::refresh() {
             }
             combo->setCurrentIndex(index);
         } else if (auto* edit = qobject_cast<QLineEdit*>(it.value())) {
-            edit->setText(field == QLatin1String("invoiceTableRows")  ? m_form->tableRows()
-                          : field == QLatin1String("invoiceFontSize") ? m_form->fontSize()
-                                                                      : m_form->text(field));
+            edit->setText(m_form->text(field));
         }
     }
+    showNumbers();
     if (m_problem)
         m_problem->clear();
     showLogo();
@@ -362,8 +368,18 @@ void SettingsScreen::showLogo() {
     m_logo->setText(logo.isEmpty() ? QStringLiteral("Aucun logo") : QStringLiteral("Aperçu indisponible"));
 }
 
+void SettingsScreen::showNumbers() {
+    for (const auto& [field, shown] : {std::pair{QStringLiteral("invoiceTableRows"), m_form->tableRows()},
+                                       std::pair{QStringLiteral("invoiceFontSize"), m_form->fontSize()}}) {
+        auto* edit = qobject_cast<QLineEdit*>(m_fields.value(field));
+        if (edit && edit->text() != shown)
+            edit->setText(shown);
+    }
+}
+
 void SettingsScreen::save() {
     const auto problem = m_form->save();
+    showNumbers();
     if (!problem)
         return;
     QWidget* field = m_fields.value(problem->field);

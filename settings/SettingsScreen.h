@@ -39,6 +39,7 @@ private:
                          const QList<QPair<QString, QString>>& choices, QWidget* parent);
     void refresh();
     void showLogo();
+    void showNumbers();
     void save();
     void setAdvancedOpen(bool open);
     void setAdvancedDimmed(bool dimmed);

@@ -9,15 +9,25 @@
 
 #include <QTimeZone>
 
+#include <iterator>
 #include <vector>
 
 namespace korivano::sample {
 
 // `transactions` sales, one every `secondsApart` from `start`, a long description
-// on every tenth, a counter sale on every fifth; one expense per twenty sales.
+// on every tenth, a counter sale ("Client comptoir") on every fifth and named
+// customers, some of them long, on the others; one expense per twenty sales.
 inline void fillHistory(Store& store, int transactions, const QDateTime& start, qint64 secondsApart) {
     const QString types[] = {QStringLiteral("service"), QStringLiteral("boutique"),
                              QStringLiteral("videoclub"), QStringLiteral("cyber")};
+    // Names as the customer panel records them: a person, or "{company} - {name}".
+    const QString customers[] = {QStringLiteral("Raharimanana"),
+                                 QStringLiteral("Rakotomalala Jean-Baptiste"),
+                                 QStringLiteral("Boulangerie d’Antsirabe - Hélène Rasoanaivo"),
+                                 QStringLiteral("Ravelojaona Fanja"),
+                                 QStringLiteral("Société Fitiavana Import-Export - Andrianarivelo Tahiry"),
+                                 QStringLiteral("Rabe"),
+                                 QStringLiteral("École Privée Les Lauriers - Razafindrakoto Mamy")};
     std::vector<Record> records;
     records.reserve(static_cast<size_t>(transactions));
     for (int i = 0; i < transactions; ++i) {
@@ -30,7 +40,7 @@ inline void fillHistory(Store& store, int transactions, const QDateTime& start, 
                             : QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu n° %1").arg(i);
         t.amount = 500 + (i * 37) % 25000;
         t.date = toIsoUtc(start.addSecs(i * secondsApart));
-        t.customerName = i % 5 == 0 ? QString() : QStringLiteral("Client %1").arg(i % 300);
+        t.customerName = i % 5 == 0 ? QStringLiteral("Client comptoir") : customers[i % std::size(customers)];
         records.push_back(t.toJson());
     }
     std::vector<Record> expenses;

@@ -8,9 +8,11 @@
 #include "support/TempStore.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -164,6 +166,65 @@ private Q_SLOTS:
         }
         QCOMPARE(customers, 150);
         QCOMPARE(expenseRows, 60);
+    }
+
+    // Ten thousand sales with the names a shop really records: no name is cut
+    // inside a word, and the counter customer stays on one line.
+    void namesAreNeverCutInsideAWord() {
+        // Mostly counter sales, a few named customers, one company label; short
+        // descriptions as the modules write them and, now and then, a long one.
+        const QStringList names = {
+            QStringLiteral("Client comptoir"), QStringLiteral("Raharimanana"),
+            QStringLiteral("Client comptoir"), QStringLiteral("Rakotomalala Jean-Baptiste"),
+            QStringLiteral("Client comptoir"), QStringLiteral("Boulangerie d’Antsirabe - Hélène Rasoanaivo"),
+            QStringLiteral("Ravelojaona"),     QString()};
+        const QStringList descriptions = {QStringLiteral("Services Multiservice : 2x Photocopie A4"),
+                                          QStringLiteral("Fournitures de bureau : 2 Pièce x Stylo bleu"),
+                                          QStringLiteral("Location : Le Roi Lion (3 jours)"),
+                                          QStringLiteral("Cyber : PC 3 — 1 h 25 min")};
+        const QString longDescription = QStringLiteral(
+            "Services Multiservice : 2x Photocopie A4, 1x Reliure spirale, 3x Impression couleur "
+            "A4 recto verso, 1x Plastification A4, 4x Saisie de texte (page), 1x Scan couleur");
+        constexpr int kSales = 10000;
+        QMap<QString, int> expected; // each word of a name, as many times as it is printed
+        TempStore store;
+        std::vector<Record> many;
+        for (int i = 0; i < kSales; ++i) {
+            const QString& name = names[i % names.size()];
+            Record r = transaction(i % 2 ? "service" : "videoclub", name, 500 + i % 9000);
+            r["description"] =
+                (i % 50 == 7 ? longDescription : descriptions[i % descriptions.size()]).toStdString();
+            many.push_back(std::move(r));
+            for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (word != QLatin1String("-") && word != QLatin1String("Client"))
+                    ++expected[word];
+        }
+        store->addMany("transactions", std::move(many));
+
+        const PdfProbe probe(buildAccountingReportPdf(*store, kNow));
+        qInfo("%d sales: %d pages", kSales, probe.pageCount());
+        QMap<QString, int> printed;
+        int counterOnOneLine = 0;
+        for (int p = 0; p < probe.pageCount(); ++p) {
+            const std::vector<ProbeWord> words = probe.words(p);
+            for (const ProbeWord& w : words) {
+                if (expected.contains(w.text))
+                    ++printed[w.text];
+                for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                    QVERIFY2(w.text == it.key() || w.text.size() < 2 ||
+                                 !(it.key().startsWith(w.text) || it.key().endsWith(w.text)),
+                             qPrintable(QStringLiteral("page %1: \"%2\" cut from \"%3\"")
+                                            .arg(p + 1)
+                                            .arg(w.text, it.key())));
+                if (w.text == QLatin1String("comptoir"))
+                    counterOnOneLine += std::any_of(words.begin(), words.end(), [&](const ProbeWord& c) {
+                        return c.text == QLatin1String("Client") && std::fabs(c.bottom - w.bottom) < 0.3 &&
+                               c.right < w.left && w.left - c.right < 3;
+                    });
+            }
+        }
+        QCOMPARE(printed, expected);
+        QCOMPARE(counterOnOneLine, expected.value(QStringLiteral("comptoir")));
     }
 
     void fileName() {

@@ -13,10 +13,12 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <numeric>
 
 using namespace korivano;
 using namespace korivano::test;
@@ -292,6 +294,94 @@ private Q_SLOTS:
         QVERIFY(big[1] > 120);
     }
 
+    // Too much for one line each: every column keeps its widest word, and its whole
+    // line when the page allows; what is missing comes from the widest column; a
+    // word is cut only when it alone is wider than the table allows.
+    void contentWidthsKeepWholeWords_data() {
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QList<bool>>("wholeLine"); // columns that must keep their whole line
+        const QString longText = QStringLiteral("Services Multiservice : 2x Photocopie A4, 1x Reliure "
+                                                "spirale, 3x Impression couleur A4 recto verso");
+        // The report's transactions: a name just over an even share no longer shares
+        // its width with the description.
+        QTest::newRow("report row") << QStringList{QStringLiteral("16/12/2026 09:05"),
+                                                   QStringLiteral("VIDEOCLUB"),
+                                                   QStringLiteral("Client comptoir"), longText,
+                                                   QStringLiteral("1.234.567 Ar")}
+                                    << 181.7 << QList<bool>{true, true, true, false, true};
+        QTest::newRow("two long columns") << QStringList{QStringLiteral("16/12/2026 09:05"),
+                                                         QStringLiteral("Boulangerie d’Antsirabe - Hélène "
+                                                                        "Rasoanaivo Andrianarivelo"),
+                                                         longText}
+                                          << 120.0 << QList<bool>{true, false, false};
+        QTest::newRow("narrow page") << QStringList{QStringLiteral("Raharimanana"),
+                                                    QStringLiteral("Andrianampoinimerina Ratsimandrava"),
+                                                    QStringLiteral("Fanomezantsoa Rakotondrazaka")}
+                                     << 100.0 << QList<bool>{true, false, false};
+    }
+    void contentWidthsKeepWholeWords() {
+        QFETCH(QStringList, cells);
+        QFETCH(double, total);
+        QFETCH(QList<bool>, wholeLine);
+        PdfWriter pdf;
+        CellStyle style;
+        style.padding = 5 * 25.4 / 72;
+        const auto width = [&](const QString& text) {
+            return pdf.textWidth(text, style.font, style.fontSize);
+        };
+        ContentWidths content(pdf, static_cast<size_t>(cells.size()));
+        TableRow row;
+        for (const QString& text : cells)
+            row.emplace_back(text);
+        content.add(row, style);
+        content.add(TableRow(cells.size(), TableCell(QStringLiteral("x"))), style);
+        const std::vector<double> out = content.widths(total);
+        QCOMPARE(out.size(), size_t(cells.size()));
+        QVERIFY(std::fabs(std::accumulate(out.begin(), out.end(), 0.0) - total) < 1e-6);
+        double widestNatural = 0;
+        qsizetype widest = 0;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const double natural = width(cells[i]) + 2 * style.padding;
+            if (natural > widestNatural)
+                widestNatural = natural, widest = i;
+            if (wholeLine[i])
+                QVERIFY2(out[size_t(i)] >= natural - 1e-6, qPrintable(cells[i]));
+            else
+                QVERIFY2(out[size_t(i)] < natural, qPrintable(cells[i]));
+            for (const QString& word : cells[i].split(QLatin1Char(' ')))
+                QVERIFY2(out[size_t(i)] >= width(word) + 2 * style.padding - 1e-6, qPrintable(word));
+            // Laid out in its column, no line starts or ends inside a word.
+            const auto lines =
+                pdf.wrap(cells[i], style.font, style.fontSize, out[size_t(i)] - 2 * style.padding);
+            QStringList joined;
+            for (const EncodedText& line : lines)
+                joined << QString::fromLatin1(line);
+            QCOMPARE(joined.join(QLatin1Char(' ')).split(QLatin1Char(' ')).size(),
+                     cells[i].split(' ').size());
+        }
+        // The widest column gave what was missing: it is never narrower than another shortened one.
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            if (!wholeLine[i])
+                QVERIFY(out[size_t(widest)] >= out[size_t(i)] - 1e-6);
+    }
+
+    void contentWidthsCutTheWidestWordsFirst() {
+        PdfWriter pdf;
+        CellStyle style;
+        style.padding = 1;
+        const QString a(20, QLatin1Char('a')), b(40, QLatin1Char('b')), c(80, QLatin1Char('c'));
+        ContentWidths content(pdf, 3);
+        content.add({{a}, {b}, {c}}, style);
+        const double wa = pdf.textWidth(a, style.font, style.fontSize) + 2;
+        const double wb = pdf.textWidth(b, style.font, style.fontSize) + 2;
+        const double total = wa + 2 * wb; // room for a and b whole, c cut to b's width
+        const auto out = content.widths(total);
+        QVERIFY(std::fabs(out[0] - wa) < 1e-6);
+        QVERIFY(std::fabs(out[1] - wb) < 1e-6);
+        QVERIFY(std::fabs(out[2] - wb) < 1e-6);
+    }
+
     // ---- Invoice ------------------------------------------------------------------
 
     void invoicePage_data() {
@@ -499,6 +589,34 @@ private Q_SLOTS:
         const PdfProbe probe(buildInvoicePdf(Settings::fromJson(record), request, kNow));
         QCOMPARE(probe.pageCount(), 1);
         QVERIFY(sameSize(probe.pageSize(0), {format == QLatin1String("THERMAL_58") ? 58.0 : 80.0, height}));
+    }
+
+    // The A4 table's fixed shares hold what the modules write: no word of a label is
+    // cut, and a quantity, a unit price and an amount each stay on one line.
+    void a4InvoiceKeepsWordsAndAmountsWhole() {
+        InvoiceRequest r = requestWith(0);
+        const QStringList labels = {
+            QStringLiteral("Ramette papier A4 80 g Double A extra-blanc (Carton de 5 ramettes)"),
+            QStringLiteral("Le Seigneur des Anneaux : La Communauté de l’Anneau — Location 3 jours"),
+            QStringLiteral("FOURNITURES DE BUREAU - Classeur à levier Eurofile dos 80 mm (Pièce)"),
+            QStringLiteral("LOCATION / VENTE FILMS & MÉDIAS - Pack Dessins animés Disney Pixar 12 films"),
+            QStringLiteral("Multiservice - Impression couleur A3 recto verso haute définition")};
+        for (const QString& label : labels)
+            r.lines.push_back({label, 1250, 1250000});
+        const PdfProbe probe(buildInvoicePdf(settingsFor(QStringLiteral("A4")), r, kNow));
+        QCOMPARE(probe.pageCount(), 1);
+        QMap<QString, int> expected;
+        for (const QString& label : labels)
+            for (const QString& word : label.split(QLatin1Char(' ')))
+                ++expected[word];
+        QMap<QString, int> printed;
+        for (const ProbeWord& w : probe.words(0))
+            if (expected.contains(w.text))
+                ++printed[w.text];
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(printed.value(it.key()) >= it.value(), qPrintable(it.key()));
+        // Quantity, unit price and amount read on one line, in this order.
+        QCOMPARE(probe.text(0).count(QStringLiteral("1250 1 250 000 1 562 500 000")), labels.size());
     }
 
     void thermalRollLongerThanAPdfPageContinues() {

@@ -1,5 +1,6 @@
 #include "settings/BackupFixture.h"
 
+#include "core/Format.h"
 #include "host/DiagnosticLog.h"
 #include "settings/AutomaticBackups.h"
 #include "settings/DataMaintenance.h"
@@ -617,6 +618,63 @@ private Q_SLOTS:
         QCOMPARE(snapshot(*g.store), before);
     }
 
+    // A refused file replaces nothing and leaves no safety copy, however many are
+    // tried: the copy taken before a reset stays among the ten kept. An accepted
+    // file gets its copy, of the data it replaces, and only then is applied.
+    void refusedRestoresWriteNoSafetyCopy() {
+        ScreenFixture f;
+        fillEveryTable(f);
+        const QString safety = automaticBackups::safetyFolder(*f.store);
+        f.dialogs.answer(true);
+        f.dialogs.answer(true);
+        QVERIFY(resetAllData(f.context));
+        const auto resetCopy = automaticBackups::newestIn(safety);
+        QVERIFY(resetCopy);
+        const std::string filled = readAll(*resetCopy);
+        QVERIFY(filled.find("Hélène Rasoanaivo") != std::string::npos);
+        const QString afterReset = snapshot(*f.store);
+
+        std::string bom = "\xEF\xBB\xBF" + filled;
+        Json withoutId = Json::parse(filled);
+        withoutId["transactions"].back().erase("id"); // the last record: every table before it is valid
+        const std::string noId = withoutId.dump();
+        const std::vector<std::pair<const char*, std::string>> refused = {
+            {"not JSON", "Ceci n’est pas une sauvegarde"},
+            {"other application", R"({"appName": "AUTRE", "transactions": []})"},
+            {"no appName", R"({"version": 2, "transactions": []})"},
+            {"an array", "[]"},
+            {"cut short after appName", filled.substr(0, filled.size() / 2)},
+            {"a record without id", noId},
+            {"byte-order mark (native)", bom},
+        };
+        f.clock.advance(1000);
+        for (int round = 0; round < 2; ++round) // more refusals than copies kept
+            for (const auto& [name, text] : refused)
+                for (bool native : {false, true}) {
+                    if (!native && text == bom)
+                        continue; // the picker drops the mark and restores the file
+                    const QString path = f.files.filePath(QStringLiteral("refused.json"));
+                    writeFile(path, text);
+                    f.host.available = native;
+                    f.dialogs.answer(true);
+                    f.host.chooseOpenPath(path);
+                    QVERIFY2(!restoreBackup(f.context), name);
+                    QCOMPARE(f.dialogs.lastText(),
+                             native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+                    QCOMPARE(QDir(safety).entryList(QDir::Files).size(), 1);
+                    QCOMPARE(snapshot(*f.store), afterReset);
+                }
+        QCOMPARE(automaticBackups::newestIn(safety), resetCopy);
+
+        const std::string beforeRestore = backupText(*f.store, f.clock.now());
+        restoreBackupFromText(f.context, filled);
+        QCOMPARE(QDir(safety).entryList(QDir::Files).size(), 2);
+        const auto restoreCopy = automaticBackups::newestIn(safety);
+        QVERIFY(restoreCopy && restoreCopy != resetCopy);
+        QCOMPARE(readAll(*restoreCopy), beforeRestore);
+        QCOMPARE(f.store->count("customers"), 2);
+    }
+
     void dailyBackupOncePerLocalDay() {
         ScreenFixture f;
         const QString folder = automaticBackups::dailyFolder(*f.store);
@@ -645,7 +703,11 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("KorivanoDB.sqlite"));
         ScriptedDialogs dialogs;
         QVERIFY(checkDatabaseAtStart(path, dialogs)); // no file yet: a first start
-        QString latest;
+        QString daily;
+        QString safetyCopy;
+        FixedClock clock;
+        const QDateTime dailyAt = clock.now();
+        const QDateTime copyAt = dailyAt.addSecs(3600);
         {
             Store store(path);
             seedDefaults(store, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc());
@@ -654,9 +716,21 @@ private Q_SLOTS:
                 many.push_back(
                     Json{{"type", "service"}, {"description", std::string(200, 'x')}, {"amount", i}});
             store.addMany("transactions", std::move(many));
-            FixedClock clock;
-            latest = *automaticBackups::dailyBackup(store, clock);
+            daily = *automaticBackups::dailyBackup(store, clock);
+            // An hour later, a safety copy that holds more than the day's backup.
+            for (int i = 0; i < 4; ++i)
+                store.add("transactions",
+                          Json{{"type", "cyber"}, {"description", "{\n    {"}, {"amount", 1}});
+            safetyCopy = *automaticBackups::writeInto(store, automaticBackups::safetyFolder(store), copyAt,
+                                                      automaticBackups::kSafetyCopiesKept);
         }
+        auto setModified = [](const QString& file, const QDateTime& when) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        setModified(daily, dailyAt);
+        setModified(safetyCopy, copyAt);
         QVERIFY(checkDatabaseAtStart(path, dialogs));
         QVERIFY(dialogs.requests().isEmpty());
 
@@ -668,10 +742,39 @@ private Q_SLOTS:
         const std::string damaged = readAll(path);
         QVERIFY(!checkDatabaseAtStart(path, dialogs));
         QCOMPARE(dialogs.requests().size(), 1);
-        QVERIFY(dialogs.lastText().startsWith(QStringLiteral("La base de données locale est endommagée.")));
-        QVERIFY(dialogs.lastText().contains(latest));
+        const QString hint =
+            QStringLiteral(
+                "\n\nPour repartir de cette sauvegarde, déplacez le fichier %1 hors de son dossier, relancez "
+                "KORIVANO, puis restaurez la sauvegarde dans Paramètres.")
+                .arg(QDir::toNativeSeparators(path));
+        const QString damagedHead =
+            QStringLiteral("La base de données locale est endommagée. KORIVANO ne l’a pas modifiée et va se "
+                           "fermer.\n\nLa dernière sauvegarde automatique (%1) se trouve ici :\n%2");
+        QCOMPARE(dialogs.lastText(),
+                 damagedHead.arg(formatDate(copyAt, QStringLiteral("dd/MM/yyyy à HH:mm")) +
+                                     QStringLiteral(", 3 004 ventes"),
+                                 QDir::toNativeSeparators(safetyCopy)) +
+                     hint);
         QVERIFY(readAll(path) == damaged);
         QVERIFY(QString::fromUtf8(readAll(diagnosticLog::path())).contains(QStringLiteral("endommagée")));
+
+        // The daily backup when it is the newer one; a copy written in another layout
+        // gives the file's date and no count.
+        setModified(daily, copyAt.addSecs(60));
+        QVERIFY(!checkDatabaseAtStart(path, dialogs));
+        QCOMPARE(dialogs.lastText(),
+                 damagedHead.arg(formatDate(dailyAt, QStringLiteral("dd/MM/yyyy à HH:mm")) +
+                                     QStringLiteral(", 3 000 ventes"),
+                                 QDir::toNativeSeparators(daily)) +
+                     hint);
+        writeFile(daily, otherWriter(readAll(daily)));
+        setModified(daily, copyAt.addSecs(60));
+        QVERIFY(!checkDatabaseAtStart(path, dialogs));
+        QCOMPARE(dialogs.lastText(),
+                 damagedHead.arg(formatDate(copyAt.addSecs(60), QStringLiteral("dd/MM/yyyy à HH:mm")),
+                                 QDir::toNativeSeparators(daily)) +
+                     hint);
+        QVERIFY(readAll(path) == damaged);
 
         writeFile(path, "SQLite format 2 ... not a database at all");
         QVERIFY(!checkDatabaseAtStart(path, dialogs));

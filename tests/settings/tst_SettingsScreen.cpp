@@ -63,27 +63,91 @@ private Q_SLOTS:
         QVERIFY(s.screen->findChildren<QPushButton*>().isEmpty());
     }
 
-    void numbersAreClampedAsTheyAreTyped() {
+    // Typing never changes the number under the cursor: 12 is typed through 1, and
+    // the clamp comes only when the edit ends by Enter, by leaving the field or by saving.
+    void numbersAreClampedWhenTheEditEnds_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("rows 12, Enter") << "invoiceTableRows"
+                                        << "12"
+                                        << "enter"
+                                        << "12" << 12;
+        QTest::newRow("rows 14, leaving") << "invoiceTableRows"
+                                          << "14"
+                                          << "leave"
+                                          << "14" << 14;
+        QTest::newRow("rows 2, Enter") << "invoiceTableRows"
+                                       << "2"
+                                       << "enter"
+                                       << "3" << 3;
+        QTest::newRow("rows 45, leaving") << "invoiceTableRows"
+                                          << "45"
+                                          << "leave"
+                                          << "30" << 30;
+        QTest::newRow("rows cleared, saving") << "invoiceTableRows"
+                                              << ""
+                                              << "save"
+                                              << "10" << 10;
+        QTest::newRow("rows 0, Enter") << "invoiceTableRows"
+                                       << "0"
+                                       << "enter"
+                                       << "10" << 10;
+        QTest::newRow("rows 45, saving") << "invoiceTableRows"
+                                         << "45"
+                                         << "save"
+                                         << "30" << 30;
+        QTest::newRow("size 12, leaving") << "invoiceFontSize"
+                                          << "12"
+                                          << "leave"
+                                          << "12" << 12;
+        QTest::newRow("size 5, Enter") << "invoiceFontSize"
+                                       << "5"
+                                       << "enter"
+                                       << "8" << 8;
+        QTest::newRow("size 40, saving") << "invoiceFontSize"
+                                         << "40"
+                                         << "save"
+                                         << "28" << 28;
+        QTest::newRow("size cleared, leaving") << "invoiceFontSize"
+                                               << ""
+                                               << "leave"
+                                               << "11" << 11;
+    }
+    void numbersAreClampedWhenTheEditEnds() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
         ScreenFixture f;
         Shown s(f.context);
-        QLineEdit* rows = s.field("invoiceTableRows");
-        QLineEdit* size = s.field("invoiceFontSize");
-        QCOMPARE(rows->text(), QStringLiteral("10"));
-        QCOMPARE(size->text(), QStringLiteral("11"));
-        clear(rows);
-        QCOMPARE(rows->text(), QStringLiteral("10"));
-        rows->selectAll();
-        type(rows, QStringLiteral("2"));
-        QCOMPARE(rows->text(), QStringLiteral("3"));
-        rows->selectAll();
-        type(rows, QStringLiteral("45"));
-        QCOMPARE(rows->text(), QStringLiteral("30"));
-        size->setFocus();
-        size->selectAll();
-        type(size, QStringLiteral("5"));
-        QCOMPARE(size->text(), QStringLiteral("8"));
-        clear(size);
-        QCOMPARE(size->text(), QStringLiteral("11"));
+        QCOMPARE(s.field("invoiceTableRows")->text(), QStringLiteral("10"));
+        QCOMPARE(s.field("invoiceFontSize")->text(), QStringLiteral("11"));
+        QLineEdit* edit = s.field(field.toLatin1().constData());
+        clear(edit);
+        QCOMPARE(edit->text(), QString());
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            type(edit, typed.mid(i, 1));
+            QCOMPARE(edit->text(), typed.left(i + 1));
+        }
+        if (ending == QLatin1String("enter"))
+            QTest::keyClick(edit, Qt::Key_Return);
+        else if (ending == QLatin1String("leave"))
+            s.field("companyName")->setFocus();
+        else
+            s.click("saveSettings");
+        QCOMPARE(edit->text(), shown);
+        if (ending != QLatin1String("save"))
+            s.click("saveSettings");
+        QCOMPARE(f.dialogs.texts(), QStringList{SettingsForm::saved});
+        QVERIFY((*f.store->get("settings", 1))[field.toStdString()] == Json(stored));
+        QCOMPARE(edit->text(), shown);
+    }
+
+    void clampRules() {
         QCOMPARE(clampTableRows(QStringLiteral("abc")), 10.0);
         QCOMPARE(clampTableRows(QStringLiteral("0")), 10.0);
         QCOMPARE(clampFontSize(QStringLiteral("28,5")), 28.0);
