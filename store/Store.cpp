@@ -2,6 +2,7 @@
 
 #include "host/AppPaths.h"
 #include "host/DiagnosticLog.h"
+#include "store/Integrity.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -75,6 +76,10 @@ Record withKeyFirst(const Json& key, Record&& record) {
 Store::Store(const QString& path, QObject* parent)
     : QObject(parent) {
     try {
+        // A journal left by a write cut short (the very first start killed while
+        // it created the file, say) makes the file unreadable to the read-only
+        // look below until it is rolled back, as any SQLite reader would.
+        rollBackInterruptedWrite(path);
         // A later version's database must stay exactly as it is: its version is
         // read through a read-only connection, which never merges a pending
         // write-ahead log into the file nor deletes it on closing.
