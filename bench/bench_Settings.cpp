@@ -158,8 +158,8 @@ void BM_Restore100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Restore100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A backup whose one customer has a 100 MiB field: the name (a lookup field
-// with its index) or the address (neither).
+// A backup whose first customer of 301 has a 100 MiB field: the name (a
+// lookup field with its index) or the address (neither).
 void BM_RestoreHugeField(benchmark::State& state) {
     const char* field = state.range(0) == 0 ? "name" : "address";
     QTemporaryDir dir;
@@ -170,6 +170,8 @@ void BM_RestoreHugeField(benchmark::State& state) {
         Json customer{{"name", "Rakoto"}, {"phone", "034"}, {"createdAt", toIsoUtc(kStart).toStdString()}};
         customer[field] = std::string(size_t(100) << 20, 'x');
         source.add("customers", std::move(customer));
+        for (int i = 0; i < 300; ++i) // inserted after it, through the same indexes
+            source.add("customers", Json{{"name", "Client n° " + std::to_string(i)}, {"phone", "034"}});
         nlohmann::ordered_json args{{"path", file.toStdString()}, {"content", backupText(source, kStart)}};
         fileCommands::invoke(QStringLiteral("save_backup_file"), args);
     }
