@@ -158,6 +158,40 @@ void BM_Restore100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Restore100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A backup whose first customer of 301 has a 100 MiB field: the name (a
+// lookup field with its index) or the address (neither).
+void BM_RestoreHugeField(benchmark::State& state) {
+    const char* field = state.range(0) == 0 ? "name" : "address";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Sauvegarde.json");
+    {
+        Store source(dir.filePath("source.sqlite"));
+        seedDefaults(source, kStart, kStart);
+        Json customer{{"name", "Rakoto"}, {"phone", "034"}, {"createdAt", toIsoUtc(kStart).toStdString()}};
+        customer[field] = std::string(size_t(100) << 20, 'x');
+        source.add("customers", std::move(customer));
+        for (int i = 0; i < 300; ++i) // inserted after it, through the same indexes
+            source.add("customers", Json{{"name", "Client n° " + std::to_string(i)}, {"phone", "034"}});
+        nlohmann::ordered_json args{{"path", file.toStdString()}, {"content", backupText(source, kStart)}};
+        fileCommands::invoke(QStringLiteral("save_backup_file"), args);
+    }
+    Store store(dir.filePath("KorivanoDB.sqlite"));
+    const double size = static_cast<double>(QFile(file).size());
+    long peak = 0;
+    for (auto _ : state) {
+        const long before = resetPeakKb();
+        const CommandResult read = fileCommands::invoke(QStringLiteral("read_backup_file"),
+                                                        nlohmann::ordered_json{{"path", file.toStdString()}});
+        applyBackupText(store, read.value.get_ref<const std::string&>(), kStart);
+        peak = std::max(peak, statusKb("VmHWM:") - before);
+    }
+    state.SetLabel(field);
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_extra_MB"] = static_cast<double>(peak) / 1e3;
+    state.counters["peak_per_file"] = static_cast<double>(peak) * 1e3 / size;
+}
+BENCHMARK(BM_RestoreHugeField)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
 BENCHMARK_MAIN();

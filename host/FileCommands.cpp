@@ -75,7 +75,9 @@ CommandResult failure(QString text) {
     return r;
 }
 
-// A NUL inside a path would silently cut it short at the system call.
+// A NUL inside a path would silently cut it short at the system call. Bytes that
+// are not UTF-8 would be written under a name with U+FFFD in their place, which
+// the same path then cannot read back.
 std::optional<QString> pathArg(const Json& args, const char* command, std::string& out) {
     std::string_view text;
     if (auto err = textView(args, command, "path", text))
@@ -83,6 +85,8 @@ std::optional<QString> pathArg(const Json& args, const char* command, std::strin
     out = std::string(text);
     if (out.find('\0') != std::string::npos)
         return argumentError(command, "path", "contains a NUL character");
+    if (!isValidUtf8(out))
+        return argumentError(command, "path", "is not valid UTF-8");
     return std::nullopt;
 }
 
@@ -219,13 +223,21 @@ std::optional<QString> writeAll(int fd, std::string_view bytes) {
     return std::nullopt;
 }
 
-// The fallback when the folder takes no new name but the file itself may be
-// written: the content goes into the file where it is.
+// The content goes into the file where it is, for when a new file may not take
+// its place. The room is reserved first, so that a full disk refuses the write
+// before a byte of the file has changed.
 std::optional<QString> writeInPlace(const std::string& target, std::string_view bytes) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return osErrorText(errno);
-    std::optional<QString> error = writeAll(fd, bytes);
+    std::optional<QString> error;
+    if (!bytes.empty()) {
+        const int reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL)
+            error = osErrorText(reserved);
+    }
+    if (!error)
+        error = writeAll(fd, bytes);
     if (!error && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
         error = osErrorText(errno);
     if (!error && ::fsync(fd) != 0)
@@ -279,8 +291,9 @@ bool isValidUtf8(const std::string& bytes) {
 }
 
 std::optional<QString> writeFileReplacing(const QString& path, std::string_view bytes) {
+    // A lone surrogate has no UTF-8 form: the name written would not be the one given.
     const QByteArray encoded = QFile::encodeName(path);
-    if (encoded.contains('\0'))
+    if (encoded.contains('\0') || !path.isValidUtf16())
         return osErrorText(EINVAL);
     int error = 0;
     const std::optional<std::string> resolved = finalTarget(encoded.toStdString(), error);
@@ -304,6 +317,11 @@ std::optional<QString> writeFileReplacing(const QString& path, std::string_view 
             return kNotRegularFile;
         if (const auto refusal = writeRefusal(target, existing))
             return osErrorText(*refusal);
+        // A file with a second hard link is one file under two names: a new file
+        // renamed over this name would leave the other name on the old content.
+        // Every name must show what was saved, so it is written in place.
+        if (existing.st_nlink > 1)
+            return writeInPlace(target, bytes);
         mode = existing.st_mode & 07777;
     }
 

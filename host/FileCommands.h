@@ -26,9 +26,10 @@ struct CommandResult {
 // target, so a write that fails half-way leaves the previous file intact. A
 // symbolic link is followed to the file it names; a replaced file keeps its mode
 // and owner; a file nobody may write (0444) is refused, also for root; when the
-// folder takes no new name but the file may be written, it is written in place.
-// Reads take regular files only (no device, pipe or folder). A path holding a
-// NUL character is an argument error.
+// folder takes no new name but the file may be written, or when the file has
+// a second hard link (so that every name shows the new content), it is written
+// in place. Reads take regular files only (no device, pipe or folder). A path
+// holding a NUL character or bytes that are not UTF-8 is an argument error.
 namespace fileCommands {
 
 CommandResult invoke(const QString& command, const nlohmann::ordered_json& args);

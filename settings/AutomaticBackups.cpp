@@ -56,6 +56,8 @@ std::optional<QString> writeInto(Store& store, const QString& folder, const QDat
     };
     if (!QDir().mkpath(folder))
         return failed(QStringLiteral("dossier %1 impossible à créer").arg(folder));
+    // Customers and password hashes: for this user only, like the rest of the data folder.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     std::string text;
     try {
         text = backupText(store, now);
@@ -68,7 +70,7 @@ std::optional<QString> writeInto(Store& store, const QString& folder, const QDat
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = dir.filePath(QStringLiteral("%1_%2.json").arg(base).arg(n));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
         file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
         !file.commit())
         return failed(QStringLiteral("%1 : %2").arg(path, file.errorString()));

@@ -1,5 +1,8 @@
 #include "store/Integrity.h"
 
+#include "host/DiagnosticLog.h"
+#include "store/Sqlite.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,11 +17,49 @@ bool isDamage(int code) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// Reads the schema through a read-only connection: SQLITE_READONLY_ROLLBACK
+// when a hot journal stands in the way.
+int readOnlyLook(const QByteArray& name) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 5000);
+        rc = sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return rc;
+}
+
 } // namespace
+
+bool rollBackInterruptedWrite(const QString& path) {
+    // No journal, no look: the usual start costs one stat.
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")) || !QFileInfo(path).isFile())
+        return false;
+    if (readOnlyLook(QFile::encodeName(path)) != SQLITE_READONLY_ROLLBACK)
+        return false;
+    SqliteDb(path).scalarInt(
+        "PRAGMA schema_version"); // the first read rolls back; closing deletes the journal
+    diagnosticLog::write(
+        QStringLiteral("Écriture interrompue annulée dans %1 (journal de retour arrière)").arg(path));
+    return true;
+}
 
 std::optional<std::string> quickCheck(const QString& path) {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
+    try {
+        rollBackInterruptedWrite(path);
+    } catch (const StoreError& e) {
+        // The store meets the same failure when it opens, and reports it.
+        diagnosticLog::write(QStringLiteral("Journal de retour arrière non traité : ") +
+                             QString::fromUtf8(e.what()));
+    }
+    // A read-only connection to a file in write-ahead-log mode creates the log
+    // and its index when they are missing, and cannot remove them on closing.
+    const QString traces[] = {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
+    bool existed[] = {QFileInfo::exists(traces[0]), QFileInfo::exists(traces[1])};
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -45,6 +86,11 @@ std::optional<std::string> quickCheck(const QString& path) {
         problem = std::string(sqlite3_errstr(rc));
     }
     sqlite3_close_v2(db);
+    // This runs before the store opens, under the instance lock: no other
+    // connection can be using files that were not there a moment ago.
+    for (int i = 0; i < 2; ++i)
+        if (!existed[i])
+            QFile::remove(traces[i]);
     return problem;
 }
 

@@ -61,6 +61,8 @@ public:
     SqliteStatement& bind(int index, int64_t value);
     SqliteStatement& bind(int index, double value);
     SqliteStatement& bind(int index, std::string_view text);
+    // bind() without SQLite's own copy: text must stay as it is until the statement is reset.
+    SqliteStatement& bindStatic(int index, std::string_view text);
     SqliteStatement& bindNull(int index);
     // true while a row is available.
     bool step();

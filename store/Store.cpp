@@ -2,6 +2,7 @@
 
 #include "host/AppPaths.h"
 #include "host/DiagnosticLog.h"
+#include "store/Integrity.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace korivano {
 
@@ -70,11 +72,83 @@ Record withKeyFirst(const Json& key, Record&& record) {
     return out;
 }
 
+// The members of a record's top level whose written value takes at least
+// `bytes`, read from its text without building it: the record may be huge.
+std::vector<std::string> largeMembers(std::string_view text, size_t bytes) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    const size_t n = text.size();
+    auto skipString = [&] { // at the opening quote; stops after the closing one
+        for (++i; i < n; ++i) {
+            if (text[i] == '\\')
+                ++i;
+            else if (text[i] == '"')
+                break;
+        }
+        ++i;
+    };
+    auto skipSpace = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
+            ++i;
+    };
+    skipSpace();
+    if (i >= n || text[i] != '{')
+        return out;
+    ++i;
+    while (i < n) {
+        skipSpace();
+        if (i >= n || text[i] != '"')
+            break;
+        const size_t nameStart = i + 1;
+        skipString();
+        const std::string_view name = text.substr(nameStart, i - 1 - nameStart);
+        skipSpace();
+        if (i >= n || text[i] != ':')
+            break;
+        ++i;
+        skipSpace();
+        const size_t valueStart = i;
+        int depth = 0;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') {
+                skipString();
+                if (depth == 0)
+                    break;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                if (--depth == 0) {
+                    ++i;
+                    break;
+                }
+            } else if (c == ',' && depth == 0)
+                break;
+            ++i;
+        }
+        if (i - valueStart >= bytes)
+            out.emplace_back(name);
+        skipSpace();
+        if (i >= n || text[i] != ',')
+            break;
+        ++i;
+    }
+    return out;
+}
+
 } // namespace
 
 Store::Store(const QString& path, QObject* parent)
     : QObject(parent) {
     try {
+        // A journal left by a write cut short (the very first start killed while
+        // it created the file, say) makes the file unreadable to the read-only
+        // look below until it is rolled back, as any SQLite reader would.
+        rollBackInterruptedWrite(path);
         // A later version's database must stay exactly as it is: its version is
         // read through a read-only connection, which never merges a pending
         // write-ahead log into the file nor deletes it on closing.
@@ -180,6 +254,7 @@ void Store::commit() {
         return;
     }
     try {
+        rebuildIndexes();
         m_db.exec("COMMIT");
     } catch (...) {
         ++m_depth;
@@ -204,6 +279,7 @@ void Store::rollback() {
         m_db.exec("ROLLBACK");
     m_nextKeys.clear();
     m_touched.clear();
+    m_suspendedIndexes.clear(); // the rollback brought them back
 }
 
 void Store::transaction(const std::function<void()>& body) {
@@ -222,6 +298,11 @@ template <typename F> auto Store::write(std::string_view table, F&& body) {
     if (m_depth > 0) {
         // Inside a group each of these operations changes one row with one
         // statement, which SQLite applies whole or not at all.
+        struct CallerGroup {
+            bool& flag;
+            bool was;
+            ~CallerGroup() { flag = was; }
+        } callerGroup{m_inCallerGroup, std::exchange(m_inCallerGroup, true)};
         try {
             auto result = body();
             touched(table);
@@ -273,12 +354,59 @@ Json Store::nextKey(std::string_view table) {
     return Json(it->second++);
 }
 
+void Store::suspendIndexes(std::string_view table, const std::vector<std::string>& fields) {
+    std::vector<std::pair<std::string, std::string>> indexes;
+    {
+        SqliteStatement st = m_db.prepare(
+            "SELECT DISTINCT s.name, s.sql FROM sqlite_schema AS s, pragma_index_info(s.name) AS c "
+            "WHERE s.type = 'index' AND s.tbl_name = ? AND s.sql IS NOT NULL AND c.name = ?");
+        for (const std::string& field : fields) {
+            st.bind(1, table).bind(2, std::string_view(field));
+            while (st.step())
+                indexes.emplace_back(st.columnText(0), st.columnText(1));
+            st.reset();
+        }
+    }
+    auto& suspended = m_suspendedIndexes[std::string(table)];
+    for (auto& index : indexes) {
+        if (std::any_of(suspended.begin(), suspended.end(),
+                        [&](const auto& s) { return s.first == index.first; }))
+            continue;
+        m_db.exec("DROP INDEX \"" + index.first + "\"");
+        suspended.push_back(std::move(index));
+    }
+}
+
+void Store::rebuildIndexes() {
+    // A savepoint rolled back inside the group may have brought some back already.
+    for (const auto& [table, indexes] : m_suspendedIndexes)
+        for (const auto& [name, sql] : indexes) {
+            SqliteStatement exists =
+                m_db.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?");
+            exists.bind(1, name);
+            if (!exists.step())
+                m_db.exec(sql);
+        }
+    m_suspendedIndexes.clear();
+}
+
 void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace) {
+    // Every later insert whose search in an index passes a key longer than a
+    // page reads that key whole from its overflow pages: a restore with one
+    // customer name of 100 MiB took seconds per following customer. Within a
+    // group of many writes, the indexes over such a field are dropped before
+    // the record goes in and built again, in one sorted pass, just before the
+    // group commits.
+    constexpr size_t kLargeRecord = size_t(1) << 20;
+    constexpr size_t kLargeKey = 512;
+    if (m_inCallerGroup && data.size() >= kLargeRecord)
+        if (const auto fields = largeMembers(data, kLargeKey); !fields.empty())
+            suspendIndexes(table, fields);
     const std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)" +
                             (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" : "");
     SqliteStatement& st = cached(sql);
     bindKey(st, 1, table, key);
-    st.bind(2, std::string_view(data));
+    st.bindStatic(2, std::string_view(data)); // data outlives the statement's run
     st.run();
     if (!schema::hasTextKey(table)) {
         auto it = m_nextKeys.find(table);

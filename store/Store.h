@@ -96,6 +96,9 @@ private:
     // Gives text, a record without a key, the next key of table, first.
     Json keyText(std::string_view table, std::string& text);
     void insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace);
+    // Drops the indexes of table over any of these fields until the group commits.
+    void suspendIndexes(std::string_view table, const std::vector<std::string>& fields);
+    void rebuildIndexes();
     SqliteStatement& cached(const std::string& sql);
     std::vector<Record> readRecords(SqliteStatement& st);
     void bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key);
@@ -106,6 +109,9 @@ private:
     QSet<QString> m_touched;
     std::map<std::string, int64_t, std::less<>> m_nextKeys; // valid inside the current group only
     std::map<std::string, SqliteStatement, std::less<>> m_statements;
+    // Indexes dropped for the rest of the current group: name and creating SQL, by table.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> m_suspendedIndexes;
+    bool m_inCallerGroup = false; // a write runs inside a group its caller opened
 };
 
 // Thrown messages that the user sees.

@@ -1,3 +1,4 @@
+#include "host/DataUrl.h"
 #include "host/FileCommands.h"
 #include "host/HostServices.h"
 
@@ -273,6 +274,42 @@ private Q_SLOTS:
                  std::optional<QString>(QStringLiteral("Invalid argument (os error 22)")));
     }
 
+    void hardLinkedFileIsWrittenInPlace() {
+        // Both names are one file: both show the new content, shorter or longer.
+        const QString path = m_dir.filePath("linked.json");
+        const QString other = m_dir.filePath("other-name.json");
+        writeRaw(path, "previous content, longer than the new one");
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()) == 0);
+        for (const QByteArray& content : {QByteArray("new"), QByteArray(100000, 'n')}) {
+            const CommandResult r = fileCommands::invoke(
+                "save_backup_file", Json{{"path", path.toStdString()}, {"content", content.toStdString()}});
+            QVERIFY(r.ok());
+            QCOMPARE(readAll(path), content);
+            QCOMPARE(readAll(other), content);
+            QCOMPARE(inodeOf(other), inodeOf(path));
+        }
+        QCOMPARE(QDir(m_dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void pathThatIsNotUtf8IsAnArgumentError() {
+        // Such a name would be written with U+FFFD in place of its bytes and
+        // could not be read back through the same path.
+        QTemporaryDir dir;
+        const std::string path = QFile::encodeName(dir.path()).toStdString() + "/caf\xE9.json";
+        for (const char* command :
+             {"save_backup_file", "save_text_file", "read_backup_file", "read_text_file"}) {
+            const CommandResult r = fileCommands::invoke(command, Json{{"path", path}, {"content", "x"}});
+            QCOMPARE(r.error.value_or(QString()),
+                     QStringLiteral("invalid args `path` for command `%1`: is not valid UTF-8").arg(command));
+        }
+        const CommandResult pdf =
+            fileCommands::invoke("save_pdf_file", Json{{"path", path}, {"bytes", Json::array({1})}});
+        QVERIFY(pdf.error && pdf.error->contains("`path`"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(fileCommands::writeFileReplacing(dir.filePath("x") + QChar(0xD800), "x"),
+                 std::optional<QString>(QStringLiteral("Invalid argument (os error 22)")));
+    }
+
     void onlyRegularFilesAreRead_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("error");
@@ -295,6 +332,10 @@ private Q_SLOTS:
             const CommandResult r = fileCommands::invoke(command, Json{{"path", path.toStdString()}});
             QCOMPARE(r.error.value_or(QString()), error);
         }
+        // Logos and posters are read by the same rule.
+        QString dataUrlError;
+        QCOMPARE(readFileAsDataUrl(path, &dataUrlError), std::nullopt);
+        QCOMPARE(dataUrlError, error);
         // Nor is anything but a file replaced by a write.
         if (path.endsWith("fifo")) {
             const CommandResult w =
@@ -391,6 +432,8 @@ private Q_SLOTS:
             QVERIFY(r.ok());
             QCOMPARE(QByteArray::fromStdString(r.value.get<std::string>()), bytes);
         }
+        QCOMPARE(readFileAsDataUrl(path),
+                 "data:application/json;base64," + QString::fromLatin1(bytes.toBase64()));
     }
 
     void readRejectsInvalidUtf8_data() {

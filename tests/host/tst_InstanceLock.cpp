@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,10 +97,22 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
+        // The automatic copies, as earlier builds left them.
+        const QStringList copies{"backups/Sauvegarde_KORIVANO_20240101_080000.json",
+                                 "safety/Sauvegarde_KORIVANO_20240102_080000.json"};
+        for (const QString& name : copies) {
+            QDir().mkpath(QFileInfo(folder + "/" + name).absolutePath());
+            ::chmod(QFile::encodeName(QFileInfo(folder + "/" + name).absolutePath()).constData(), 0755);
+            QFile f(folder + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
         appPaths::secureDataFolder(folder);
         QCOMPARE(modeOf(folder), 0700);
-        for (const QString& name : files)
+        for (const QString& name : files + copies)
             QCOMPARE(modeOf(folder + "/" + name), 0600);
+        QCOMPARE(modeOf(folder + "/backups"), 0700);
+        QCOMPARE(modeOf(folder + "/safety"), 0700);
 
         // A log created afresh is private too, whatever the umask.
         const mode_t oldMask = ::umask(022);

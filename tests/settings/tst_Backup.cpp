@@ -15,6 +15,7 @@
 
 #include <clocale>
 #include <random>
+#include <sys/stat.h>
 
 using namespace korivano;
 using namespace korivano::test;
@@ -696,6 +697,21 @@ private Q_SLOTS:
         QVERIFY(
             QString::fromUtf8(readAll(diagnosticLog::path())).contains(QStringLiteral("du jour impossible")));
         QVERIFY(g.dialogs.requests().isEmpty());
+    }
+
+    void automaticCopiesAreForTheUserOnly() {
+        ScreenFixture f;
+        const mode_t oldMask = ::umask(022);
+        const auto daily = automaticBackups::dailyBackup(*f.store, f.clock);
+        const auto safety = automaticBackups::writeInto(*f.store, automaticBackups::safetyFolder(*f.store),
+                                                        f.clock.now(), automaticBackups::kSafetyCopiesKept);
+        ::umask(oldMask);
+        QVERIFY(daily && safety);
+        for (const QString& file : {*daily, *safety}) {
+            QCOMPARE(QFileInfo(file).permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(QFileInfo(QFileInfo(file).absolutePath()).permissions() & 0x7077,
+                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
     }
 
     void damagedDatabaseIsLeftAsItIs() {

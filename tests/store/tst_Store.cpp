@@ -12,6 +12,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 
 using namespace korivano;
 
@@ -158,6 +159,78 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0); // nothing was stored, nothing is announced
         // The keys that the failed group handed out are not reused.
         QCOMPARE(db->add("transactions", sale("boutique", 1)).get<int>() >= 1, true);
+    }
+
+    void hugeLookupFieldsInAGroup() {
+        // A group that meets a record with a field of megabytes drops the
+        // indexes over that field and builds them again before it commits;
+        // when the group fails, every table and every index is as it was.
+        test::TempStore db;
+        auto indexes = [&] {
+            QStringList out;
+            SqliteStatement st =
+                db->db().prepare("SELECT sql FROM sqlite_schema WHERE type = 'index' ORDER BY name");
+            while (st.step())
+                out << QString::fromUtf8(st.columnText(0).data(), qsizetype(st.columnText(0).size()));
+            return out;
+        };
+        auto snapshot = [&] {
+            QStringList out;
+            for (const char* table : {"customers", "userAccounts", "transactions"})
+                for (const Record& r : db->all(table))
+                    out << dumped(r);
+            return out;
+        };
+        db->add("customers", Json{{"name", "Rabe"}});
+        db->add("userAccounts", Json{{"role", "owner"}, {"username", "admin"}});
+        const QStringList schema = indexes();
+        const QStringList before = snapshot();
+        const std::string huge(size_t(2) << 20, 'n');
+
+        struct Case {
+            const char* name;
+            std::function<void()> body;
+        };
+        const Case failing[] = {
+            {"a later write fails",
+             [&] {
+                 db->put("customers", Json{{"id", 2}, {"name", huge}});
+                 db->add("customers", Json{{"name", "Rasoa"}});
+                 throw StoreError("refused");
+             }},
+            {"the rebuilt unique index refuses the group",
+             [&] {
+                 db->put("userAccounts", Json{{"id", 5}, {"role", "cashier"}, {"username", huge}});
+                 db->put("userAccounts", Json{{"id", 6}, {"role", "owner"}, {"username", "admin"}});
+             }},
+        };
+        for (const Case& c : failing) {
+            QVERIFY_THROWS_EXCEPTION(StoreError, db->transaction(c.body));
+            QVERIFY2(indexes() == schema, c.name);
+            QVERIFY2(snapshot() == before, c.name);
+        }
+
+        db->transaction([&] {
+            db->put("customers", Json{{"id", 2}, {"name", huge}, {"phone", "034"}});
+            try { // a nested group that fails after the drop, caught inside the outer one
+                db->transaction([&] {
+                    db->put("customers", Json{{"id", 3}, {"companyName", huge}});
+                    throw StoreError("refused");
+                });
+            } catch (const StoreError&) {
+            }
+            for (int i = 0; i < 50; ++i)
+                db->add("customers", Json{{"name", "Client " + std::to_string(i)}});
+        });
+        QCOMPARE(indexes(), schema);
+        QCOMPARE(
+            db->db().scalarInt("SELECT count(*) FROM pragma_integrity_check WHERE integrity_check != 'ok'"),
+            int64_t(0));
+        QCOMPARE(db->count("customers"), int64_t(52));
+        QCOMPARE(db->where("customers", "name", Json(huge)).size(), size_t(1));
+        QVERIFY(db->where("customers", "companyName", Json(huge)).empty());
+        const auto ordered = db->orderedBy("customers", "name");
+        QCOMPARE(textField(ordered.back(), "name").size(), qsizetype(huge.size()));
     }
 
     void commitsAnnounceTheTablesTheyTouched() {
