@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString text = decodeImportText(bytes);
     QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)strict(bytes);
+    const QString strictText = strict(bytes); // decoded here: the decoder works when its result is taken
     if (!strict.hasError())
         FUZZ_CHECK(text.toUtf8() == bytes, "UTF-8 text does not decode to itself");
     else

@@ -32,6 +32,9 @@ Json readBack(const std::string& text) {
 constexpr int kMaxDepth = 64;
 
 void checkDocument(std::string_view input) {
+    // The parser takes a NUL byte for the end of the text.
+    if (input.find('\0') != std::string_view::npos)
+        return;
     bool tooDeep = false;
     Json value = Json::parse(
         input,

@@ -2,7 +2,7 @@
 // scanner gives the same elements, attributes and texts as the parser, or says
 // it is unsure; it never reads a document that the parser refuses. The first
 // byte chooses the size of the scanner's reads, so that tokens cut between two
-// reads are tried too.
+// reads are tried too (below 0x80: 1 to 16 bytes at a time).
 
 #include "FuzzCheck.h"
 
@@ -108,16 +108,14 @@ QStringList scanned(const QByteArray& xml, std::size_t chunk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::size_t chunk = 1 + data[0] % 16;
+    const std::size_t chunk = data[0] < 0x80 ? 1 + data[0] % 16 : 256 * 1024;
     const QByteArray xml(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
+    const QStringList got = scanned(xml, chunk);
+    if (got == QStringList{QStringLiteral("?")})
+        return 0;
     const QStringList expected = parsed(xml);
-    for (const std::size_t c : {chunk, std::size_t(256 * 1024)}) {
-        const QStringList got = scanned(xml, c);
-        if (got == QStringList{QStringLiteral("?")})
-            continue;
-        FUZZ_CHECK(expected != QStringList{QStringLiteral("!error")},
-                   "the scanner reads a document that the parser refuses");
-        FUZZ_CHECK(got == expected, "the scanner reads the document otherwise than the parser");
-    }
+    FUZZ_CHECK(expected != QStringList{QStringLiteral("!error")},
+               "the scanner reads a document that the parser refuses");
+    FUZZ_CHECK(got == expected, "the scanner reads the document otherwise than the parser");
     return 0;
 }

@@ -142,8 +142,8 @@ private Q_SLOTS:
     // delimiters inside quotes do not count.
     void cellsOfALineAreBounded() {
         const QString widest = QString(kMaxLineCells - 1, u';');
-        QCOMPARE(parseDelimitedText(QStringLiteral("T\n") + widest).size(), size_t(0));
-        QVERIFY_THROWS_EXCEPTION(ListBeyondBounds, parseDelimitedText(QStringLiteral("T\n;") + widest));
+        QCOMPARE(parseDelimitedText(QStringLiteral("T;P\n") + widest).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(ListBeyondBounds, parseDelimitedText(QStringLiteral("T;P\n;") + widest));
         QCOMPARE(parseDelimitedText(QStringLiteral("T;P\n\"") + widest + QStringLiteral(";\";1")).size(),
                  size_t(1));
     }
