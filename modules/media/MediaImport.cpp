@@ -4,6 +4,7 @@
 #include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "host/RegularFile.h"
 #include "modules/media/CatalogueKeys.h"
 #include "modules/media/DelimitedText.h"
 #include "modules/media/MediaIdentity.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
 
@@ -25,8 +25,6 @@
 #include <mutex>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korivano {
@@ -101,13 +99,6 @@ QString extensionOf(const QString& path) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
 }
 
-// A media list as read from the disk, or why it was not.
-struct ListFile {
-    QByteArray bytes;
-    std::optional<QString> failure; // for the log
-    bool tooLarge = false;
-};
-
 // Reads up to size bytes from offset; fewer only at the end of the file or on an error.
 qint64 readAt(int fd, char* data, qint64 size, qint64 offset) {
     qint64 done = 0;
@@ -164,60 +155,6 @@ std::optional<QString> notAZip(int fd, qint64 size) {
     return QStringLiteral("no zip end record");
 }
 
-// Reads a list whole, as the import needs it, but only a regular file (a pipe
-// or a device may never end, and opening a pipe could wait for a writer) of at
-// most kMaxListBytes, and a workbook only once it looks like a zip archive.
-ListFile readListFile(const QString& path, bool workbook) {
-    ListFile file;
-    const auto refuse = [&file](const QString& why) {
-        file.failure = why;
-        return std::move(file);
-    };
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(info.st_mode))
-        return refuse(QStringLiteral("not a regular file"));
-    if (info.st_size > kMaxListBytes) {
-        file.tooLarge = true;
-        return refuse(
-            QStringLiteral("%1 bytes, beyond the bound of %2").arg(info.st_size).arg(kMaxListBytes));
-    }
-    if (workbook)
-        if (std::optional<QString> why = notAZip(fd, info.st_size))
-            return refuse(*why);
-    // A file that grows while it is read is still held to the bound.
-    file.bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
-    qint64 done = 0;
-    for (;;) {
-        if (done == file.bytes.size()) {
-            if (done > kMaxListBytes) {
-                file.tooLarge = true;
-                return refuse(QStringLiteral("grew beyond the bound of %1 bytes").arg(kMaxListBytes));
-            }
-            file.bytes.resize(std::min<qint64>(done * 2, kMaxListBytes + 1));
-        }
-        const ssize_t n = ::read(fd, file.bytes.data() + done, static_cast<size_t>(file.bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    file.bytes.truncate(static_cast<qsizetype>(done));
-    return file;
-}
-
 // What the reading of a list gives: the checked rows, or the log text and the
 // message of its failure.
 struct ListReading {
@@ -229,10 +166,11 @@ struct ListReading {
 // Reads and checks a list; runs on a thread of its own, so it touches neither
 // the store nor the dialogs.
 ListReading readList(const QString& path, bool workbook) {
-    ListFile file = readListFile(path, workbook);
-    if (file.failure)
-        return {std::nullopt,
-                QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, *file.failure),
+    // Only a regular file, as the file commands read; a workbook is read whole
+    // only once it looks like a zip archive.
+    RegularFileRead file = readRegularFile(path, kMaxListBytes, workbook ? FileCheck(notAZip) : FileCheck());
+    if (!file.ok())
+        return {std::nullopt, QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, *file.error),
                 file.tooLarge ? mediaImportMessages::tooLarge() : mediaImportMessages::readFailed};
     std::vector<ImportRecord> records;
     if (!workbook) {
