@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <string>
+
 namespace korivano {
 
 namespace {
@@ -109,12 +111,19 @@ std::vector<ImportRecord> parseDelimitedText(const QString& input) {
     std::vector<SheetRow> rows;
     rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
     size_t width = 1; // cells of the longest row so far: rows are mostly alike
+    qint64 cells = 0;
     for (qsizetype from = 0; from <= text.size();) {
         const qsizetype feed = text.indexOf(u'\n', from);
         SheetRow& row = rows.emplace_back();
         row.reserve(width);
-        splitLine(lineAt(from, feed), delimiter,
-                  [&row](QString&& cell) { row.emplace_back(std::move(cell)); });
+        splitLine(lineAt(from, feed), delimiter, [&row](QString&& cell) {
+            if (static_cast<qsizetype>(row.size()) == kMaxLineCells)
+                throw ListBeyondBounds("a line holds more than " + std::to_string(kMaxLineCells) + " cells");
+            row.emplace_back(std::move(cell));
+        });
+        cells += static_cast<qint64>(row.size());
+        if (cells > kMaxListCells)
+            throw ListBeyondBounds("the list holds more than " + std::to_string(kMaxListCells) + " cells");
         width = std::max(width, row.size());
         if (feed < 0)
             break;

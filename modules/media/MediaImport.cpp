@@ -4,22 +4,28 @@
 #include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
-#include "modules/common/SearchText.h"
+#include "host/RegularFile.h"
+#include "modules/media/CatalogueKeys.h"
 #include "modules/media/DelimitedText.h"
 #include "modules/media/MediaIdentity.h"
 #include "modules/media/XlsxReader.h"
 #include "store/Store.h"
-#include "store/Utf8.h"
 
-#include <QFile>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProgressDialog>
 
-#include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace korivano {
 
@@ -93,373 +99,152 @@ QString extensionOf(const QString& path) {
     return name.mid(name.lastIndexOf(QLatin1Char('.')) + 1).toLower();
 }
 
-// A field as the database reads it out of a record on its own: true and false
-// as 1 and 0, an object or a list as its JSON text.
-Json asColumnValue(const Json& value) {
-    if (value.is_boolean())
-        return Json(value.get<bool>() ? 1 : 0);
-    if (value.is_object() || value.is_array())
-        return Json(value.dump());
-    return value;
+// Reads up to size bytes from offset; fewer only at the end of the file or on an error.
+qint64 readAt(int fd, char* data, qint64 size, qint64 offset) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, static_cast<size_t>(size - done), offset + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
-// Reads the list [title, category, language] that json_extract gives for a
-// record straight into the texts its identity key is made of, without
-// building a JSON document for each record. Each field counts as it would read
-// alone (see asColumnValue); a field holding an object or a list stops the
-// reading so that the record takes the long way.
-class IdentityFields final : public nlohmann::json_sax<Json> {
-public:
-    QString key() const { return foldText(m_text[0]) + u'|' + m_category + u'|' + foldText(m_text[2]); }
+quint32 littleEndian(const char* p, int bytes) {
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
 
-    bool null() override { return field({}); }
-    bool boolean(bool v) override { return field(v ? QStringLiteral("1") : QStringLiteral("0")); }
-    bool number_integer(number_integer_t v) override { return field(plainDecimal(static_cast<double>(v))); }
-    bool number_unsigned(number_unsigned_t v) override { return field(plainDecimal(static_cast<double>(v))); }
-    bool number_float(number_float_t v, const string_t&) override { return field(plainDecimal(v)); }
-    bool string(string_t& v) override {
-        if (m_count == 1)
-            m_category = QString::fromStdString(v);
-        return field(QString::fromStdString(v));
+// What makes a file no workbook, seen before it is read whole: the signature of
+// a first zip entry, and an end record whose central directory lies inside the
+// file and starts with a directory entry. Nothing when it looks like one.
+std::optional<QString> notAZip(int fd, qint64 size) {
+    constexpr qint64 kEndRecord = 22;
+    char head[4];
+    if (size < kEndRecord || readAt(fd, head, 4, 0) != 4 || std::memcmp(head, "PK\3\4", 4) != 0)
+        return QStringLiteral("no zip signature");
+    // The end record closes the file, after a comment of at most 65,535 bytes.
+    const qint64 tailSize = std::min<qint64>(size, kEndRecord + 65535);
+    QByteArray tail(tailSize, Qt::Uninitialized);
+    if (readAt(fd, tail.data(), tailSize, size - tailSize) != tailSize)
+        return QStringLiteral("the end of the file cannot be read");
+    for (qint64 at = tailSize - kEndRecord; at >= 0; --at) {
+        const char* record = tail.constData() + at;
+        if (std::memcmp(record, "PK\5\6", 4) != 0 ||
+            at + kEndRecord + littleEndian(record + 20, 2) > tailSize)
+            continue;
+        const quint32 entries = littleEndian(record + 10, 2);
+        const quint32 directorySize = littleEndian(record + 12, 4);
+        const quint32 directoryAt = littleEndian(record + 16, 4);
+        if (entries == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF)
+            return std::nullopt; // zip64: the archive's own reader checks its larger records
+        if (entries == 0)
+            return QStringLiteral("an empty zip archive");
+        const qint64 endAt = size - tailSize + at;
+        char entry[4];
+        if (qint64(directoryAt) + directorySize > endAt || readAt(fd, entry, 4, directoryAt) != 4 ||
+            std::memcmp(entry, "PK\1\2", 4) != 0)
+            return QStringLiteral("a zip central directory outside the file");
+        return std::nullopt;
     }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return false; }
-    bool key(string_t&) override { return false; }
-    bool end_object() override { return false; }
-    bool start_array(std::size_t) override { return !std::exchange(m_inList, true); }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
+    return QStringLiteral("no zip end record");
+}
 
-private:
-    bool field(QString text) {
-        if (m_count < 3)
-            m_text[m_count] = std::move(text);
-        ++m_count;
-        return true;
-    }
-
-    QString m_text[3];
-    QString m_category; // only a text counts as a category
-    int m_count = 0;
-    bool m_inList = false;
+// What the reading of a list gives: the checked rows, or the log text and the
+// message of its failure.
+struct ListReading {
+    std::optional<ImportValidation> valid;
+    QString logText;
+    QString message;
 };
 
-// Reads title, category and language straight out of a stored record's text,
-// as the store writes records, with the same values the database's reading
-// gives (see IdentityFields). Anything out of the ordinary (an object or a
-// list in one of the three, a member named with escapes or given twice, a
-// surrogate escape, text that is not UTF-8, malformed JSON) makes read()
-// return false, and the record then takes the database's own reading.
-class StoredIdentity {
+// Reads and checks a list; runs on a thread of its own, so it touches neither
+// the store nor the dialogs.
+ListReading readList(const QString& path, bool workbook) {
+    // Only a regular file, as the file commands read; a workbook is read whole
+    // only once it looks like a zip archive.
+    RegularFileRead file = readRegularFile(path, kMaxListBytes, workbook ? FileCheck(notAZip) : FileCheck());
+    if (!file.ok())
+        return {std::nullopt, QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, *file.error),
+                file.tooLarge ? mediaImportMessages::tooLarge() : mediaImportMessages::readFailed};
+    std::vector<ImportRecord> records;
+    if (!workbook) {
+        records = parseDelimitedText(decodeImportText(std::exchange(file.bytes, {})));
+    } else {
+        XlsxSheet sheet = readXlsxFirstSheet(std::exchange(file.bytes, {}));
+        if (!sheet.ok())
+            return {std::nullopt, QStringLiteral("Classeur %1 illisible : %2").arg(path, *sheet.error),
+                    mediaImportMessages::readFailed};
+        records = rowsToRecords(sheet.rows);
+    }
+    return {validateImportRows(records), {}, {}};
+}
+
+// Keeps the window painting while the import works on other threads, and once
+// the import has run for a while shows a progress dialog over the window. The
+// user's input waits until the import ends: there is nothing to cancel halfway,
+// as the reading is bounded and the storing is all or nothing.
+class ImportProgressDialog {
 public:
-    bool read(std::string_view text) {
-        m_p = text.data();
-        m_end = m_p + text.size();
-        for (Field& f : m_fields) {
-            f.text.resize(0); // the buffers serve record after record
-            f.isText = f.seen = false;
-        }
-        skipBlanks();
-        if (!take('{'))
-            return false;
-        skipBlanks();
-        if (take('}'))
-            return atEnd();
-        while (true) {
-            skipBlanks();
-            std::string_view name;
-            if (!plainName(name))
-                return false;
-            skipBlanks();
-            if (!take(':'))
-                return false;
-            skipBlanks();
-            const int index = name == "title" ? 0 : name == "category" ? 1 : name == "language" ? 2 : -1;
-            if (index >= 0) {
-                if (m_fields[index].seen || !value(m_fields[index]))
-                    return false;
-            } else if (!skipValue(0)) {
-                return false;
-            }
-            skipBlanks();
-            if (take('}'))
-                return atEnd();
-            if (!take(','))
-                return false;
+    explicit ImportProgressDialog(int delay)
+        : m_delay(delay)
+        , m_gui(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        m_clock.start();
+    }
+
+    template <typename T> T wait(std::future<T>& work) {
+        for (;;) {
+            pump();
+            if (work.wait_for(std::chrono::milliseconds(15)) == std::future_status::ready)
+                return work.get();
         }
     }
 
-    QString key() const {
-        return mediaIdentityKey(m_fields[0].text,
-                                m_fields[1].isText ? QStringView(m_fields[1].text) : QStringView(),
-                                m_fields[2].text);
+    // Closes the dialog before the import's final message.
+    void done() { m_dialog.reset(); }
+
+    // The next step's label, painted before that step goes on.
+    void say(const QString& label) {
+        m_label = label;
+        if (m_dialog)
+            m_dialog->setLabelText(label);
+        pump();
     }
 
 private:
-    struct Field {
-        QString text;
-        bool isText = false;
-        bool seen = false;
-    };
-
-    bool take(char c) {
-        if (m_p == m_end || *m_p != c)
-            return false;
-        ++m_p;
-        return true;
-    }
-    bool atEnd() {
-        skipBlanks();
-        return m_p == m_end;
-    }
-    void skipBlanks() {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-    bool literal(std::string_view word) {
-        if (static_cast<size_t>(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
-            return false;
-        m_p += word.size();
-        return true;
-    }
-    // A member name without escapes.
-    bool plainName(std::string_view& name) {
-        if (!take('"'))
-            return false;
-        const char* begin = m_p;
-        while (m_p != m_end && *m_p != '"') {
-            if (*m_p == '\\' || static_cast<unsigned char>(*m_p) < 0x20)
-                return false;
-            ++m_p;
+    void pump() {
+        if (!QCoreApplication::instance())
+            return;
+        if (m_gui && !m_dialog && m_clock.elapsed() >= m_delay) {
+            m_dialog =
+                std::make_unique<QProgressDialog>(m_label, QString(), 0, 0, QApplication::activeWindow());
+            m_dialog->setWindowTitle(mediaImportMessages::progressTitle);
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setCancelButton(nullptr);
+            m_dialog->setMinimumDuration(0);
+            m_dialog->show();
         }
-        if (m_p == m_end)
-            return false;
-        name = std::string_view(begin, static_cast<size_t>(m_p - begin));
-        ++m_p;
-        return true;
-    }
-    // A JSON number, strictly; its text is handed back.
-    bool number(std::string_view& token) {
-        const char* begin = m_p;
-        const auto digits = [this] {
-            const char* start = m_p;
-            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-            return m_p - start;
-        };
-        take('-');
-        if (m_p != m_end && *m_p == '0')
-            ++m_p;
-        else if (digits() == 0)
-            return false;
-        if (take('.') && digits() == 0)
-            return false;
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
-            ++m_p;
-            if (!take('+'))
-                take('-');
-            if (digits() == 0)
-                return false;
-        }
-        token = std::string_view(begin, static_cast<size_t>(m_p - begin));
-        return true;
-    }
-    static int hexDigit(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-    // A string value, decoded; the opening quote is already taken.
-    bool text(QString& out) {
-        std::string decoded;
-        const char* run = m_p;
-        bool plain = true;
-        while (true) {
-            if (m_p == m_end)
-                return false;
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"')
-                break;
-            if (c < 0x20)
-                return false;
-            if (c >= 0x80)
-                plain = false;
-            if (c != '\\') {
-                ++m_p;
-                continue;
-            }
-            decoded.append(run, m_p);
-            if (++m_p == m_end)
-                return false;
-            const char e = *m_p++;
-            switch (e) {
-            case '"':
-                decoded += '"';
-                break;
-            case '\\':
-                decoded += '\\';
-                break;
-            case '/':
-                decoded += '/';
-                break;
-            case 'b':
-                decoded += '\b';
-                break;
-            case 'f':
-                decoded += '\f';
-                break;
-            case 'n':
-                decoded += '\n';
-                break;
-            case 'r':
-                decoded += '\r';
-                break;
-            case 't':
-                decoded += '\t';
-                break;
-            case 'u': {
-                if (m_end - m_p < 4)
-                    return false;
-                int code = 0;
-                for (int i = 0; i < 4; ++i) {
-                    const int d = hexDigit(m_p[i]);
-                    if (d < 0)
-                        return false;
-                    code = code * 16 + d;
-                }
-                m_p += 4;
-                if (code >= 0xD800 && code <= 0xDFFF)
-                    return false; // pairs are rare enough to leave to the database
-                if (code < 0x80) {
-                    decoded += static_cast<char>(code);
-                } else if (code < 0x800) {
-                    decoded += static_cast<char>(0xC0 | (code >> 6));
-                    decoded += static_cast<char>(0x80 | (code & 0x3F));
-                } else {
-                    decoded += static_cast<char>(0xE0 | (code >> 12));
-                    decoded += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                    decoded += static_cast<char>(0x80 | (code & 0x3F));
-                }
-                break;
-            }
-            default:
-                return false;
-            }
-            run = m_p;
-        }
-        std::string_view bytes(run, static_cast<size_t>(m_p - run));
-        ++m_p; // the closing quote
-        if (!decoded.empty()) {
-            decoded.append(bytes);
-            bytes = decoded;
-        }
-        // Escapes decode to valid UTF-8; the bytes around them are checked here.
-        if (!plain && !isUtf8(bytes))
-            return false;
-        out.resize(0); // the buffer keeps its room for the next record
-        appendValidUtf8(out, bytes);
-        return true;
-    }
-    // One of the three fields, read as the database reads it alone.
-    bool value(Field& field) {
-        field.seen = true;
-        if (m_p == m_end)
-            return false;
-        switch (*m_p) {
-        case '"':
-            ++m_p;
-            field.isText = true;
-            return text(field.text);
-        case 't':
-            field.text = QStringLiteral("1");
-            return literal("true");
-        case 'f':
-            field.text = QStringLiteral("0");
-            return literal("false");
-        case 'n':
-            return literal("null");
-        default: {
-            std::string_view token;
-            if (!number(token))
-                return false;
-            double v = 0;
-            if (std::from_chars(token.data(), token.data() + token.size(), v).ec != std::errc())
-                return false;
-            field.text = plainDecimal(v);
-            return true;
-        }
-        }
-    }
-    // Any other member's value, passed over.
-    bool skipValue(int depth) {
-        if (m_p == m_end || depth > 64)
-            return false;
-        switch (*m_p) {
-        case '"':
-            // Long texts (a poster) are passed over by the block.
-            for (++m_p;;) {
-                const void* found = std::memchr(m_p, '"', static_cast<size_t>(m_end - m_p));
-                if (!found)
-                    return false;
-                const char* quote = static_cast<const char*>(found);
-                const char* back = quote;
-                while (back != m_p && back[-1] == '\\')
-                    --back;
-                m_p = quote + 1;
-                if ((quote - back) % 2 == 0)
-                    return true;
-            }
-        case '{':
-        case '[': {
-            const char close = *m_p == '{' ? '}' : ']';
-            ++m_p;
-            skipBlanks();
-            if (take(close))
-                return true;
-            while (true) {
-                skipBlanks();
-                if (close == '}') {
-                    if (m_p == m_end || *m_p != '"' || !skipValue(depth + 1))
-                        return false;
-                    skipBlanks();
-                    if (!take(':'))
-                        return false;
-                    skipBlanks();
-                }
-                if (!skipValue(depth + 1))
-                    return false;
-                skipBlanks();
-                if (take(close))
-                    return true;
-                if (!take(','))
-                    return false;
-            }
-        }
-        case 't':
-            return literal("true");
-        case 'f':
-            return literal("false");
-        case 'n':
-            return literal("null");
-        default: {
-            std::string_view token;
-            return number(token);
-        }
-        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    const char* m_p = nullptr;
-    const char* m_end = nullptr;
-    Field m_fields[3];
+    int m_delay;
+    bool m_gui;
+    QElapsedTimer m_clock;
+    QString m_label = mediaImportMessages::progressReading;
+    std::unique_ptr<QProgressDialog> m_dialog;
 };
 
 } // namespace
+
+QString mediaImportMessages::tooLarge() {
+    return QStringLiteral("Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser %1 Mio.")
+        .arg(kMaxListBytes / (1024 * 1024));
+}
 
 MediaImport::MediaImport(const AppContext& context)
     : m_context(context) {}
@@ -508,23 +293,32 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         // on the other core, while the file is read and checked: for a large
         // catalogue that reading costs as much as the file's.
         std::future<QSet<QString>> catalogue = catalogueKeysAside();
-        std::optional<std::vector<ImportRecord>> records = readRecords(path, extension);
-        if (!records)
+        ImportProgressDialog progress(m_progressDelay);
+        std::future<ListReading> reading =
+            std::async(std::launch::async, readList, path, extension == u"xlsx");
+        ListReading read = progress.wait(reading);
+        if (!read.valid) {
+            if (catalogue.valid())
+                catalogue.wait();
+            progress.done();
+            diagnosticLog::write(read.logText);
+            m_context.dialogs.showMessage(read.message);
             return std::nullopt;
-        ImportValidation valid = validateImportRows(*records);
-        records.reset(); // the rows are not needed while the media are stored
+        }
+        ImportValidation valid = std::move(*read.valid);
 
         MediaImportSummary summary;
         summary.errors = std::move(valid.errors);
         QSet<QString> known;
         try {
-            known = catalogue.valid() ? catalogue.get() : catalogueKeys(m_context.store.db());
+            known = catalogue.valid() ? progress.wait(catalogue) : catalogueKeys(m_context.store.db());
         } catch (const StoreError& e) {
             // The store's own connection reads the same, or fails for good.
             diagnosticLog::write(QStringLiteral("Lecture du catalogue à part impossible : ") +
                                  QString::fromUtf8(e.what()));
             known = catalogueKeys(m_context.store.db());
         }
+        progress.say(mediaImportMessages::progressStoring);
         m_context.store.transaction([&] {
             // A thousand media at a time inside the one transaction, so that
             // the whole batch is never held as stored text at once. A second
@@ -561,6 +355,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
             }
             writer.get(); // a failure of the writing thread fails the import
         });
+        progress.done();
         m_context.dialogs.showMessage(
             importSummaryMessage(summary.added, summary.duplicates, summary.errors));
         return summary;
@@ -569,29 +364,6 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
     } catch (const std::exception& e) {
         return failed(QStringLiteral("Import de médias impossible : ") + QString::fromUtf8(e.what()));
     }
-}
-
-std::optional<std::vector<ImportRecord>> MediaImport::readRecords(const QString& path,
-                                                                  const QString& extension) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        failed(QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        failed(QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, file.errorString()));
-        return std::nullopt;
-    }
-    file.close();
-    if (extension != u"xlsx")
-        return parseDelimitedText(decodeImportText(bytes));
-    const XlsxSheet sheet = readXlsxFirstSheet(bytes);
-    if (!sheet.ok()) {
-        failed(QStringLiteral("Classeur %1 illisible : %2").arg(path, *sheet.error));
-        return std::nullopt;
-    }
-    return rowsToRecords(sheet.rows);
 }
 
 std::future<QSet<QString>> MediaImport::catalogueKeysAside() {
@@ -604,42 +376,8 @@ std::future<QSet<QString>> MediaImport::catalogueKeysAside() {
     });
 }
 
-// The identity of every media of the catalogue, read straight out of each
-// record's text: this runs over the whole catalogue at each import, so no
-// JSON document is built per record. A record out of the ordinary takes the
-// database's own reading of its three fields.
 QSet<QString> MediaImport::catalogueKeys(SqliteDb& db) {
-    QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(db.scalarInt("SELECT count(*) FROM medias")));
-    SqliteStatement st(db, "SELECT id, data FROM medias");
-    SqliteStatement odd(
-        db, "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias WHERE id = ?");
-    StoredIdentity stored;
-    while (st.step()) {
-        if (stored.read(st.columnText(1))) {
-            keys.insert(stored.key());
-            continue;
-        }
-        odd.reset();
-        odd.bind(1, st.columnInt(0));
-        if (!odd.step())
-            continue;
-        const std::string_view listed = odd.columnText(0);
-        IdentityFields fields;
-        if (Json::sax_parse(listed, &fields)) {
-            keys.insert(fields.key());
-            continue;
-        }
-        const Json values = Json::parse(listed, nullptr, false);
-        Json media = Json::object();
-        const char* const names[] = {"title", "category", "language"};
-        if (values.is_array())
-            for (size_t c = 0; c < 3 && c < values.size(); ++c)
-                if (Json value = asColumnValue(values[c]); !value.is_null())
-                    media[names[c]] = std::move(value);
-        keys.insert(mediaIdentityKey(media));
-    }
-    return keys;
+    return catalogueIdentityKeys(db);
 }
 
 std::optional<MediaImportSummary> MediaImport::failed(const QString& logText) {

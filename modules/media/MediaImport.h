@@ -19,8 +19,18 @@ inline const QString unsupported =
 inline const QString readFailed =
     QStringLiteral("Impossible de lire ce fichier. Vérifiez les colonnes Titre, Catégorie, Langue et Prix.");
 inline const QString dialogTitle = QStringLiteral("Importer une liste de médias");
+// The read failure of a list beyond kMaxListBytes, its bound in the second sentence.
+QString tooLarge();
+inline const QString progressTitle = QStringLiteral("Import de médias");
+inline const QString progressReading = QStringLiteral("Lecture de la liste de médias…");
+inline const QString progressStoring = QStringLiteral("Enregistrement des médias…");
 inline const QString filterName = QStringLiteral("Liste de médias (TXT, CSV, Excel XLSX)");
 } // namespace mediaImportMessages
+
+// A media list larger than this is refused before it is read: a list of a
+// hundred thousand media takes a few MiB, and a workbook of this size already
+// inflates to the workbook reader's own limit.
+inline constexpr qint64 kMaxListBytes = 32LL * 1024 * 1024;
 
 // What one import did, as its final message counts it.
 struct MediaImportSummary {
@@ -43,8 +53,10 @@ public:
     // The import of a file already chosen, as importMediaFile goes on after the dialog.
     std::optional<MediaImportSummary> importChosenFile(const QString& path);
 
+    // After how long a running import shows its progress dialog.
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+
 private:
-    std::optional<std::vector<ImportRecord>> readRecords(const QString& path, const QString& extension);
     // The catalogue's identity keys, read through db.
     static QSet<QString> catalogueKeys(SqliteDb& db);
     // The same, read on another thread through a connection of its own; no
@@ -54,6 +66,7 @@ private:
     std::optional<MediaImportSummary> failed(const QString& logText);
 
     AppContext m_context;
+    int m_progressDelay = 300;
 };
 
 } // namespace korivano

@@ -338,7 +338,7 @@ public:
     // entry, a fault in the content): the caller then reads the part again with
     // stream, whose parser decides what is read and what is refused.
     template <typename F> bool scan(const QString& part, std::int64_t partBudget, F&& scan) {
-        if (!has(part))
+        if (!m_limits.useScanner || !has(part))
             return false;
         QuaZipFile entry(&m_zip);
         if (!entry.open(QIODevice::ReadOnly))

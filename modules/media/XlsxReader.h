@@ -27,6 +27,9 @@ struct XlsxLimits {
     // Cells of the grid handed back, gaps included: a few valued cells placed at
     // the far corner of the sheet must not turn into gigabytes of empty cells.
     std::int64_t maxGridCells = 8LL * 1024 * 1024;
+    // False reads every part with QXmlStreamReader alone, which the scanner's
+    // readings are checked against.
+    bool useScanner = true;
 };
 
 struct XlsxSheet {

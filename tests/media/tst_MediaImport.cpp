@@ -5,10 +5,16 @@
 
 #include "host/DiagnosticLog.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace korivano;
 using namespace korivano::test;
@@ -316,6 +322,95 @@ private Q_SLOTS:
         // The technical cause of a failure goes to the log.
         QCOMPARE(logText().size() > logged, message == kReadFailed);
         QCOMPARE(stored(*f.store), QStringList{"Avant|Film|fr|1|1|1|"});
+    }
+
+    // Whatever is not a plain file of a list's size is refused before it is
+    // read: a pipe or a device would never end, and a huge file would take the
+    // memory of the shop's computer. Nothing is stored, the cause is logged.
+    void outsideFilesRefusedAtOnce_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pipe") << "tube.csv" << kReadFailed;
+        QTest::newRow("link to /dev/zero") << "zero.csv" << kReadFailed;
+        QTest::newRow("folder") << "dossier.xlsx" << kReadFailed;
+        QTest::newRow("text beyond the bound") << "gros.csv" << mediaImportMessages::tooLarge();
+        QTest::newRow("workbook beyond the bound") << "gros.xlsx" << mediaImportMessages::tooLarge();
+        QTest::newRow("workbook without zip signature") << "bruit.xlsx" << kReadFailed;
+        QTest::newRow("zip directory outside the file") << "faux.xlsx" << kReadFailed;
+        QTest::newRow("one line of delimiters") << "points.csv" << kReadFailed;
+    }
+    void outsideFilesRefusedAtOnce() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        ScreenFixture f;
+        f.store->add("medias", Media{{}, "Avant", "Film", "fr", 1, 1, true, {}}.toJson());
+        const QString path = f.files.filePath(name);
+        if (name == u"tube.csv") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (name == u"zero.csv") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (name == u"dossier.xlsx") {
+            QVERIFY(QDir().mkpath(path));
+        } else if (name.startsWith(u"gros")) {
+            // Sparse: the size counts, not the bytes on the disk.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kMaxListBytes + 1));
+        } else if (name == u"bruit.xlsx") {
+            QVERIFY(writeFile(path, QByteArray(4 << 20, '\x5a')));
+        } else if (name == u"faux.xlsx") {
+            // A zip's first entry and an end record naming a directory beyond it.
+            QByteArray bytes = QByteArray("PK\x03\x04") + QByteArray(1000, '\0');
+            bytes += QByteArray("PK\x05\x06\0\0\0\0\x01\0\x01\0\x2e\0\0\0\xff\xff\0\0\0\0", 22);
+            QVERIFY(writeFile(path, bytes));
+        } else {
+            QVERIFY(writeFile(path, "Titre;Prix\n" + QByteArray(20 << 20, ';')));
+        }
+        const qsizetype logged = logText().size();
+        QVERIFY(!MediaImport(f.context).importChosenFile(path));
+        QCOMPARE(f.dialogs.texts(), QStringList{message});
+        QVERIFY(logText().size() > logged);
+        QCOMPARE(stored(*f.store), QStringList{"Avant|Film|fr|1|1|1|"});
+    }
+
+    void boundMessageNamesTheBound() {
+        QCOMPARE(mediaImportMessages::tooLarge(),
+                 QStringLiteral(
+                     "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser 32 Mio."));
+    }
+
+    // A long import shows Qt's progress dialog, in French, while the window
+    // keeps handling its events; the dialog is gone before the final message.
+    void progressShownWhileTheListIsRead() {
+        ScreenFixture f;
+        QByteArray list = "Titre;Catégorie;Langue;Prix\n";
+        for (int i = 0; i < 20000; ++i)
+            list += "Titre " + QByteArray::number(i) + ";Film;VF;700\n";
+        QVERIFY(writeFile(f.files.filePath("l.csv"), list));
+        QStringList seen;
+        int ticks = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible()) {
+                    const QString line = dialog->windowTitle() + u'|' + dialog->labelText();
+                    if (!seen.contains(line))
+                        seen << line;
+                }
+        });
+        watch.start();
+        MediaImport import(f.context);
+        import.setProgressDelay(0);
+        QVERIFY(import.importChosenFile(f.files.filePath("l.csv")));
+        watch.stop();
+        QVERIFY(ticks > 0);
+        QVERIFY2(seen.contains(QStringLiteral("Import de médias|Lecture de la liste de médias…")),
+                 qPrintable(seen.join(u',')));
+        QCOMPARE(f.dialogs.texts(), QStringList{summary(20000, 0, 0)});
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<QProgressDialog*>(w));
+        QCOMPARE(mediaCount(*f.store), 20000);
     }
 
     void longListsAcrossRuns() {

@@ -138,6 +138,16 @@ private Q_SLOTS:
         QCOMPARE(describe(parseDelimitedText(input)), records);
     }
 
+    // A line may hold as many cells as a worksheet has columns, and no more;
+    // delimiters inside quotes do not count.
+    void cellsOfALineAreBounded() {
+        const QString widest = QString(kMaxLineCells - 1, u';');
+        QCOMPARE(parseDelimitedText(QStringLiteral("T;P\n") + widest).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(ListBeyondBounds, parseDelimitedText(QStringLiteral("T;P\n;") + widest));
+        QCOMPARE(parseDelimitedText(QStringLiteral("T;P\n\"") + widest + QStringLiteral(";\";1")).size(),
+                 size_t(1));
+    }
+
     void decodesBytes() {
         // Valid UTF-8, with or without its mark, is read as it is.
         QCOMPARE(decodeImportText(text("Français;Dessin Animé").toUtf8()), text("Français;Dessin Animé"));
