@@ -1,9 +1,10 @@
 #include "host/RegularFile.h"
 
+#include "host/FileCommands.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,8 @@ RegularFileRead readRegularFile(const QString& path, qint64 maxBytes, const File
         file.bytes.clear();
         return std::move(file);
     };
-    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // The same wording as the file commands, so the log reads alike whoever read the file.
+    const auto systemError = [] { return fileCommands::osErrorText(errno); };
     // Not blocking on open: a FIFO without a writer would otherwise wait here.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -30,7 +32,8 @@ RegularFileRead readRegularFile(const QString& path, qint64 maxBytes, const File
     if (::fstat(fd, &info) != 0)
         return refuse(systemError());
     if (!S_ISREG(info.st_mode))
-        return refuse(QStringLiteral("not a regular file"));
+        return refuse(S_ISDIR(info.st_mode) ? fileCommands::osErrorText(EISDIR)
+                                            : fileCommands::kNotRegularFile);
     if (info.st_size > maxBytes) {
         file.tooLarge = true;
         return refuse(QStringLiteral("%1 bytes, beyond the bound of %2").arg(info.st_size).arg(maxBytes));
