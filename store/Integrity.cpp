@@ -33,6 +33,16 @@ int readOnlyLook(const QByteArray& name) {
 
 } // namespace
 
+ReadOnlyLookTraces::ReadOnlyLookTraces(const QString& path)
+    : m_files{path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}
+    , m_existed{QFileInfo::exists(m_files[0]), QFileInfo::exists(m_files[1])} {}
+
+ReadOnlyLookTraces::~ReadOnlyLookTraces() {
+    for (int i = 0; i < 2; ++i)
+        if (!m_existed[i])
+            QFile::remove(m_files[i]);
+}
+
 bool rollBackInterruptedWrite(const QString& path) {
     // No journal, no look: the usual start costs one stat.
     if (!QFileInfo::exists(path + QStringLiteral("-journal")) || !QFileInfo(path).isFile())
@@ -56,10 +66,7 @@ std::optional<std::string> quickCheck(const QString& path) {
         diagnosticLog::write(QStringLiteral("Journal de retour arrière non traité : ") +
                              QString::fromUtf8(e.what()));
     }
-    // A read-only connection to a file in write-ahead-log mode creates the log
-    // and its index when they are missing, and cannot remove them on closing.
-    const QString traces[] = {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")};
-    bool existed[] = {QFileInfo::exists(traces[0]), QFileInfo::exists(traces[1])};
+    const ReadOnlyLookTraces traces(path);
     sqlite3* db = nullptr;
     const QByteArray name = QFile::encodeName(path);
     int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -86,11 +93,6 @@ std::optional<std::string> quickCheck(const QString& path) {
         problem = std::string(sqlite3_errstr(rc));
     }
     sqlite3_close_v2(db);
-    // This runs before the store opens, under the instance lock: no other
-    // connection can be using files that were not there a moment ago.
-    for (int i = 0; i < 2; ++i)
-        if (!existed[i])
-            QFile::remove(traces[i]);
     return problem;
 }
 

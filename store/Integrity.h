@@ -15,9 +15,25 @@ namespace korivano {
 // it did; throws StoreError when the read-write connection fails.
 bool rollBackInterruptedWrite(const QString& path);
 
+// Removes, as it ends, the -wal and -shm files of the database that were missing
+// as it began: a read-only connection to a file in write-ahead-log mode creates
+// them and cannot remove them on closing. Only for looks taken before the store
+// opens, under the instance lock, when no other connection can be using them.
+class ReadOnlyLookTraces {
+public:
+    explicit ReadOnlyLookTraces(const QString& path);
+    ~ReadOnlyLookTraces();
+    ReadOnlyLookTraces(const ReadOnlyLookTraces&) = delete;
+    ReadOnlyLookTraces& operator=(const ReadOnlyLookTraces&) = delete;
+
+private:
+    QString m_files[2];
+    bool m_existed[2];
+};
+
 // Runs SQLite's quick check over the database file through a read-only
-// connection, so that a damaged file is never written to; the -wal and -shm
-// files that connection creates are removed, so the folder is left as found.
+// connection, so that a damaged file is never written to, and leaves the
+// folder as it found it (ReadOnlyLookTraces).
 // Gives nothing when the file is sound or missing, else what is wrong with it.
 // A file that cannot be opened for another reason (locked, no access) is left to
 // the store to report.

@@ -154,6 +154,7 @@ Store::Store(const QString& path, QObject* parent)
         // write-ahead log into the file nor deletes it on closing.
         const QByteArray name = QFile::encodeName(path);
         if (QFileInfo::exists(path)) {
+            const ReadOnlyLookTraces traces(path);
             const int64_t stored = SqliteDb(path, true).scalarInt("PRAGMA user_version");
             if (stored > schema::kCurrentVersion)
                 throw StoreError("database version " + std::to_string(stored) + " is newer than " +

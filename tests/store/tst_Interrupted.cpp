@@ -308,6 +308,21 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"future.sqlite"});
     }
 
+    void laterVersionInWriteAheadLogModeLeavesNoTraces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("future.sqlite");
+        {
+            SqliteDb db(path);
+            db.exec("PRAGMA journal_mode = WAL");
+            db.exec("CREATE TABLE future (x)");
+            db.exec("PRAGMA user_version = 9");
+        }
+        const QStringList before = folderState(dir.path());
+        QCOMPARE(before.size(), 1);
+        QVERIFY_THROWS_EXCEPTION(StoreError, Store store(path));
+        QCOMPARE(folderState(dir.path()), before);
+    }
+
     void quickCheckLeavesTheFolderAsFound_data() {
         QTest::addColumn<bool>("damaged");
         QTest::newRow("sound") << false;
