@@ -72,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(valid.media.size() + static_cast<std::size_t>(valid.errors.size()) == records.size(),
                    "each record is a media or an error line");
     } catch (const ListBeyondBounds&) {
-        FUZZ_CHECK(text.size() > kMaxLineCells, "a short list refused as too large");
+        // Each cell or value stands for at least one character of a line or of the header.
+        FUZZ_CHECK(text.size() > kMaxLineCells || qint64(text.size()) * text.size() > kMaxListCells,
+                   "a short list refused as too large");
     }
     return 0;
 }

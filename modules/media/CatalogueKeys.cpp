@@ -5,6 +5,7 @@
 #include "store/Json.h"
 #include "store/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -315,14 +316,38 @@ private:
         }
         }
     }
+    // Whether the bytes between two quotes make a JSON text: no control
+    // character, and only the escapes JSON has.
+    static bool wellFormedText(const char* p, const char* end) {
+        while (p != end) {
+            const auto c = static_cast<unsigned char>(*p++);
+            if (c < 0x20)
+                return false;
+            if (c != '\\')
+                continue;
+            if (p == end)
+                return false;
+            const char e = *p++;
+            if (e == 'u') {
+                if (end - p < 4 || !std::all_of(p, p + 4, [](char h) { return hexDigit(h) >= 0; }))
+                    return false;
+                p += 4;
+            } else if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) {
+                return false;
+            }
+        }
+        return true;
+    }
     // Any other member's value, passed over.
     bool skipValue(int depth) {
         if (m_p == m_end || depth > 64)
             return false;
         switch (*m_p) {
         case '"':
-            // Long texts (a poster) are passed over by the block.
-            for (++m_p;;) {
+            // Long texts (a poster) are passed over by the block, then
+            // checked: the database refuses to read a record whose text holds
+            // a control character or a malformed escape.
+            for (const char* from = ++m_p;;) {
                 const void* found = std::memchr(m_p, '"', static_cast<size_t>(m_end - m_p));
                 if (!found)
                     return false;
@@ -332,7 +357,7 @@ private:
                     --back;
                 m_p = quote + 1;
                 if ((quote - back) % 2 == 0)
-                    return true;
+                    return wellFormedText(from, quote);
             }
         case '{':
         case '[': {

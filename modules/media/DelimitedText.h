@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <stdexcept>
 #include <vector>
 
 namespace korivano {
@@ -29,23 +28,15 @@ QStringList splitDelimitedLine(QStringView line, QChar delimiter);
 // first line, the earlier of them on a tie (so tab when there is none).
 QChar chooseDelimiter(QStringView firstLine);
 
-// Bounds of a list, far beyond any real one: the cells of one line (as many as a
-// worksheet has columns) and those of the whole list (as many as the workbook
-// reader keeps). Each cell costs memory even when empty, so a long line of
-// delimiters alone would otherwise take gigabytes.
+// The cells of one line, far beyond any real list: as many as a worksheet has
+// columns. Each cell costs memory even when empty, so a long line of delimiters
+// alone would otherwise take gigabytes.
 inline constexpr qsizetype kMaxLineCells = 16384;
-inline constexpr qint64 kMaxListCells = 8LL * 1024 * 1024;
-
-// A list refused for its size; what() says why, for the log.
-class ListBeyondBounds : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The whole list as row records: one byte-order mark and the surrounding blanks
 // dropped, lines cut at each line feed (with its carriage return), the first line
-// the header. Throws ListBeyondBounds past the bounds above, as soon as a line
-// reaches them.
+// the header. Throws ListBeyondBounds as soon as a line holds more than
+// kMaxLineCells cells, or the list more than kMaxListCells.
 std::vector<ImportRecord> parseDelimitedText(const QString& text);
 
 } // namespace korivano

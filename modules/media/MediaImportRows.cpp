@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace korivano {
 
@@ -82,18 +83,27 @@ std::vector<ImportRecord> rowsToRecords(const std::vector<SheetRow>& rows) {
     if (rows.empty())
         return records;
     QStringList columns;
-    std::vector<size_t> source; // the header position whose cell each column takes
+    std::vector<size_t> source;      // the header position whose cell each column takes
+    QHash<QString, size_t> columnOf; // a header may be thousands of cells wide
     for (size_t i = 0; i < rows.front().size(); ++i) {
         const QString name = cellText(rows.front()[i]).trimmed();
-        const qsizetype known = columns.indexOf(name);
-        if (known >= 0) {
-            source[static_cast<size_t>(known)] = i; // the later column's value is kept
+        const auto known = columnOf.constFind(name);
+        if (known != columnOf.constEnd()) {
+            source[*known] = i; // the later column's value is kept
         } else {
+            columnOf.insert(name, source.size());
             columns << name;
             source.push_back(i);
         }
     }
-    records.reserve(rows.size() - 1);
+    // Counted before any record is made, so that a refused list takes no memory.
+    size_t dataRows = 0;
+    for (size_t r = 1; r < rows.size(); ++r)
+        dataRows += blankRow(rows[r]) ? 0 : 1;
+    if (static_cast<qint64>(dataRows) * static_cast<qint64>(source.size()) > kMaxRecordValues)
+        throw ListBeyondBounds(std::to_string(dataRows) + " records of " + std::to_string(source.size()) +
+                               " columns, beyond " + std::to_string(kMaxRecordValues) + " values");
+    records.reserve(dataRows);
     for (size_t r = 1; r < rows.size(); ++r) {
         const SheetRow& row = rows[r];
         if (blankRow(row))

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -41,8 +42,23 @@ inline const QStringList salePrice{QStringLiteral("prix vente"), QStringLiteral(
                                    QStringLiteral("sale price")};
 } // namespace importColumns
 
+// Cells of a whole text list (as many as the workbook reader keeps of a
+// sheet), and values of all its records, far beyond any real list. Every
+// record holds a value for each column of the header, so a wide header over
+// many short rows would otherwise take gigabytes.
+inline constexpr qint64 kMaxListCells = 8LL * 1024 * 1024;
+inline constexpr qint64 kMaxRecordValues = 4LL * 1024 * 1024;
+
+// A list refused for its size; what() says why, for the log.
+class ListBeyondBounds : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The first row is the header; rows blank once trimmed are left out; a short row
-// reads the empty text for its missing cells, and cells beyond the header are ignored.
+// reads the empty text for its missing cells, and cells beyond the header are
+// ignored. Throws ListBeyondBounds when the records would hold more than
+// kMaxRecordValues values.
 std::vector<ImportRecord> rowsToRecords(const std::vector<SheetRow>& rows);
 
 // The value of the first column, left to right, whose folded name is one of the aliases.

@@ -148,6 +148,21 @@ private Q_SLOTS:
                  size_t(1));
     }
 
+    // Every record holds a value for each column of the header: a wide header
+    // over many short rows is refused before any record is made.
+    void valuesOfTheRecordsAreBounded() {
+        std::vector<SheetRow> rows(1);
+        for (int c = 0; c < 4096; ++c)
+            rows[0].emplace_back(QStringLiteral("c%1").arg(c));
+        // 1,025 records of 4,096 columns: one record beyond the bound.
+        rows.resize(1026, SheetRow{QStringLiteral("x")});
+        QVERIFY_THROWS_EXCEPTION(ListBeyondBounds, rowsToRecords(rows));
+        // Blank rows make no record and are not counted.
+        rows.resize(101);
+        rows.resize(5000, SheetRow{QStringLiteral(" ")});
+        QCOMPARE(rowsToRecords(rows).size(), size_t(100));
+    }
+
     void decodesBytes() {
         // Valid UTF-8, with or without its mark, is read as it is.
         QCOMPARE(decodeImportText(text("Français;Dessin Animé").toUtf8()), text("Français;Dessin Animé"));
