@@ -591,7 +591,8 @@ private Q_SLOTS:
         registerModuleScreens(window);
         window.resize(900, 640);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QVERIFY(window.start({*f.store, dialogs, host, f.clock, f.accounts}));
         QCOMPARE(f.personalise("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery", "motdepasse"),
                  QString());
@@ -622,6 +623,7 @@ private Q_SLOTS:
 
         // With the focus, the wheel is the list's again.
         combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
         QApplication::sendEvent(combo, &notch);
         QCOMPARE(combo->currentIndex(), 2);
     }
