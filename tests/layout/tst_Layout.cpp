@@ -17,10 +17,12 @@
 #include "support/ScriptedDialogs.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +35,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace korivano;
@@ -46,6 +49,9 @@ struct HeaderAccess : QHeaderView {
 };
 struct ViewAccess : QAbstractItemView {
     using QAbstractItemView::initViewItemOption;
+};
+struct TabAccess : QTabBar {
+    using QTabBar::tabSizeHint;
 };
 
 // Names, titles and figures as long as a shop's own get, and a little longer.
@@ -247,7 +253,7 @@ public:
         }
         QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
-        card->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        card->render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // what the card paints itself
         // A point in the card's margin, beside every field.
         const QColor margin = image.pixelColor(6, card->height() / 2);
         if (margin.alpha() < 255)
@@ -337,7 +343,7 @@ private:
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 if (!tabs->rect().contains(tabs->tabRect(i)) ||
-                    tabs->tabRect(i).width() < tabs->tabSizeHint(i).width())
+                    tabs->tabRect(i).width() < (tabs->*&TabAccess::tabSizeHint)(i).width())
                     fail(describe(w) + QStringLiteral(" cuts its tab «%1»").arg(tabs->tabText(i)));
         } else if (auto* table = qobject_cast<QTableView*>(w)) {
             tableText(table);
@@ -566,7 +572,11 @@ private Q_SLOTS:
                     check(QStringLiteral("settings, zone avancée"));
             }
         }
-        QVERIFY2(inspect.problems.isEmpty(), qPrintable(inspect.problems.join(QLatin1Char('\n'))));
+        // Every problem on a line of its own: a test message is cut after a few.
+        for (const QString& problem : std::as_const(inspect.problems))
+            qInfo().noquote() << problem;
+        QVERIFY2(inspect.problems.isEmpty(),
+                 qPrintable(QStringLiteral("%1 problem(s), listed above").arg(inspect.problems.size())));
     }
 
     // A wheel notch over a drop-down list that does not have the focus scrolls
