@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
@@ -57,9 +59,14 @@ QList<MediaCardDelegate::Badge> MediaCardDelegate::badges(const QRect& itemRect,
         return out;
     const QRect box = posterBox(itemRect);
     const QFontMetrics m(badgeFont(QFont()));
+    // "AJOUTÉ" at the top left, the copies out at the top right; when the two
+    // would meet, the second goes under the first.
     const auto place = [&](const QString& text, const QColor& fill, bool right) {
-        const int w = m.horizontalAdvance(text) + 12;
-        out.append({QRect(right ? box.right() - w - 5 : box.left() + 5, box.top() + 5, w, 18), text, fill});
+        const int w = std::min(m.horizontalAdvance(text) + 12, box.width() - 10);
+        QRect r(right ? box.right() - w - 5 : box.left() + 5, box.top() + 5, w, 18);
+        if (!out.isEmpty() && r.intersects(out.back().rect.adjusted(-4, 0, 4, 0)))
+            r.moveTop(out.back().rect.bottom() + 5);
+        out.append({r, text, fill});
     };
     if (index.data(MediaCardModel::PickedRole).toBool())
         place(QStringLiteral("AJOUTÉ"), kRed, false);
