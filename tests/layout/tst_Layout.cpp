@@ -38,6 +38,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <climits>
+
 using namespace korivano;
 using namespace korivano::test;
 
@@ -344,7 +346,12 @@ private:
             for (int i = 0; i < tabs->count(); ++i)
                 if (!tabs->rect().contains(tabs->tabRect(i)) ||
                     tabs->tabRect(i).width() < (tabs->*&TabAccess::tabSizeHint)(i).width())
-                    fail(describe(w) + QStringLiteral(" cuts its tab «%1»").arg(tabs->tabText(i)));
+                    fail(describe(w) + QStringLiteral(" cuts its tab «%1» (%2 px of %3, bar %4×%5)")
+                                           .arg(tabs->tabText(i))
+                                           .arg(tabs->tabRect(i).width())
+                                           .arg((tabs->*&TabAccess::tabSizeHint)(i).width())
+                                           .arg(tabs->width())
+                                           .arg(tabs->height()));
         } else if (auto* table = qobject_cast<QTableView*>(w)) {
             tableText(table);
         }
@@ -402,8 +409,15 @@ private:
                                 .arg(title)
                                 .arg((header->*sectionSize)(c).width())
                                 .arg(header->sectionSize(c)));
-            if (header->sectionViewportPosition(c) + header->sectionSize(c) > table->viewport()->width() + 1)
-                fail(name + QStringLiteral(" shows its column «%1» past its edge").arg(title));
+            if (header->sectionViewportPosition(c) + header->sectionSize(c) >
+                table->viewport()->width() + 1) {
+                QStringList widths;
+                for (int k = 0; k < model->columnCount(); ++k)
+                    widths << QString::number(header->sectionSize(k));
+                fail(name + QStringLiteral(" shows its column «%1» past its edge (columns %2 in %3 px)")
+                                .arg(title, widths.join(QLatin1Char('+')))
+                                .arg(table->viewport()->width()));
+            }
         }
         // Amounts, dates and invoice numbers are read whole. A name or a detail
         // may end on "…" after two lines, but not while another column of the
@@ -414,30 +428,40 @@ private:
         const int firstRow = std::max(0, table->rowAt(0));
         const int bottom = table->rowAt(table->viewport()->height() - 1);
         const int lastRow = bottom < 0 ? model->rowCount() - 1 : bottom;
-        for (int r = firstRow; r <= lastRow; ++r) {
-            QList<int> spare(model->columnCount(), 0);
-            QList<QStyleOptionViewItem> options(model->columnCount());
+        // What each column has to spare over the rows on show, and each cell's options.
+        QList<int> spare(model->columnCount(), INT_MAX);
+        for (int r = firstRow; r <= lastRow; ++r)
             for (int c = 0; c < model->columnCount(); ++c) {
-                const QModelIndex index = model->index(r, c);
-                (table->*initOption)(&options[c]);
-                options[c].rect = table->visualRect(index);
                 if (header->isSectionHidden(c))
                     continue;
-                QStyleOptionViewItem plain = options[c];
+                const QModelIndex index = model->index(r, c);
+                QStyleOptionViewItem plain;
+                (table->*initOption)(&plain);
                 plain.rect = QRect();
-                spare[c] = options[c].rect.width() -
-                           table->itemDelegateForIndex(index)->sizeHint(plain, index).width();
-                if (table->wordWrap())
-                    options[c].features |= QStyleOptionViewItem::WrapText;
+                const int natural = table->itemDelegateForIndex(index)->sizeHint(plain, index).width();
+                // A heading is contents too: a column as wide as its heading has nothing to spare.
+                spare[c] =
+                    std::min(spare[c], table->columnWidth(c) - std::max(natural, header->sectionSizeHint(c)));
             }
+        for (int r = firstRow; r <= lastRow; ++r)
             for (int c = 0; c < model->columnCount(); ++c) {
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data().toString().simplified();
                 if (text.isEmpty() || header->isSectionHidden(c))
                     continue;
-                const QRect cell = options[c].rect;
-                const QSize needed = table->itemDelegateForIndex(index)->sizeHint(options[c], index);
-                if (needed.width() <= cell.width() + 1 && needed.height() <= cell.height() + 1)
+                QStyleOptionViewItem option;
+                (table->*initOption)(&option);
+                option.rect = table->visualRect(index);
+                const QRect cell = option.rect;
+                const QSize needed = table->itemDelegateForIndex(index)->sizeHint(option, index);
+                // A wrapped text is measured across the whole cell, and the cell's padding comes on top.
+                QStyleOptionViewItem plain = option;
+                plain.rect = QRect();
+                const int padding =
+                    std::max(0, table->itemDelegateForIndex(index)->sizeHint(plain, index).width() -
+                                    table->fontMetrics().horizontalAdvance(text));
+                const int slack = table->wordWrap() ? padding : 0;
+                if (needed.width() <= cell.width() + 1 + slack && needed.height() <= cell.height() + 1)
                     continue;
                 const QString what =
                     name + QStringLiteral(" cuts «%1» (column «%2», %3×%4 needed in %5×%6)")
@@ -446,20 +470,21 @@ private:
                                .arg(needed.height())
                                .arg(cell.width())
                                .arg(cell.height());
-                const int roomiest =
-                    static_cast<int>(std::max_element(spare.cbegin(), spare.cend()) - spare.cbegin());
+                int roomiest = -1;
+                for (int k = 0; k < model->columnCount(); ++k)
+                    if (k != c && spare[k] != INT_MAX && (roomiest < 0 || spare[k] > spare[roomiest]))
+                        roomiest = k;
                 const int firstWord =
                     table->fontMetrics().horizontalAdvance(text.section(QLatin1Char(' '), 0, 0));
                 if (whole.match(text).hasMatch())
                     fail(what + QStringLiteral(", a figure read whole"));
-                else if (roomiest != c && spare[roomiest] > 40)
+                else if (roomiest >= 0 && spare[roomiest] > 40)
                     fail(what + QStringLiteral(" while «%1» has %2 px to spare")
                                     .arg(model->headerData(roomiest, Qt::Horizontal).toString())
                                     .arg(spare[roomiest]));
                 else if (cell.width() < firstWord + 16)
                     fail(what + QStringLiteral(", not even its first word"));
             }
-        }
     }
 };
 
