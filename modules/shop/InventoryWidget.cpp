@@ -104,10 +104,14 @@ public:
                                                                         : QColor(0x1e, 0x7b, 0x34);
             painter->setPen(ink);
             // A name too long for its column goes on to a second line.
+            // Measured as it is drawn: the text is clipped to the rectangle it is given.
             const QFontMetrics mainMetrics(font);
-            const int lines = mainMetrics.horizontalAdvance(text) > r.width() ? 2 : 1;
-            painter->drawText(QRect(r.left(), r.top(), r.width(), mainMetrics.lineSpacing() * lines),
-                              Qt::AlignLeft | Qt::TextWordWrap, text);
+            const QRect needed =
+                mainMetrics.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, text);
+            const int lines = needed.height() > mainMetrics.lineSpacing() + 1 ? 2 : 1;
+            const int flags = int(Qt::AlignLeft | Qt::AlignTop) | (lines > 1 ? int(Qt::TextWordWrap) : 0);
+            painter->drawText(QRect(r.left(), r.top(), r.width(), mainMetrics.lineSpacing() * lines), flags,
+                              text);
         }
         if (!sub.isEmpty()) {
             painter->setFont(small);
@@ -148,7 +152,7 @@ public:
             width = wrapped.width(); // the grey line under it gives way first
             height = wrapped.height() + (sub.isEmpty() ? 0 : smallMetrics.height() + 4);
         }
-        return {width + 2 * kCellMargin, std::max(kRowHeight, height + 16)};
+        return {width + 2 * kCellMargin + 1, std::max(kRowHeight, height + 16)};
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

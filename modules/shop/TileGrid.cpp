@@ -15,7 +15,7 @@ namespace korivano {
 namespace {
 
 constexpr int kVisibleRows = 3;
-constexpr int kPadding = 12;
+constexpr int kPadding = 10;
 constexpr int kButtonHeight = 28;
 
 QColor badgeBackground(StockLevel level) {
@@ -232,7 +232,7 @@ void TileGrid::fitTiles() {
         const QModelIndex index = m_tiles.index(row, 0);
         for (const int role : {ProductTiles::DetailButtonRole, ProductTiles::WholesaleButtonRole})
             least =
-                std::max(least, metrics.horizontalAdvance(index.data(role).toString()) + 2 * kPadding + 16);
+                std::max(least, metrics.horizontalAdvance(index.data(role).toString()) + 2 * kPadding + 14);
     }
     const int room = width() - verticalScrollBar()->sizeHint().width();
     const int perRow = std::max(1, room / (least + kSpacing));
