@@ -152,7 +152,7 @@ public:
             width = wrapped.width(); // the grey line under it gives way first
             height = wrapped.height() + (sub.isEmpty() ? 0 : smallMetrics.height() + 4);
         }
-        return {width + 2 * kCellMargin + 1, std::max(kRowHeight, height + 16)};
+        return {width + 2 * kCellMargin, std::max(kRowHeight, height + 16)};
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
