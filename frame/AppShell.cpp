@@ -24,6 +24,8 @@ namespace korivano {
 namespace {
 
 constexpr int kMaxScreenWidth = 1700;
+// A window shorter than this gets the compact header.
+constexpr int kCompactBelow = 720;
 
 QWidget* placeholderCard(const QString& label, QWidget* parent) {
     auto* card = new QFrame(parent);
@@ -126,29 +128,27 @@ AppShell::AppShell(const AppContext& context, const QMap<QString, ScreenFactory>
     root->setSpacing(0);
 
     // Header: stays put while the content scrolls.
-    auto* header = new QFrame(this);
+    m_header = new QFrame(this);
+    QFrame* header = m_header;
     header->setObjectName(QStringLiteral("header"));
-    auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(28, 16, 28, 14);
-    headerLayout->setSpacing(12);
+    m_headerLayout = new QVBoxLayout(header);
+    QVBoxLayout* headerLayout = m_headerLayout;
     auto* brandRow = new QHBoxLayout;
     brandRow->setSpacing(14);
-    auto* logo = new QLabel(header);
-    logo->setObjectName(QStringLiteral("logo"));
-    logo->setFixedSize(48, 48);
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setPixmap(icons::pixmap(QStringLiteral("store"), Qt::white, 26));
-    brandRow->addWidget(logo);
-    auto* brandText = new QVBoxLayout;
-    brandText->setSpacing(0);
+    m_logo = new QLabel(header);
+    m_logo->setObjectName(QStringLiteral("logo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    brandRow->addWidget(m_logo);
+    m_brandText = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_brandText->setSpacing(0);
     auto* name = new QLabel(QStringLiteral("KORIVANO"), header);
     name->setObjectName(QStringLiteral("productName"));
-    brandText->addWidget(name);
+    m_brandText->addWidget(name);
     auto* tagline = new QLabel(
         QStringLiteral("Multiservice · Fournitures de bureau · Location et vente de médias · Cyber"), header);
     tagline->setObjectName(QStringLiteral("tagline"));
-    brandText->addWidget(tagline);
-    brandRow->addLayout(brandText);
+    m_brandText->addWidget(tagline);
+    brandRow->addLayout(m_brandText);
     brandRow->addStretch(1);
     headerLayout->addLayout(brandRow);
     m_navHost = new QWidget(header);
@@ -204,6 +204,7 @@ AppShell::AppShell(const AppContext& context, const QMap<QString, ScreenFactory>
 
     m_navGroup = new QButtonGroup(this);
     m_navGroup->setExclusive(true);
+    setCompact(false);
     connect(&m_navigation, &Navigation::selectionChanged, this, &AppShell::showSelected);
     refreshUser();
     if (!m_screen)
@@ -249,6 +250,32 @@ void AppShell::buildNavigation() {
         addButton(QStringLiteral("logout"), QStringLiteral(" Déconnexion"), QStringLiteral("log-out"));
     logout->setProperty("logout", true);
     connect(logout, &QPushButton::clicked, this, [this] { m_context.accounts.logout(); });
+    fitNavigation();
+}
+
+void AppShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setCompact(event->size().height() < kCompactBelow);
+}
+
+void AppShell::setCompact(bool on) {
+    if (m_header->property("compact").isValid() && m_header->property("compact").toBool() == on)
+        return;
+    // In a short window the header gives its height to the page: a smaller logo,
+    // the tagline beside the name, and closer buttons.
+    m_header->setProperty("compact", on);
+    m_headerLayout->setContentsMargins(28, on ? 8 : 16, 28, on ? 8 : 14);
+    m_headerLayout->setSpacing(on ? 8 : 12);
+    const int logo = on ? 36 : 48;
+    m_logo->setFixedSize(logo, logo);
+    m_logo->setPixmap(icons::pixmap(QStringLiteral("store"), Qt::white, on ? 20 : 26));
+    m_brandText->setDirection(on ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_brandText->setSpacing(on ? 14 : 0);
+    for (QWidget* w : m_header->findChildren<QWidget*>()) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        w->updateGeometry();
+    }
     fitNavigation();
 }
 

@@ -9,7 +9,9 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QButtonGroup;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -37,16 +39,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildNavigation();
     // Keeps the navigation to two rows at the current width.
     void fitNavigation();
     void showSelected();
+    // The header of a short window: smaller, the tagline beside the name.
+    void setCompact(bool on);
 
     AppContext m_context;
     QMap<QString, ScreenFactory> m_factories;
     Navigation m_navigation;
+    QFrame* m_header;
+    QVBoxLayout* m_headerLayout;
+    QLabel* m_logo;
+    QBoxLayout* m_brandText;
     QWidget* m_navHost;
     QButtonGroup* m_navGroup;
     QLabel* m_title;

@@ -5,6 +5,7 @@
 #include "frame/InstallationScreen.h"
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
+#include "frame/WheelGuard.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -24,6 +25,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_status->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(m_status);
     setCentralWidget(m_pages);
+    WheelGuard::install(this);
 }
 
 void MainWindow::showStatus(const QString& text) {

@@ -323,6 +323,17 @@ int main(int argc, char* argv[]) {
             shoot(QStringLiteral("8-videoclub-vente-%1.png").arg(tag));
             screen->showTab(1);
             shoot(QStringLiteral("8-videoclub-locations-%1.png").arg(tag));
+            // Back to the catalogue after the rentals: the page keeps to the window.
+            screen->showTab(0);
+            screen->showSubTab(0);
+            shoot(QStringLiteral("8-videoclub-back-%1.png").arg(tag));
+            if (auto* add = screen->findChild<QPushButton*>(QStringLiteral("addMediaButton"));
+                add && add->isVisible()) {
+                add->click();
+                shoot(QStringLiteral("8-videoclub-add-media-%1.png").arg(tag));
+                if (auto* dialog = window.findChild<QWidget*>(QStringLiteral("addMediaDialog")))
+                    dialog->hide();
+            }
         }
     };
     videoclub(QStringLiteral("owner"));

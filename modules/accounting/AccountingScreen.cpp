@@ -9,6 +9,7 @@
 #include "modules/accounting/GroupedInvoice.h"
 #include "modules/accounting/JournalDelegate.h"
 #include "modules/accounting/ReceiptJournal.h"
+#include "modules/common/ColumnFit.h"
 #include "modules/common/PanelParts.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ const QString AccountingScreen::moduleId = QStringLiteral("comptabilite");
 
 namespace {
 
-constexpr int kTableRowHeight = 40;
+constexpr int kTableRowHeight = 44; // two lines of a wrapped detail
 constexpr int kTableVisibleRows = 10;
 constexpr int kJournalVisibleRows = 8;
 // Below this width, panels that stand side by side are stacked.
@@ -211,13 +212,6 @@ QWidget* AccountingScreen::buildGroupedInvoice(QWidget* parent) {
     m_table->verticalHeader()->hide();
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setHighlightSections(false);
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(GroupedInvoice::Detail, QHeaderView::Stretch);
-    columns->resizeSection(GroupedInvoice::Tick, 44);
-    columns->resizeSection(GroupedInvoice::Date, 156);
-    columns->resizeSection(GroupedInvoice::Module, 150);
-    columns->resizeSection(GroupedInvoice::Client, 170);
-    columns->resizeSection(GroupedInvoice::Amount, 120);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -227,7 +221,7 @@ QWidget* AccountingScreen::buildGroupedInvoice(QWidget* parent) {
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    new ColumnFit(m_table, {GroupedInvoice::Tick, GroupedInvoice::Date, GroupedInvoice::Amount});
     m_tablePages->addWidget(m_table);
     m_tablePages->addWidget(emptyText(QStringLiteral("Aucune opération disponible pour ce client."),
                                       QStringLiteral("groupedInvoiceEmpty"), m_tablePages));

@@ -50,6 +50,7 @@ QLabel* subTitle(const QString& text, QWidget* parent) {
     label->setObjectName(QStringLiteral("subTitle"));
     // Its style sheet margin gives it a frame, which would indent the text by half an "x".
     label->setIndent(0);
+    label->setWordWrap(true); // a long heading in a narrow card goes on to a second line
     return label;
 }
 

@@ -1,5 +1,7 @@
 #include "modules/common/SalesHistoryWidget.h"
 
+#include "modules/common/ColumnFit.h"
+
 #include "modules/common/PanelParts.h"
 #include "modules/common/SalesHistory.h"
 
@@ -16,7 +18,7 @@
 namespace korivano {
 
 namespace {
-constexpr int kRowHeight = 40;
+constexpr int kRowHeight = 44; // two lines of a wrapped name
 constexpr int kVisibleRows = 12;
 } // namespace
 
@@ -56,16 +58,8 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     m_table->verticalHeader()->hide();
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setHighlightSections(false);
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(SalesHistory::Detail, QHeaderView::Stretch);
-    columns->resizeSection(SalesHistory::Tick, 44);
-    columns->resizeSection(SalesHistory::Date, 140);
-    columns->resizeSection(SalesHistory::Client, 220);
-    columns->resizeSection(SalesHistory::Amount, 130);
-    if (history.hasInvoiceColumn()) {
-        columns->resizeSection(SalesHistory::Invoice, 170);
+    if (history.hasInvoiceColumn())
         columns->moveSection(SalesHistory::Invoice, SalesHistory::Amount);
-    }
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -75,6 +69,9 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Dates, amounts and invoice numbers are read whole; names and details wrap.
+    new ColumnFit(m_table,
+                  {SalesHistory::Tick, SalesHistory::Date, SalesHistory::Amount, SalesHistory::Invoice});
     m_pages->addWidget(m_table);
     m_empty = new QLabel(texts.empty, m_pages);
     m_empty->setObjectName(QStringLiteral("historyEmpty"));

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
@@ -32,19 +34,9 @@ QStringList twoLines(const QString& text, const QFontMetrics& metrics, int width
     return {first, metrics.elidedText(words.mid(used).join(QLatin1Char(' ')), Qt::ElideRight, width)};
 }
 
-void badge(QPainter* p, const QRect& area, const QString& text, const QColor& fill, bool right) {
-    QFont f = p->font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p->setFont(f);
-    const QFontMetrics m(f);
-    const int w = m.horizontalAdvance(text) + 12;
-    const QRect r(right ? area.right() - w - 5 : area.left() + 5, area.top() + 5, w, 18);
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawRoundedRect(r, 9, 9);
-    p->setPen(Qt::white);
-    p->drawText(r, Qt::AlignCenter, text);
+QRect posterBox(const QRect& itemRect) {
+    const QRect inner = itemRect.adjusted(12, 12, -12, -12);
+    return {inner.left(), inner.top(), inner.width(), MediaCardDelegate::kPosterBox.height()};
 }
 } // namespace
 
@@ -52,6 +44,36 @@ MediaCardDelegate::MediaCardDelegate(PosterCache* posters, QObject* parent)
     : QStyledItemDelegate(parent)
     , m_posters(posters)
     , m_filmIcon(icons::pixmap(QStringLiteral("film"), kRed, posters ? 48 : 32)) {}
+
+QFont MediaCardDelegate::badgeFont(const QFont& base) {
+    QFont f = base;
+    f.setPixelSize(10);
+    f.setBold(true);
+    return f;
+}
+
+QList<MediaCardDelegate::Badge> MediaCardDelegate::badges(const QRect& itemRect,
+                                                          const QModelIndex& index) const {
+    QList<Badge> out;
+    if (!m_posters)
+        return out;
+    const QRect box = posterBox(itemRect);
+    const QFontMetrics m(badgeFont(QFont()));
+    // "AJOUTÉ" at the top left, the copies out at the top right; when the two
+    // would meet, the second goes under the first.
+    const auto place = [&](const QString& text, const QColor& fill, bool right) {
+        const int w = std::min(m.horizontalAdvance(text) + 12, box.width() - 10);
+        QRect r(right ? box.right() - w - 5 : box.left() + 5, box.top() + 5, w, 18);
+        if (!out.isEmpty() && r.intersects(out.back().rect.adjusted(-4, 0, 4, 0)))
+            r.moveTop(out.back().rect.bottom() + 5);
+        out.append({r, text, fill});
+    };
+    if (index.data(MediaCardModel::PickedRole).toBool())
+        place(QStringLiteral("AJOUTÉ"), kRed, false);
+    if (const int n = index.data(MediaCardModel::CopiesOutRole).toInt(); n > 0)
+        place(QStringLiteral("%1 copie(s) dehors").arg(n), QColor(0x2e, 0x2e, 0x38), true);
+    return out;
+}
 
 QSize MediaCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     return m_posters ? kRentalCard : kSaleCard;
@@ -87,11 +109,14 @@ void MediaCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         } else {
             p->drawPixmap(box.center() - QPoint(24, 24), m_filmIcon);
         }
-        if (picked)
-            badge(p, box, QStringLiteral("AJOUTÉ"), kRed, false);
-        const int out = index.data(MediaCardModel::CopiesOutRole).toInt();
-        if (out > 0)
-            badge(p, box, QStringLiteral("%1 copie(s) dehors").arg(out), QColor(0x2e, 0x2e, 0x38), true);
+        p->setFont(badgeFont(p->font()));
+        for (const Badge& b : badges(option.rect, index)) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(b.fill);
+            p->drawRoundedRect(b.rect, 9, 9);
+            p->setPen(Qt::white);
+            p->drawText(b.rect, Qt::AlignCenter, b.text);
+        }
         y = box.bottom() + 8;
     } else {
         p->drawPixmap(inner.left(), y, m_filmIcon);

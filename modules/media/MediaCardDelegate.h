@@ -20,6 +20,16 @@ public:
     // posters: null for the sale view, which shows no poster.
     MediaCardDelegate(PosterCache* posters, QObject* parent = nullptr);
 
+    // A badge on the poster: where it is drawn and what it says.
+    struct Badge {
+        QRect rect;
+        QString text;
+        QColor fill;
+    };
+    // The badges of the card drawn in itemRect (rental view only).
+    QList<Badge> badges(const QRect& itemRect, const QModelIndex& index) const;
+    static QFont badgeFont(const QFont& base);
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

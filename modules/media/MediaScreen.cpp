@@ -2,6 +2,8 @@
 
 #include "core/Accounts.h"
 #include "core/Format.h"
+#include "frame/FlowLayout.h"
+#include "modules/common/ColumnFit.h"
 #include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
@@ -41,6 +43,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace korivano {
@@ -49,7 +52,7 @@ const QString MediaScreen::moduleId = QStringLiteral("videoclub");
 
 namespace {
 
-constexpr int kRentalRowHeight = 50;
+constexpr int kRentalRowHeight = 64; // a name on two lines and the phone under it
 
 // The tabs read as the navigation buttons do: light on the dark page, the current one in the accent red.
 const QString kTabStyle =
@@ -129,20 +132,50 @@ QFrame* totalBox(const QString& label, QLabel*& amount, const QString& objectNam
     return box;
 }
 
-// Two lines in a cell (renter and phone, title and language) and the "Clôturer" button.
+// Two lines in a cell (renter and phone, title and language), the first one
+// wrapped when its column is narrow, and the "Clôturer" button.
 class RentalCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString second = index.data(RentalHistory::kSecondLineRole).toString();
+        if (second.isEmpty() && index.column() != RentalHistory::Action)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QString first = index.data().toString();
+        if (index.column() == RentalHistory::Action)
+            return {metrics.horizontalAdvance(first) + 2 * kButtonPadding + 12, kRentalRowHeight};
+        int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        int height = 2 * metrics.lineSpacing();
+        if ((option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid()) {
+            const QRect wrapped = firstLine(metrics, option.rect, first);
+            width = std::max(wrapped.width(), metrics.horizontalAdvance(second));
+            height = wrapped.height() + metrics.lineSpacing();
+        }
+        return {width + 16, height + 12};
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool()) {
-            QStyleOptionButton b;
-            b.rect = option.rect.adjusted(6, 10, -6, -10);
-            b.text = index.data().toString();
-            b.state = QStyle::State_Enabled | QStyle::State_Raised;
-            const QWidget* w = option.widget;
-            (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, painter, w);
+            // Drawn as the other secondary buttons on a white card.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QString text = index.data().toString();
+            const int width = option.fontMetrics.horizontalAdvance(text) + 2 * kButtonPadding;
+            const QRectF button(option.rect.left() + 6.5, option.rect.center().y() - 14.5,
+                                std::min(width, option.rect.width() - 12), 29);
+            const bool hover = option.state & QStyle::State_MouseOver;
+            painter->setPen(hover ? QColor(0xe6, 0xa6, 0xaa) : QColor(0xe0, 0xd2, 0xd3));
+            painter->setBrush(hover ? QColor(0xff, 0xf0, 0xf0) : QColor(Qt::white));
+            painter->drawRoundedRect(button, 8, 8);
+            QFont bold = option.font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(QColor(0x3a, 0x10, 0x14));
+            painter->drawText(button, Qt::AlignCenter, text);
+            painter->restore();
             return;
         }
         const QString second = index.data(RentalHistory::kSecondLineRole).toString();
@@ -157,13 +190,24 @@ public:
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
         painter->save();
         const QRect r = option.rect.adjusted(8, 6, -8, -6);
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QRect first = firstLine(metrics, option.rect, index.data().toString());
+        const int top = r.top() + std::max(0, (r.height() - first.height() - metrics.lineSpacing()) / 2);
         painter->setPen(QColor(0x1a, 0x1a, 0x1a));
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignTop,
-                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, r.width()));
+        painter->drawText(QRect(r.left(), top, r.width(), first.height()), Qt::AlignLeft | Qt::TextWordWrap,
+                          index.data().toString());
         painter->setPen(QColor(0x7a, 0x6e, 0x6f));
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignBottom,
-                          option.fontMetrics.elidedText(second, Qt::ElideRight, r.width()));
+        painter->drawText(QRect(r.left(), top + first.height(), r.width(), metrics.lineSpacing()),
+                          Qt::AlignLeft, metrics.elidedText(second, Qt::ElideRight, r.width()));
         painter->restore();
+    }
+
+private:
+    static constexpr int kButtonPadding = 12;
+
+    static QRect firstLine(const QFontMetrics& metrics, const QRect& cell, const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, cell.width() - 16, 10000), Qt::AlignLeft | Qt::TextWordWrap,
+                                    text);
     }
 };
 
@@ -246,10 +290,10 @@ MediaScreen::~MediaScreen() {
 
 QWidget* MediaScreen::buildHeader(QWidget* parent) {
     auto* header = new QWidget(parent);
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, header);
-    m_headerRow = row;
+    // The tabs and the owner's actions on one line when the page is wide enough,
+    // on two when it is not: a flow decides at every width, whatever tab is shown.
+    auto* row = new FlowLayout(header, 10);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
     m_tabs = new QTabBar(header);
     m_tabs->setObjectName(QStringLiteral("mediaTabs"));
     m_tabs->addTab(QStringLiteral("Location ou vente film && dessins animés && clip")); // && shows one &
@@ -261,8 +305,7 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setCursor(Qt::PointingHandCursor);
     m_tabs->setStyleSheet(kTabStyle);
-    row->addWidget(m_tabs, 0, Qt::AlignLeft);
-    row->addStretch(1);
+    row->addWidget(m_tabs);
     m_ownerBar = new QWidget(header);
     m_ownerBar->setObjectName(QStringLiteral("ownerActions"));
     m_ownerActions = new QHBoxLayout(m_ownerBar);
@@ -281,7 +324,7 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     connect(importTemplate, &QPushButton::clicked, this,
             [this] { MediaImport(m_context).downloadImportTemplate(); });
     connect(importFile, &QPushButton::clicked, this, [this] { MediaImport(m_context).importMediaFile(); });
-    row->addWidget(m_ownerBar, 0, Qt::AlignLeft);
+    row->addWidget(m_ownerBar);
     connect(add, &QPushButton::clicked, this, [this] {
         if (!m_addDialog)
             m_addDialog = new AddMediaDialog(*m_catalog, window());
@@ -301,18 +344,11 @@ void showPage(QStackedWidget* stack, int index) {
 }
 } // namespace
 
-void MediaScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    fitHeader();
-}
-
 void MediaScreen::fitHeader() {
     // A tab bar not on show, or not styled yet, does not tell its layout that it grew: say it.
+    m_tabs->ensurePolished();
     if (const int whole = m_tabs->sizeHint().width(); m_tabs->minimumWidth() != whole)
         m_tabs->setMinimumWidth(whole);
-    const int needed = m_tabs->sizeHint().width() + m_headerRow->spacing() + m_ownerBar->sizeHint().width();
-    const bool oneLine = m_ownerBar->isHidden() || width() >= needed;
-    m_headerRow->setDirection(oneLine ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MediaScreen::showTab(int tab) {
@@ -702,7 +738,7 @@ void MediaScreen::refreshPacks() {
         price->setObjectName(QStringLiteral("lineAmount"));
         grid->addWidget(price, 0, 1, Qt::AlignRight);
         auto* toSale =
-            button(QStringLiteral("Ajouter à la vente"), QStringLiteral("packToSale"), row, nullptr);
+            button(QStringLiteral("Ajouter à la vente"), QStringLiteral("packToSale"), row, "secondary");
         grid->addWidget(toSale, 1, 1);
         auto* remove = stepButton(QStringLiteral("trash"), QStringLiteral("deletePack"), row);
         grid->addWidget(remove, 0, 2, 2, 1, Qt::AlignVCenter);
@@ -742,16 +778,8 @@ QWidget* MediaScreen::buildRentalsTab(QWidget* parent) {
     m_rentalTable->verticalHeader()->setDefaultSectionSize(kRentalRowHeight);
     m_rentalTable->verticalHeader()->hide();
     QHeaderView* columns = m_rentalTable->horizontalHeader();
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(RentalHistory::Media, QHeaderView::Stretch);
+    columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->resizeSection(RentalHistory::Tick, 40);
-    columns->resizeSection(RentalHistory::Status, 80);
-    columns->resizeSection(RentalHistory::Renter, 170);
-    columns->resizeSection(RentalHistory::RentDate, 100);
-    columns->resizeSection(RentalHistory::ReturnDate, 100);
-    columns->resizeSection(RentalHistory::Address, 150);
-    columns->resizeSection(RentalHistory::Action, 110);
     m_rentalTable->setSelectionMode(QAbstractItemView::NoSelection);
     m_rentalTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_rentalTable->setShowGrid(false);
@@ -759,6 +787,8 @@ QWidget* MediaScreen::buildRentalsTab(QWidget* parent) {
     m_rentalTable->setWordWrap(false);
     m_rentalTable->setFocusPolicy(Qt::NoFocus);
     m_rentalTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    new ColumnFit(m_rentalTable, {RentalHistory::Tick, RentalHistory::Status, RentalHistory::RentDate,
+                                  RentalHistory::ReturnDate, RentalHistory::Action});
     m_rentalPages->addWidget(m_rentalTable);
     auto* empty = new QLabel(QStringLiteral("Aucune location enregistrée."), m_rentalPages);
     empty->setObjectName(QStringLiteral("rentalsEmpty"));

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -63,11 +62,8 @@ public:
     void showTab(int tab);
     void showSubTab(int subTab);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    // The owner's actions go under the tabs when both do not fit on one line.
+    // Keeps the tab bar as wide as its tabs, whichever is selected.
     void fitHeader();
     QWidget* buildHeader(QWidget* parent);
     // One view of the catalogue beside its basket; a click on a card is handed to
@@ -104,7 +100,6 @@ private:
     QWidget* m_body;
     QTabBar* m_tabs;
     QWidget* m_ownerBar;
-    QBoxLayout* m_headerRow;
     QHBoxLayout* m_ownerActions;
     QStackedWidget* m_pages;
     QTabBar* m_subTabs;

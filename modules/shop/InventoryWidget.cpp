@@ -1,5 +1,6 @@
 #include "modules/shop/InventoryWidget.h"
 
+#include "modules/common/ColumnFit.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/shop/InventoryTable.h"
@@ -18,12 +19,20 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
 
-constexpr int kRowHeight = 58;
+constexpr int kRowHeight = 64; // a name on two lines and the line under it
 constexpr int kVisibleRows = 10;
+constexpr int kCellMargin = 6; // at each side of a cell's text: eight columns share a small window
+
+// An amount wraps with its "Ar", never between them.
+QString wholeAmounts(QString text) {
+    return text.replace(QStringLiteral(" Ar"), QStringLiteral("\u00a0Ar"));
+}
 
 QColor levelBackground(StockLevel level) {
     return level == StockLevel::Plenty ? QColor(0xe6, 0xf4, 0xea)
@@ -49,7 +58,7 @@ public:
                const QModelIndex& index) const override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect.adjusted(8, 8, -8, -8);
+        const QRect r = option.rect.adjusted(kCellMargin, 8, -kCellMargin, -8);
         if (index.row() % 2)
             painter->fillRect(option.rect, QColor(0xfa, 0xf6, 0xf6));
         painter->setPen(QColor(0xf0, 0xe8, 0xe8));
@@ -70,7 +79,7 @@ public:
             painter->restore();
             return;
         }
-        const QString text = index.data().toString();
+        const QString text = wholeAmounts(index.data().toString());
         const QString sub = index.data(InventoryTable::SubTextRole).toString();
         if (column == InventoryTable::Stock) {
             const auto level = static_cast<StockLevel>(index.data(InventoryTable::StockLevelRole).toInt());
@@ -94,8 +103,15 @@ public:
                 ink = index.data(InventoryTable::NegativeRole).toBool() ? QColor(0xc6, 0x28, 0x28)
                                                                         : QColor(0x1e, 0x7b, 0x34);
             painter->setPen(ink);
-            painter->drawText(QRect(r.left(), r.top(), r.width(), metrics.height()), Qt::AlignLeft,
-                              QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width()));
+            // A name too long for its column goes on to a second line.
+            // Measured as it is drawn: the text is clipped to the rectangle it is given.
+            const QFontMetrics mainMetrics(font);
+            const QRect needed =
+                mainMetrics.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, text);
+            const int lines = needed.height() > mainMetrics.lineSpacing() + 1 ? 2 : 1;
+            const int flags = int(Qt::AlignLeft | Qt::AlignTop) | (lines > 1 ? int(Qt::TextWordWrap) : 0);
+            painter->drawText(QRect(r.left(), r.top(), r.width(), mainMetrics.lineSpacing() * lines), flags,
+                              text);
         }
         if (!sub.isEmpty()) {
             painter->setFont(small);
@@ -105,6 +121,38 @@ public:
                 Qt::AlignLeft, smallMetrics.elidedText(sub, Qt::ElideRight, r.width()));
         }
         painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int column = index.column();
+        if (column == InventoryTable::Actions)
+            return {InventoryWidget::deleteButton(QRect()).right() + 10, kRowHeight};
+        QFont font = option.font;
+        font.setPixelSize(13);
+        font.setBold(column == InventoryTable::Name || column == InventoryTable::Margin);
+        QFont small = option.font;
+        small.setPixelSize(11);
+        if (column == InventoryTable::Stock) {
+            font = small;
+            font.setBold(true);
+        }
+        const QFontMetrics metrics(font);
+        const QFontMetrics smallMetrics(small);
+        const QString text = wholeAmounts(index.data().toString());
+        const QString sub = index.data(InventoryTable::SubTextRole).toString();
+        const int badge = column == InventoryTable::Stock ? 14 : 0;
+        int width = std::max(metrics.horizontalAdvance(text) + badge, smallMetrics.horizontalAdvance(sub));
+        int height = metrics.height() + (sub.isEmpty() ? 0 : smallMetrics.height() + 4);
+        const bool wrapping = (option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid();
+        if (wrapping && column == InventoryTable::Stock) {
+            width = metrics.horizontalAdvance(text) + badge; // the grey line under it gives way first
+        } else if (wrapping) {
+            const int room = option.rect.width() - 2 * kCellMargin;
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);
+            width = wrapped.width(); // the grey line under it gives way first
+            height = wrapped.height() + (sub.isEmpty() ? 0 : smallMetrics.height() + 4);
+        }
+        return {width + 2 * kCellMargin, std::max(kRowHeight, height + 16)};
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
@@ -178,12 +226,6 @@ InventoryWidget::InventoryWidget(ShopStock& stock, InventoryTable& table, QWidge
     m_view->verticalHeader()->hide();
     QHeaderView* columns = m_view->horizontalHeader();
     columns->setHighlightSections(false);
-    columns->setSectionResizeMode(QHeaderView::Fixed);
-    columns->setSectionResizeMode(InventoryTable::Name, QHeaderView::Stretch);
-    columns->setMinimumSectionSize(60);
-    const int widths[] = {180, 120, 120, 130, 140, 120, 140, 92};
-    for (int c = 1; c < InventoryTable::ColumnCount; ++c)
-        columns->resizeSection(c, widths[c]);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -191,7 +233,8 @@ InventoryWidget::InventoryWidget(ShopStock& stock, InventoryTable& table, QWidge
     m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setMouseTracking(true);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The prices per unit may put their unit on a second line; the figures stay whole.
+    new ColumnFit(m_view, {InventoryTable::PurchasePrice, InventoryTable::Margin, InventoryTable::Actions});
     m_pages->addWidget(m_view);
     auto* empty = new QLabel(QStringLiteral("Inventaire vide. Mettez à jour vos stocks."), m_pages);
     empty->setObjectName(QStringLiteral("inventoryEmpty"));
@@ -210,9 +253,7 @@ void InventoryWidget::refresh() {
     const int rows = m_table.rowCount();
     m_pages->setCurrentIndex(m_table.isEmpty() ? 1 : 0);
     const int header = m_view->horizontalHeader()->sizeHint().height();
-    const int scrollBar = 14; // room for the sideways bar of a narrow window
-    m_pages->setFixedHeight(rows == 0 ? 90
-                                      : header + std::min(rows, kVisibleRows) * kRowHeight + 4 + scrollBar);
+    m_pages->setFixedHeight(rows == 0 ? 90 : header + std::min(rows, kVisibleRows) * kRowHeight + 4);
 }
 
 } // namespace korivano

@@ -254,6 +254,7 @@ QWidget* ShopScreen::buildTiles(QWidget* parent) {
     auto* search = panelParts::searchField(
         QStringLiteral("Recherche instantanée des produits par nom, prix ou catégorie..."),
         QStringLiteral("tileSearch"), card);
+    m_tileSearch = search;
     search->setText(m_tiles->search());
     layout->addWidget(search);
     auto* grid = new TileGrid(*m_tiles, card);
@@ -346,8 +347,15 @@ void ShopScreen::refreshBasket() {
     bool same = lines.size() == m_lineRows.size();
     for (size_t i = 0; same && i < lines.size(); ++i)
         same = lines[i].key == m_lineRows[i].key;
-    if (!same)
+    // The cashier stays where the sale was made: a focus about to go (the
+    // confirm button of an emptied basket, a line taken out) moves to the tile
+    // search, where the next sale starts, not down the page to the customer form.
+    if (lines.empty())
+        panelParts::keepFocusFrom(m_confirm, m_tileSearch);
+    if (!same) {
+        panelParts::keepFocusFrom(m_lines, m_tileSearch);
         rebuildLines();
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         m_lineRows[i].amount->setText(formatMoney(static_cast<double>(lines[i].quantity) * lines[i].price));
         m_lineRows[i].quantity->setText(QString::number(lines[i].quantity));

@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -80,6 +81,7 @@ private:
 
     QVBoxLayout* m_linesHost;
     QWidget* m_lines = nullptr;
+    QLineEdit* m_tileSearch = nullptr;
     std::vector<LineRow> m_lineRows;
     QLabel* m_noLine;
     QCheckBox* m_invoiceFlag;

@@ -15,7 +15,7 @@ namespace korivano {
 namespace {
 
 constexpr int kVisibleRows = 3;
-constexpr int kPadding = 12;
+constexpr int kPadding = 10;
 constexpr int kButtonHeight = 28;
 
 QColor badgeBackground(StockLevel level) {
@@ -66,7 +66,7 @@ public:
         , m_grid(grid) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return TileGrid::kTileSize;
+        return m_grid->tileSize();
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -192,7 +192,6 @@ TileGrid::TileGrid(ProductTiles& tiles, QWidget* parent)
     setResizeMode(QListView::Adjust);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
-    setUniformItemSizes(true);
     setSpacing(kSpacing / 2);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -202,8 +201,9 @@ TileGrid::TileGrid(ProductTiles& tiles, QWidget* parent)
     verticalScrollBar()->setSingleStep(24);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    connect(&tiles, &QAbstractItemModel::modelReset, this, &TileGrid::fitHeight);
-    fitHeight();
+    connect(&tiles, &QAbstractItemModel::modelReset, this, &TileGrid::fitTiles);
+    connect(&tiles, &QAbstractItemModel::dataChanged, this, &TileGrid::fitTiles);
+    fitTiles();
 }
 
 QRect TileGrid::detailButton(const QRect& tile) {
@@ -219,12 +219,34 @@ QRect TileGrid::wholesaleButton(const QRect& tile) {
 void TileGrid::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (event->size().width() != event->oldSize().width())
-        fitHeight();
+        fitTiles();
+}
+
+void TileGrid::fitTiles() {
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    int least = kTileSize.width();
+    for (int row = 0; row < m_tiles.rowCount(); ++row) {
+        const QModelIndex index = m_tiles.index(row, 0);
+        for (const int role : {ProductTiles::DetailButtonRole, ProductTiles::WholesaleButtonRole})
+            least =
+                std::max(least, metrics.horizontalAdvance(index.data(role).toString()) + 2 * kPadding + 14);
+    }
+    const int room = width() - verticalScrollBar()->sizeHint().width();
+    const int perRow = std::max(1, room / (least + kSpacing));
+    const int tile = std::max(least, room / perRow - kSpacing);
+    if (tile != m_tileWidth) {
+        m_tileWidth = tile;
+        doItemsLayout();
+    }
+    fitHeight();
 }
 
 void TileGrid::fitHeight() {
     // As tall as its rows, up to a few; the grid scrolls beyond.
-    const int cell = kTileSize.width() + kSpacing;
+    const int cell = m_tileWidth + kSpacing;
     const int perRow = std::max(1, (width() - verticalScrollBar()->sizeHint().width()) / cell);
     const int count = m_tiles.rowCount();
     const int rows = std::max(1, (count + perRow - 1) / perRow);

@@ -22,6 +22,9 @@ public:
     // Where the two buttons of a tile stand, in viewport coordinates.
     static QRect detailButton(const QRect& tile);
     static QRect wholesaleButton(const QRect& tile);
+    // The tiles share the row: as wide as the widest button text needs, and
+    // wider when the row has room to spare.
+    QSize tileSize() const { return {m_tileWidth, kTileSize.height()}; }
 
 Q_SIGNALS:
     // A tile button was pressed: mode "detail" or "wholesale".
@@ -32,8 +35,11 @@ protected:
 
 private:
     void fitHeight();
+    // Widens the tiles to fill the row, at least as wide as their button texts.
+    void fitTiles();
 
     ProductTiles& m_tiles;
+    int m_tileWidth = kTileSize.width();
 };
 
 } // namespace korivano

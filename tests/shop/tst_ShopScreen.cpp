@@ -1,5 +1,6 @@
 #include "support/ScreenFixture.h"
 
+#include "frame/Resources.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/shop/InventoryTable.h"
 #include "modules/shop/InventoryWidget.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 
@@ -88,9 +90,12 @@ private Q_SLOTS:
         screen.showTab("vente");
         QCOMPARE(screen.sale().lines().size(), size_t(2));
 
+        confirm->setFocus(Qt::MouseFocusReason); // as the click gives it
         QTest::mouseClick(confirm, Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(),
                  QStringLiteral("Vente confirmée avec succès sans édition de facture."));
+        // The next sale starts where this one was made, not in the customer form down the page.
+        QVERIFY(child<QLineEdit>(screen, "tileSearch")->hasFocus());
         QCOMPARE(screen.history().rowCount(), 1);
         QCOMPARE(screen.tiles().index(0).data(ProductTiles::BadgeRole).toString(),
                  QStringLiteral("5 pièce(s)"));
@@ -179,6 +184,26 @@ private Q_SLOTS:
         QVERIFY(!f.store->get("products", Json(id)));
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Produit supprimé avec succès."));
         QVERIFY(!f.dialogs.unexpected());
+    }
+
+    // A refused field keeps its size in the house style: nothing under it moves.
+    void refusedFormStaysInPlace() {
+        qApp->setStyleSheet(resources::styleSheet());
+        const auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        test::ScreenFixture f;
+        Shown s(f.context);
+        ShopScreen& screen = *s.screen;
+        QTest::mouseClick(child<QPushButton>(screen, "tab_stock"), Qt::LeftButton);
+        auto* save = child<QPushButton>(screen, "saveProduct");
+        QApplication::processEvents();
+        const QPoint before = save->mapTo(&screen, QPoint(0, 0));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QApplication::processEvents();
+        QVERIFY(child<QLineEdit>(screen, "price")->property("invalid").toBool());
+        QCOMPARE(save->mapTo(&screen, QPoint(0, 0)), before);
+        QTest::keyClicks(child<QLineEdit>(screen, "price"), "250");
+        QApplication::processEvents();
+        QCOMPARE(save->mapTo(&screen, QPoint(0, 0)), before);
     }
 };
 
