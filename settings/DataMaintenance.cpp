@@ -6,11 +6,11 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "host/RegularFile.h"
 #include "settings/AutomaticBackups.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace korivano {
@@ -138,12 +138,12 @@ bool restoreBackupWithPicker(const AppContext& context) {
         throw BackupError("file picker failed: " + chosen.error->toStdString());
     if (!chosen.path)
         return false;
-    refuseLargeFile(*chosen.path);
-    QFile file(*chosen.path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw BackupError("cannot read " + chosen.path->toStdString() + ": " +
-                          file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
+    // A pipe or a device picked here would block the window or never end: regular files only,
+    // within the backup bound, as the native path reads them.
+    const RegularFileRead file = readRegularFile(*chosen.path, backup::kMaxFileBytes);
+    if (!file.ok())
+        throw BackupError("cannot read " + chosen.path->toStdString() + ": " + file.error->toStdString());
+    const QByteArray& bytes = file.bytes;
     std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3); // decoding the file as text drops its byte-order mark

@@ -548,14 +548,21 @@ private Q_SLOTS:
         QFile big(huge);
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(backup::kMaxFileBytes + 1));
         big.close();
+        // So are a pipe, which would block the window, and a device that never ends.
+        const QString pipe = f.files.filePath(QStringLiteral("tube.json"));
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        const QString zero = f.files.filePath(QStringLiteral("zero.json"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
         const QString restoredData = snapshot(*f.store);
-        for (bool native : {false, true}) {
-            f.host.available = native;
-            f.dialogs.answer(true);
-            f.host.chooseOpenPath(huge);
-            QVERIFY(!restoreBackup(f.context));
-            QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
-            QCOMPARE(snapshot(*f.store), restoredData);
+        for (const QString& refused : {huge, pipe, zero}) {
+            for (bool native : {false, true}) {
+                f.host.available = native;
+                f.dialogs.answer(true);
+                f.host.chooseOpenPath(refused);
+                QVERIFY(!restoreBackup(f.context));
+                QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+                QCOMPARE(snapshot(*f.store), restoredData);
+            }
         }
     }
 
