@@ -92,9 +92,13 @@ class Restorer {
 public:
     explicit Restorer(Store& store)
         : m_store(store) {
+        // Every table is written whole: its indexes are built once at the end,
+        // in one sorted pass each, rather than kept up to date row by row.
         for (std::string_view table : backup::kTables)
-            if (table != "userAccounts")
+            if (table != "userAccounts") {
                 m_store.clear(table);
+                m_store.deferIndexes(table);
+            }
     }
 
     void record(std::string_view table, Json&& record) {
@@ -125,6 +129,7 @@ private:
         if (table == "userAccounts" && !m_accountsCleared) {
             // Accounts are replaced only by a backup that holds some.
             m_store.clear("userAccounts");
+            m_store.deferIndexes("userAccounts");
             m_accountsCleared = true;
         }
     }

@@ -1,9 +1,12 @@
 #include "store/Schema.h"
 
+#include "store/Lookups.h"
 #include "store/Sqlite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,9 @@ struct Lookup {
     std::string_view field;
 };
 
-// Every field that can be looked up gets a virtual column. SQLite works a virtual
-// column out on every insert, index or not, so the media catalogue, which is
-// read whole and searched in memory but filled by imports of thousands of rows,
-// keeps none: its fields are looked up through json_extract.
+// Every field that can be looked up gets a column of its own. The media
+// catalogue, which is read whole and searched in memory but filled by imports
+// of thousands of rows, keeps none: its fields are looked up through json_extract.
 constexpr Lookup kLookups[] = {
     {"transactions", "type"},       {"transactions", "date"},       {"transactions", "amount"},
     {"transactions", "customerId"}, {"transactions", "category"},   {"products", "name"},
@@ -64,6 +66,62 @@ void createIndex(SqliteDb& db, std::string_view table, std::string_view columns,
             std::string(columns) + ")");
 }
 
+// Version 8: the generated lookup columns of a table become plain columns that
+// the store fills. SQLite worked a generated column out from the whole record
+// for every index on every write, and indexed it whole, however long.
+void plainLookupColumns(SqliteDb& db, std::string_view table) {
+    const std::string name = "\"" + std::string(table) + "\"";
+    std::vector<std::string> generated;
+    {
+        SqliteStatement columns(db, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)");
+        columns.bind(1, table);
+        while (columns.step())
+            generated.emplace_back(columns.columnText(0));
+    }
+    const std::span<const std::string_view> fields = lookupFields(table);
+    if (generated.empty() || fields.empty())
+        return;
+    std::vector<std::pair<std::string, std::string>> indexes; // name, creating SQL
+    {
+        SqliteStatement st(db,
+                           "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND "
+                           "sql IS NOT NULL ORDER BY name");
+        st.bind(1, table);
+        while (st.step())
+            indexes.emplace_back(st.columnText(0), st.columnText(1));
+    }
+    for (const auto& index : indexes)
+        db.exec("DROP INDEX \"" + index.first + "\"");
+    for (const std::string& column : generated)
+        db.exec("ALTER TABLE " + name + " DROP COLUMN \"" + column + "\"");
+    std::string set;
+    for (std::string_view field : fields) {
+        db.exec("ALTER TABLE " + name + " ADD COLUMN \"" + std::string(field) + "\"");
+        set += (set.empty() ? "\"" : ", \"") + std::string(field) + "\" = ?";
+    }
+    // In batches by key: the table is not changed under an open reading of it.
+    SqliteStatement update(db, "UPDATE " + name + " SET " + set + " WHERE rowid = ?");
+    SqliteStatement select(db,
+                           "SELECT rowid, data FROM " + name + " WHERE rowid > ? ORDER BY rowid LIMIT 1000");
+    int64_t after = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        std::vector<std::pair<int64_t, std::string>> rows;
+        select.bind(1, after);
+        while (select.step())
+            rows.emplace_back(select.columnInt(0), std::string(select.columnText(1)));
+        select.reset();
+        if (rows.empty())
+            break;
+        for (const auto& [rowid, data] : rows) {
+            lookups::bind(update, 1, table, data);
+            update.bind(static_cast<int>(fields.size()) + 1, rowid).run();
+        }
+        after = rows.back().first;
+    }
+    for (const auto& index : indexes)
+        db.exec(index.second);
+}
+
 bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out) {
     out = readNumber(record, field);
     return std::isfinite(out);
@@ -94,6 +152,17 @@ bool isTable(std::string_view name) {
 
 bool hasTextKey(std::string_view table) {
     return table == "serviceItems";
+}
+
+std::span<const std::string_view> lookupFields(std::string_view table) {
+    static const auto byTable = [] {
+        std::map<std::string_view, std::vector<std::string_view>, std::less<>> out;
+        for (const Lookup& l : kLookups)
+            out[l.table].push_back(l.field);
+        return out;
+    }();
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? std::span<const std::string_view>() : std::span(it->second);
 }
 
 bool isIndexedField(std::string_view table, std::string_view field) {
@@ -169,6 +238,10 @@ void createVersion(SqliteDb& db, int version) {
         createIndex(db, "userAccounts", "role", true);
         createIndex(db, "userAccounts", "active");
         createIndex(db, "userAccounts", "updatedAt");
+        break;
+    case 8:
+        for (std::string_view table : kTableNames)
+            plainLookupColumns(db, table);
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));

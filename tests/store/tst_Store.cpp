@@ -4,6 +4,7 @@
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "support/FixedClock.h"
+#include "support/LookupColumns.h"
 #include "support/TempStore.h"
 
 #include <QScopeGuard>
@@ -35,7 +36,7 @@ class TestStore : public QObject {
 private Q_SLOTS:
     void freshDatabaseHasAllTablesAtCurrentVersion() {
         test::TempStore db;
-        QCOMPARE(db->schemaVersion(), 7);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         for (std::string_view table : schema::kTableNames)
             QCOMPARE(db->count(table), 0);
         QVERIFY_THROWS_EXCEPTION(StoreError, db->count("nosuchtable"));
@@ -125,6 +126,69 @@ private Q_SLOTS:
         QCOMPARE(db->where("serviceItems", "isActive", true).size(), size_t(1));
         QCOMPARE(textField(*db->get("serviceItems", "x-1"), "name"), QStringLiteral("Reliure"));
         QVERIFY_THROWS_EXCEPTION(StoreError, db->where("transactions", "type') OR 1=1 --", "x"));
+    }
+
+    void lookupColumnsHoldWhatTheRecordSays() {
+        // Every way in writes the columns beside the record, as json_extract reads them.
+        test::TempStore db;
+        std::string accents;
+        for (int i = 0; i < 300; ++i)
+            accents += "é"; // two bytes each: the cut falls between characters
+        const char* texts[] = {
+            R"({"type":"service","amount":1500,"date":"2024-05-01T08:30:00.000Z","customerId":7})",
+            "{\"type\":\"caf\\u00e9 \\\"x\\\"\",\"amount\":12.5,\"category\":null}", // not raw: moc misreads
+                                                                                     // backslashes there
+            R"({"type":"boutique","amount":"  300 ","customerId":"12"})",
+            R"({"amount":9223372036854775807,"category":{"a":[1,2]},"type":true})",
+            R"({"amount":9223372036854775808,"date":false,"customerId":-0})",
+            R"({"amount":-9223372036854775808,"category":[]})",
+            R"({"amount":1e300,"type":"a","type":"b"})",
+            R"({"amount":-2.5E-3,"customerId":1.0})",
+            R"({})",
+        };
+        std::vector<std::string> many;
+        for (const char* text : texts) {
+            db->addText("transactions", text);
+            many.emplace_back(text);
+        }
+        db->addTexts("transactions", many);
+        for (const char* text : texts)
+            db->add("transactions", Json::parse(text));
+        db->add("customers", Json{{"name", accents}, {"phone", std::string(2000, '1')}, {"createdAt", "x"}});
+        db->put("customers", Json{{"id", 9}, {"companyName", accents + "z"}});
+        db->putText("customers", 9, R"({"id":9,"name":"Rabe","phone":null})");
+        db->update("transactions", 1, Json{{"amount", 7}, {"type", "cyber"}});
+        db->update("customers", 1, Json{{"companyName", "SARL"}});
+        db->add("userAccounts", Json{{"username", "admin"}, {"role", "owner"}, {"active", true}});
+        db->put("serviceItems", Json{{"id", "s-1"}, {"name", "Reliure"}, {"isActive", false}});
+        QCOMPARE(test::lookupMismatches(*db), QStringList());
+        QCOMPARE(db->db().scalarInt("SELECT length(CAST(name AS BLOB)) FROM customers WHERE id = 1"),
+                 int64_t(512));
+        QCOMPARE(db->db().scalarInt("SELECT count(*) FROM transactions WHERE type = 'cyber' AND amount = 7"),
+                 int64_t(1));
+    }
+
+    void longTextsAreFoundAndOrderedWhole() {
+        // Columns keep the start of a long text; lookups and ordering still read it whole.
+        test::TempStore db;
+        const std::string start(600, 'x');
+        db->add("customers", Json{{"name", start + "b"}});
+        db->add("customers", Json{{"name", start + "a"}});
+        db->add("customers", Json{{"name", start}});
+        db->add("customers", Json{{"name", "Rabe"}});
+        db->add("customers", Json{{"name", start + "a"}});
+        auto ids = [](const std::vector<Record>& rows) {
+            QList<int> out;
+            for (const Record& r : rows)
+                out << r["id"].get<int>();
+            return out;
+        };
+        QCOMPARE(ids(db->orderedBy("customers", "name")), (QList<int>{4, 3, 2, 5, 1}));
+        QCOMPARE(ids(db->orderedBy("customers", "name", true)), (QList<int>{1, 2, 5, 3, 4}));
+        QCOMPARE(ids(db->where("customers", "name", Json(start + "a"))), (QList<int>{2, 5}));
+        QCOMPARE(ids(db->where("customers", "name", Json(start))), (QList<int>{3}));
+        QCOMPARE(ids(db->where("customers", "name", Json(std::string(512, 'x')))), QList<int>());
+        QCOMPARE(ids(db->where("customers", "name", Json("Rabe"))), (QList<int>{4}));
     }
 
     void usernamesAreUniqueAndFoundIgnoringCase() {
