@@ -96,8 +96,8 @@ public:
         // in one sorted pass each, rather than kept up to date row by row.
         for (std::string_view table : backup::kTables)
             if (table != "userAccounts") {
-                m_store.clear(table);
                 m_store.deferIndexes(table);
+                m_store.clear(table);
             }
     }
 
@@ -128,8 +128,8 @@ private:
     void clearAccountsOnce(std::string_view table) {
         if (table == "userAccounts" && !m_accountsCleared) {
             // Accounts are replaced only by a backup that holds some.
-            m_store.clear("userAccounts");
             m_store.deferIndexes("userAccounts");
+            m_store.clear("userAccounts");
             m_accountsCleared = true;
         }
     }
