@@ -6,6 +6,7 @@
 #include "settings/DataMaintenance.h"
 #include "settings/JsonLayout.h"
 #include "store/Seed.h"
+#include "support/LookupColumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,10 +462,12 @@ private Q_SLOTS:
                 QCOMPARE(snapshot(*f.store), current);
                 continue;
             }
+            QCOMPARE(test::lookupMismatches(*f.store), QStringList());
             applyBackupText(*f.store, text, f.clock.now()); // accepted: put the data back
             QCOMPARE(snapshot(*f.store, false), records);
         }
         QVERIFY(refused > 50);
+        QCOMPARE(test::lookupMismatches(*f.store), QStringList());
     }
 
     void createBackupPaths() {
