@@ -1,5 +1,6 @@
 #include "settings/SettingsScreen.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 #include "settings/SettingsForm.h"
@@ -24,8 +25,8 @@ const QString SettingsScreen::moduleId = QStringLiteral("settings");
 
 namespace {
 
-const QColor kWhite(0xff, 0xff, 0xff);
-const QColor kRed(0x8e, 0x0e, 0x18);
+const QColor& kWhite = palette::white;
+const QColor& kRed = palette::accent;
 
 QPushButton* button(const QString& text, const QString& objectName, const QString& icon, bool accent,
                     QWidget* parent) {

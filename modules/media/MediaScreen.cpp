@@ -100,16 +100,6 @@ QPushButton* button(const QString& text, const QString& objectName, QWidget* par
     return b;
 }
 
-QPushButton* stepButton(const QString& icon, const QString& objectName, QWidget* parent) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(objectName);
-    b->setProperty("stepper", true);
-    b->setIcon(saleIcons::icon(icon, QColor(0x8e, 0x0e, 0x18), 14));
-    b->setFixedSize(28, 28);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 QLabel* plain(const QString& text, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
@@ -118,18 +108,17 @@ QLabel* plain(const QString& text, const QString& objectName, QWidget* parent) {
     return label;
 }
 
-QFrame* totalBox(const QString& label, QLabel*& amount, const QString& objectName, QWidget* parent) {
-    auto* box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("totalBox"));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* text = new QLabel(label, box);
-    text->setObjectName(QStringLiteral("totalLabel"));
-    row->addWidget(text, 1);
-    amount = new QLabel(box);
-    amount->setObjectName(objectName);
-    row->addWidget(amount);
-    return box;
+// The look of the rental and sale lines: a detail under the title, the
+// amount level with it.
+SaleLineLook lineLook() {
+    SaleLineLook look;
+    look.margins = {12, 8, 8, 8};
+    look.horizontalSpacing = -1;
+    look.verticalSpacing = -1;
+    look.listSpacing = 6;
+    look.amountAtTop = false;
+    look.detailName = QStringLiteral("lineDetail");
+    return look;
 }
 
 // Two lines in a cell (renter and phone, title and language), the first one
@@ -225,23 +214,17 @@ MediaScreen::MediaScreen(const AppContext& context, QWidget* parent)
     , m_history(
           new SalesHistory(context, QStringLiteral("videoclub"), historyTexts(), historyOptions(), this))
     , m_posters(std::make_unique<PosterCache>([this](qint64 id) { return m_catalog->posterData(id); },
-                                              MediaCardDelegate::kPosterBox)) {
+                                              MediaCardDelegate::kPosterBox))
+    , m_body(this, 14) {
     setObjectName(QStringLiteral("mediaScreen"));
     m_ownerActionsAllowed = context.accounts.isOwner();
     m_rentalCards = new MediaCardModel(MediaCardModel::View::Rental, *m_catalog, m_desk, this);
     m_saleCards = new MediaCardModel(MediaCardModel::View::Sale, *m_catalog, nullptr, this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // Every widget sits in one body, deleted before the logic objects it shows.
-    m_body = new QWidget(this);
-    outer->addWidget(m_body);
-    auto* layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
-    layout->addWidget(buildHeader(m_body));
+    QVBoxLayout* layout = m_body.layout();
+    layout->addWidget(buildHeader(m_body.widget()));
 
-    m_pages = new QStackedWidget(m_body);
+    m_pages = new QStackedWidget(m_body.widget());
     auto* cataloguePage = new QWidget(m_pages);
     auto* catalogueLayout = new QVBoxLayout(cataloguePage);
     catalogueLayout->setContentsMargins(0, 0, 0, 0);
@@ -284,8 +267,7 @@ MediaScreen::MediaScreen(const AppContext& context, QWidget* parent)
 }
 
 MediaScreen::~MediaScreen() {
-    delete m_addDialog;
-    delete m_body;
+    delete m_addDialog; // a window of its own, not in the body
 }
 
 QWidget* MediaScreen::buildHeader(QWidget* parent) {
@@ -463,16 +445,22 @@ QWidget* MediaScreen::buildRentalBasket(QWidget* parent) {
     m_selectionHead->setObjectName(QStringLiteral("selectionHead"));
     layout->addWidget(m_selectionHead);
     auto* lines = new QWidget(card);
-    m_rentalLines = new QVBoxLayout(lines);
-    m_rentalLines->setContentsMargins(0, 0, 0, 0);
-    m_noRentalLine = new QLabel(QStringLiteral("Aucun média ajouté."), lines);
-    m_noRentalLine->setObjectName(QStringLiteral("invoiceEmpty"));
-    m_noRentalLine->setAlignment(Qt::AlignCenter);
-    m_noRentalLine->setMinimumHeight(60);
-    m_rentalLines->addWidget(m_noRentalLine);
+    auto* linesLayout = new QVBoxLayout(lines);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new QLabel(QStringLiteral("Aucun média ajouté."), lines);
+    empty->setObjectName(QStringLiteral("invoiceEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setMinimumHeight(60);
+    linesLayout->addWidget(empty);
+    SaleLineLook look = lineLook();
+    look.steppers = false;
+    look.removeName = QStringLiteral("removeRentalLine");
+    m_rentalLines = new SaleLineList(look, lines);
+    m_rentalLines->setEmptyNote(empty);
+    linesLayout->addWidget(m_rentalLines);
     layout->addWidget(lines);
-    layout->addWidget(
-        totalBox(QStringLiteral("Total location"), m_rentalTotal, QStringLiteral("rentalTotal"), card));
+    layout->addWidget(panelParts::totalBox(QStringLiteral("Total location"), QStringLiteral("rentalTotal"),
+                                           m_rentalTotal, card));
     m_confirmRental = button(QStringLiteral("Valider la Location"), QStringLiteral("confirmRental"), card);
     layout->addWidget(m_confirmRental);
     layout->addStretch(1);
@@ -489,6 +477,8 @@ QWidget* MediaScreen::buildRentalBasket(QWidget* parent) {
         refreshRentalBasket();
     });
     connect(m_confirmRental, &QPushButton::clicked, this, [this] { m_desk->confirmRental(); });
+    connect(m_rentalLines, &SaleLineList::removed, this,
+            [this](const QString& key) { m_desk->removeMedia(key.toLongLong()); });
     return card;
 }
 
@@ -516,36 +506,12 @@ void MediaScreen::refreshRentalBasket() {
 
     const auto& basket = m_desk->rentalBasket();
     m_selectionHead->setText(QStringLiteral("Sélection (%1)").arg(basket.size()));
-    if (m_rentalLinesBox) {
-        m_rentalLinesBox->hide();
-        m_rentalLinesBox->deleteLater();
-    }
-    m_rentalLinesBox = new QWidget(m_noRentalLine->parentWidget());
-    auto* list = new QVBoxLayout(m_rentalLinesBox);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     const double days = m_desk->rentalDays();
-    for (const RentalDesk::Entry& e : basket) {
-        auto* row = new QFrame(m_rentalLinesBox);
-        row->setObjectName(QStringLiteral("invoiceLine"));
-        auto* grid = new QGridLayout(row);
-        grid->setContentsMargins(12, 8, 8, 8);
-        grid->addWidget(plain(e.title, QStringLiteral("lineName"), row), 0, 0);
-        grid->addWidget(
-            plain(mediaDetail(e.category, e.language, QString()), QStringLiteral("lineDetail"), row), 1, 0);
-        auto* amount = new QLabel(formatMoney(e.rentalPrice * days), row);
-        amount->setObjectName(QStringLiteral("lineAmount"));
-        grid->addWidget(amount, 0, 1, Qt::AlignRight);
-        auto* remove = stepButton(QStringLiteral("x"), QStringLiteral("removeRentalLine"), row);
-        grid->addWidget(remove, 0, 2, 2, 1, Qt::AlignVCenter);
-        grid->setColumnStretch(0, 1);
-        list->addWidget(row);
-        const qint64 id = e.id;
-        connect(remove, &QPushButton::clicked, this, [this, id] { m_desk->removeMedia(id); });
-    }
-    m_rentalLines->addWidget(m_rentalLinesBox);
-    m_noRentalLine->setVisible(basket.empty());
-    m_rentalLinesBox->setVisible(!basket.empty());
+    std::vector<SaleLine> lines;
+    for (const RentalDesk::Entry& e : basket)
+        lines.push_back({QString::number(e.id), e.title, mediaDetail(e.category, e.language, QString()),
+                         e.rentalPrice * days, 1, e.rentalPrice});
+    m_rentalLines->setLines(lines);
     m_rentalTotal->setText(formatMoney(m_desk->total()));
     m_confirmRental->setEnabled(m_desk->canConfirm());
 }
@@ -574,62 +540,24 @@ QWidget* MediaScreen::buildSaleBasket(QWidget* parent) {
     texts.totalName = QStringLiteral("saleTotal");
     texts.confirmName = QStringLiteral("confirmSale");
     texts.minimumWidth = 330;
-    auto* card = new SaleBasketCard(*m_customers, texts, parent);
-    m_saleLines = card->lines();
-    m_noSaleLine = card->emptyNote();
-    m_invoiceFlag = card->invoiceFlag();
-    m_saleTotal = card->total();
-    m_confirmSale = card->confirmButton();
-    connect(m_invoiceFlag, &QCheckBox::toggled, this, [this](bool on) { m_sale->setInvoiceFlag(on); });
-    connect(m_confirmSale, &QPushButton::clicked, this, [this] { m_sale->confirmMediaSale(); });
-    return card;
+    texts.lineLook = lineLook();
+    m_saleBasket = new SaleBasketCard(*m_customers, texts, parent);
+    SaleLineList* lines = m_saleBasket->lines();
+    connect(lines, &SaleLineList::increased, m_sale, &MediaSale::increment);
+    connect(lines, &SaleLineList::decreased, m_sale, &MediaSale::decrement);
+    connect(m_saleBasket->invoiceFlag(), &QCheckBox::toggled, this,
+            [this](bool on) { m_sale->setInvoiceFlag(on); });
+    connect(m_saleBasket->confirmButton(), &QPushButton::clicked, this,
+            [this] { m_sale->confirmMediaSale(); });
+    return m_saleBasket;
 }
 
 void MediaScreen::refreshSaleBasket() {
-    if (m_saleLinesBox) {
-        m_saleLinesBox->hide();
-        m_saleLinesBox->deleteLater();
-    }
-    m_saleLinesBox = new QWidget(m_noSaleLine->parentWidget());
-    auto* list = new QVBoxLayout(m_saleLinesBox);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
-    const auto& basket = m_sale->saleBasket();
-    for (const MediaSale::Line& line : basket) {
-        auto* row = new QFrame(m_saleLinesBox);
-        row->setObjectName(QStringLiteral("invoiceLine"));
-        row->setProperty("lineKey", line.key);
-        auto* grid = new QGridLayout(row);
-        grid->setContentsMargins(12, 8, 8, 8);
-        grid->addWidget(plain(line.label, QStringLiteral("lineName"), row), 0, 0, 1, 4);
-        grid->addWidget(plain(line.detail, QStringLiteral("lineDetail"), row), 1, 0, 1, 4);
-        auto* amount = new QLabel(formatMoney(line.unitPrice * static_cast<double>(line.quantity)), row);
-        amount->setObjectName(QStringLiteral("lineAmount"));
-        grid->addWidget(amount, 0, 4, Qt::AlignRight);
-        auto* minus = stepButton(QStringLiteral("minus"), QStringLiteral("lineMinus"), row);
-        auto* quantity = new QLabel(QString::number(line.quantity), row);
-        quantity->setObjectName(QStringLiteral("lineQuantity"));
-        quantity->setAlignment(Qt::AlignCenter);
-        quantity->setMinimumWidth(30);
-        auto* plus = stepButton(QStringLiteral("plus"), QStringLiteral("linePlus"), row);
-        grid->addWidget(minus, 2, 0);
-        grid->addWidget(quantity, 2, 1);
-        grid->addWidget(plus, 2, 2);
-        grid->setColumnStretch(3, 1);
-        list->addWidget(row);
-        const QString key = line.key;
-        connect(minus, &QPushButton::clicked, this, [this, key] { m_sale->decrement(key); });
-        connect(plus, &QPushButton::clicked, this, [this, key] { m_sale->increment(key); });
-    }
-    m_saleLines->addWidget(m_saleLinesBox);
-    m_noSaleLine->setVisible(basket.empty());
-    m_saleLinesBox->setVisible(!basket.empty());
-    {
-        const QSignalBlocker block(m_invoiceFlag);
-        m_invoiceFlag->setChecked(m_sale->invoiceFlag());
-    }
-    m_saleTotal->setText(formatMoney(m_sale->total()));
-    m_confirmSale->setEnabled(!basket.empty());
+    std::vector<SaleLine> lines;
+    for (const MediaSale::Line& line : m_sale->saleBasket())
+        lines.push_back({line.key, line.label, line.detail,
+                         line.unitPrice * static_cast<double>(line.quantity), line.quantity, line.unitPrice});
+    m_saleBasket->showSale(lines, m_sale->total(), m_sale->invoiceFlag());
 }
 
 QWidget* MediaScreen::buildPackPanel(QWidget* parent) {
@@ -740,7 +668,7 @@ void MediaScreen::refreshPacks() {
         auto* toSale =
             button(QStringLiteral("Ajouter à la vente"), QStringLiteral("packToSale"), row, "secondary");
         grid->addWidget(toSale, 1, 1);
-        auto* remove = stepButton(QStringLiteral("trash"), QStringLiteral("deletePack"), row);
+        auto* remove = panelParts::stepButton(QStringLiteral("trash"), QStringLiteral("deletePack"), row);
         grid->addWidget(remove, 0, 2, 2, 1, Qt::AlignVCenter);
         grid->setColumnStretch(0, 1);
         list->addWidget(row, i / 2, i % 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class MediaSale;
 class PosterCache;
 class RentalDesk;
 class RentalHistory;
+class SaleBasketCard;
+class SaleLineList;
 class SalesHistory;
 
 // "LOCATION OU VENTE FILMS, DESSINS ANIMÉS & CLIPS": the shared catalogue in its
@@ -97,7 +100,6 @@ private:
     MediaCardModel* m_saleCards;
     bool m_ownerActionsAllowed = false;
 
-    QWidget* m_body;
     QTabBar* m_tabs;
     QWidget* m_ownerBar;
     QHBoxLayout* m_ownerActions;
@@ -110,18 +112,11 @@ private:
     QLabel* m_renterAddress;
     QLineEdit* m_days;
     QLabel* m_selectionHead;
-    QVBoxLayout* m_rentalLines;
-    QWidget* m_rentalLinesBox = nullptr;
-    QLabel* m_noRentalLine;
+    SaleLineList* m_rentalLines;
     QLabel* m_rentalTotal;
     QPushButton* m_confirmRental;
 
-    QVBoxLayout* m_saleLines;
-    QWidget* m_saleLinesBox = nullptr;
-    QLabel* m_noSaleLine;
-    QCheckBox* m_invoiceFlag;
-    QLabel* m_saleTotal;
-    QPushButton* m_confirmSale;
+    SaleBasketCard* m_saleBasket;
 
     QLineEdit* m_packName;
     QLineEdit* m_packCount;
@@ -135,6 +130,7 @@ private:
     QPushButton* m_deleteRentals;
     QStackedWidget* m_rentalPages;
     QTableView* m_rentalTable;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

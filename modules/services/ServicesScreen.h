@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -16,6 +17,7 @@ class QVBoxLayout;
 namespace korivano {
 
 class CustomerDirectory;
+class SaleBasketCard;
 class SalesHistory;
 class ServiceCatalog;
 class ServiceSale;
@@ -27,7 +29,6 @@ class ServicesScreen : public QWidget {
     Q_OBJECT
 public:
     ServicesScreen(const AppContext& context, QWidget* parent = nullptr);
-    ~ServicesScreen() override;
 
     ServiceCatalog& catalog() { return *m_catalog; }
     CustomerDirectory& customers() { return *m_customers; }
@@ -37,36 +38,22 @@ public:
     static const QString moduleId;
 
 private:
-    struct LineRow {
-        QString id;
-        QLabel* amount;
-        QLabel* quantity;
-        QLineEdit* price;
-    };
-
     QWidget* buildTiles(QWidget* parent);
     QWidget* buildInvoice(QWidget* parent);
     void refreshTiles();
     void refreshInvoice();
-    void rebuildLines();
 
     ServiceCatalog* m_catalog;
     CustomerDirectory* m_customers;
     ServiceSale* m_sale;
     SalesHistory* m_history;
 
-    QWidget* m_body;
     QLineEdit* m_tileSearch;
     QWidget* m_tilesHost;
     QWidget* m_tiles = nullptr;
     QLabel* m_tilesNote;
-    QVBoxLayout* m_linesHost;
-    QWidget* m_lines = nullptr;
-    std::vector<LineRow> m_lineRows;
-    QLabel* m_noLine;
-    QCheckBox* m_invoiceFlag;
-    QLabel* m_total;
-    QPushButton* m_validate;
+    SaleBasketCard* m_invoice;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano
