@@ -162,9 +162,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     m_logo->setFixedSize(132, 96);
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setWordWrap(true);
-    m_logo->setStyleSheet(QStringLiteral(
-        "QLabel#logoPreview { background: #faf6f6; border: 1px dashed #d9cfd0; border-radius: 10px; "
-        "color: #8a7e7f; font-size: 12px; }"));
     logoRow->addWidget(m_logo);
     auto* logoSide = new QVBoxLayout;
     logoSide->addWidget(panelParts::subTitle(QStringLiteral("Logo de la société"), card));
@@ -239,7 +236,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     saveRow->addWidget(save);
     m_problem = new QLabel(card);
     m_problem->setObjectName(QStringLiteral("fieldProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #c62828; font-size: 13px; font-weight: 600;"));
     m_problem->setWordWrap(true);
     saveRow->addWidget(m_problem, 1);
     layout->addSpacing(6);
@@ -282,9 +278,6 @@ QFrame* SettingsScreen::buildAdvanced(QWidget* parent) {
     m_advancedToggle->setObjectName(QStringLiteral("advancedToggle"));
     m_advancedToggle->setCheckable(true);
     m_advancedToggle->setCursor(Qt::PointingHandCursor);
-    m_advancedToggle->setStyleSheet(QStringLiteral("QPushButton#advancedToggle { background: transparent; "
-                                                   "border: none; color: #6b6b6b; font-size: 13px; "
-                                                   "font-weight: 700; text-align: left; padding: 4px 0; }"));
     layout->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
 
     m_advancedBody = new QWidget(m_advanced);

@@ -71,6 +71,23 @@ QFrame* totalBox(const QString& label, const QString& objectName, QLabel*& amoun
     return box;
 }
 
+QPushButton* button(const QString& text, const QString& objectName, QWidget* parent, const char* look) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    if (look)
+        b->setProperty(look, true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText); // titles and names are shown as typed, never as markup
+    label->setWordWrap(true);
+    return label;
+}
+
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("fieldCaption"));

@@ -23,6 +23,12 @@ QLabel* subTitle(const QString& text, QWidget* parent);
 // The framed total of a basket: its label at the left, the amount (named
 // objectName) at the right.
 QFrame* totalBox(const QString& label, const QString& objectName, QLabel*& amount, QWidget* parent);
+// A push button of the given look (a style sheet property: "accent",
+// "secondary", "ghost", "danger"; none when null).
+QPushButton* button(const QString& text, const QString& objectName, QWidget* parent,
+                    const char* look = "accent");
+// A wrapped label showing a title or a name as typed, never as markup.
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
 // The caption over a form field.
 QLabel* caption(const QString& text, QWidget* parent);
 // A round button of an icon in the accent colour ("minus", "plus", "x", "trash"),

@@ -2,15 +2,14 @@
 
 #include "modules/common/SaleLineList.h"
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QPushButton>
 #include <QString>
 
 #include <vector>
 
-class QCheckBox;
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace korivano {
 
@@ -55,5 +54,15 @@ private:
     QLabel* m_total;
     QPushButton* m_confirm;
 };
+
+// Hands a card's actions to the sale it shows: the line steppers,
+// "EDITION FACTURE" and the button that ends the sale.
+template <typename Sale> void connectSale(SaleBasketCard* card, Sale* sale, bool (Sale::*confirm)()) {
+    QObject::connect(card->lines(), &SaleLineList::increased, sale, &Sale::increment);
+    QObject::connect(card->lines(), &SaleLineList::decreased, sale, &Sale::decrement);
+    QObject::connect(card->invoiceFlag(), &QCheckBox::toggled, sale, &Sale::setInvoiceFlag);
+    QObject::connect(card->confirmButton(), &QPushButton::clicked, sale,
+                     [sale, confirm] { (sale->*confirm)(); });
+}
 
 } // namespace korivano

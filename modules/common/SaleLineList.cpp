@@ -15,14 +15,6 @@ namespace korivano {
 
 namespace {
 
-QLabel* plainLabel(const QString& text, const QString& objectName, bool wraps, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText); // names are shown as typed, never as markup
-    label->setWordWrap(wraps);
-    return label;
-}
-
 void setTextIfOther(QLabel* label, const QString& text) {
     if (label && label->text() != text)
         label->setText(text);
@@ -102,7 +94,7 @@ SaleLineList::Row SaleLineList::buildRow(const SaleLine& line) {
     // Columns: the steppers take the first three and a stretch the fourth, all
     // under the name; without them the name has the first column to itself.
     const int amountColumn = m_look.steppers ? 4 : 1;
-    row.name = plainLabel(line.name, QStringLiteral("lineName"), true, frame);
+    row.name = panelParts::plainLabel(line.name, QStringLiteral("lineName"), frame);
     grid->addWidget(row.name, 0, 0, 1, amountColumn);
     row.amount = new QLabel(frame);
     row.amount->setObjectName(QStringLiteral("lineAmount"));
@@ -115,7 +107,8 @@ SaleLineList::Row SaleLineList::buildRow(const SaleLine& line) {
     }
     int next = 1;
     if (!m_look.detailName.isEmpty()) {
-        row.detail = plainLabel(line.detail, m_look.detailName, m_look.detailWraps, frame);
+        row.detail = panelParts::plainLabel(line.detail, m_look.detailName, frame);
+        row.detail->setWordWrap(m_look.detailWraps);
         grid->addWidget(row.detail, next++, 0, 1, m_look.detailWraps ? amountColumn : amountColumn + 1);
     }
     grid->setColumnStretch(amountColumn - 1, 1);

@@ -134,14 +134,8 @@ QWidget* ServicesScreen::buildInvoice(QWidget* parent) {
     texts.lineLook.priceField = true;
     m_invoice = new SaleBasketCard(*m_customers, texts, parent);
     m_invoice->setFocusTarget(m_tileSearch);
-    SaleLineList* lines = m_invoice->lines();
-    connect(lines, &SaleLineList::increased, m_sale, &ServiceSale::increment);
-    connect(lines, &SaleLineList::decreased, m_sale, &ServiceSale::decrement);
-    connect(lines, &SaleLineList::priceTyped, m_sale, &ServiceSale::setUnitPrice);
-    connect(m_invoice->invoiceFlag(), &QCheckBox::toggled, this,
-            [this](bool on) { m_sale->setInvoiceFlag(on); });
-    connect(m_invoice->confirmButton(), &QPushButton::clicked, this,
-            [this] { m_sale->validateServiceSale(); });
+    connectSale(m_invoice, m_sale, &ServiceSale::validateServiceSale);
+    connect(m_invoice->lines(), &SaleLineList::priceTyped, m_sale, &ServiceSale::setUnitPrice);
     return m_invoice;
 }
 

@@ -261,12 +261,7 @@ QWidget* ShopScreen::buildBasket(QWidget* parent) {
     texts.lineLook.detailWraps = false;
     m_basket = new SaleBasketCard(*m_customers, texts, parent);
     m_basket->setFocusTarget(m_tileSearch);
-    SaleLineList* lines = m_basket->lines();
-    connect(lines, &SaleLineList::increased, m_sale, &ShopSale::increment);
-    connect(lines, &SaleLineList::decreased, m_sale, &ShopSale::decrement);
-    connect(m_basket->invoiceFlag(), &QCheckBox::toggled, this,
-            [this](bool on) { m_sale->setInvoiceFlag(on); });
-    connect(m_basket->confirmButton(), &QPushButton::clicked, this, [this] { m_sale->confirmShopSale(); });
+    connectSale(m_basket, m_sale, &ShopSale::confirmShopSale);
     return m_basket;
 }
 
