@@ -2,7 +2,6 @@
 
 #include "core/Accounts.h"
 #include "core/Format.h"
-#include "frame/FlowLayout.h"
 #include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
@@ -12,10 +11,11 @@
 #include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
 #include "modules/common/SearchText.h"
-#include "modules/common/TextFit.h"
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
 #include "modules/services/ServiceSale.h"
+#include "modules/services/ServiceTileGrid.h"
+#include "modules/services/ServiceTiles.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -29,8 +29,6 @@
 namespace korivano {
 
 namespace {
-
-constexpr QSize kTileSize(158, 92);
 
 CustomerPanelTexts customerTexts() {
     return {
@@ -58,6 +56,7 @@ ServicesScreen::ServicesScreen(const AppContext& context, QWidget* parent)
     , m_customers(new CustomerDirectory(context, customerTexts(), this))
     , m_sale(new ServiceSale(context, *m_catalog, *m_customers, this))
     , m_history(new SalesHistory(context, QStringLiteral("service"), historyTexts(), this))
+    , m_tiles(new ServiceTiles(*m_sale, this))
     , m_body(this, 18) {
     setObjectName(QStringLiteral("servicesScreen"));
     QWidget* body = m_body.widget();
@@ -106,11 +105,19 @@ QWidget* ServicesScreen::buildTiles(QWidget* parent) {
     panelParts::showListNote(m_tilesNote, QString(), true);
     m_tilesNote->hide();
     layout->addWidget(m_tilesNote);
-    m_tilesHost = new QWidget(card);
-    auto* hostLayout = new QVBoxLayout(m_tilesHost);
+    auto* tilesHost = new QWidget(card);
+    auto* hostLayout = new QVBoxLayout(tilesHost);
     hostLayout->setContentsMargins(0, 6, 0, 0);
-    layout->addWidget(m_tilesHost);
+    auto* grid = new ServiceTileGrid(*m_tiles, tilesHost);
+    hostLayout->addWidget(grid);
+    layout->addWidget(tilesHost);
     layout->addStretch(1);
+    connect(grid, &ServiceTileGrid::tileClicked, this, [this](int row) {
+        if (const ServiceItem* tile = m_tiles->at(row)) {
+            const ServiceItem service = *tile;
+            m_sale->addService(service);
+        }
+    });
     connect(m_tileSearch, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_sale->search = text;
         refreshTiles();
@@ -140,44 +147,7 @@ QWidget* ServicesScreen::buildInvoice(QWidget* parent) {
 }
 
 void ServicesScreen::refreshTiles() {
-    // Replaced as a whole; the old tiles go later, as the click that changed
-    // the catalogue may still be running in one of them.
-    panelParts::keepFocusFrom(m_tiles, m_tileSearch);
-    if (m_tiles) {
-        m_tiles->hide();
-        m_tiles->deleteLater();
-    }
-    m_tiles = new QWidget(m_tilesHost);
-    m_tiles->setObjectName(QStringLiteral("tileGrid"));
-    m_tilesHost->layout()->addWidget(m_tiles);
-    auto* flow = new FlowLayout(m_tiles, 12);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const ServiceItem& s : m_sale->tiles()) {
-        auto* tile = new QPushButton(m_tiles);
-        tile->setObjectName(QStringLiteral("serviceTile"));
-        tile->setProperty("serviceId", s.id);
-        tile->setFixedSize(kTileSize);
-        tile->setCursor(Qt::PointingHandCursor);
-        tile->setToolTip(s.name);
-        auto* inner = new QVBoxLayout(tile);
-        inner->setContentsMargins(12, 10, 12, 10);
-        inner->setSpacing(4);
-        auto* name = new QLabel(tile);
-        name->setObjectName(QStringLiteral("tileName"));
-        name->setTextFormat(Qt::PlainText); // a name is shown as typed, never as markup
-        name->setAttribute(Qt::WA_TransparentForMouseEvents);
-        name->ensurePolished();
-        name->setText(twoLines(s.name, name->fontMetrics(), kTileSize.width() - 24).join(QLatin1Char('\n')));
-        inner->addWidget(name, 1, Qt::AlignTop);
-        auto* price = new QLabel(formatMoney(s.price), tile);
-        price->setObjectName(QStringLiteral("tilePrice"));
-        price->setAttribute(Qt::WA_TransparentForMouseEvents);
-        inner->addWidget(price);
-        const ServiceItem service = s;
-        connect(tile, &QPushButton::clicked, this, [this, service] { m_sale->addService(service); });
-        flow->addWidget(tile);
-    }
-    m_tiles->show();
+    m_tiles->refresh();
     m_tilesNote->setVisible(m_catalog->readFailed());
 }
 

@@ -21,6 +21,7 @@ class SaleBasketCard;
 class SalesHistory;
 class ServiceCatalog;
 class ServiceSale;
+class ServiceTiles;
 
 // The "Multiservice" screen: the tiles and the current invoice, the customer
 // panel beside the owner's catalogue, and the history of the service sales.
@@ -47,10 +48,9 @@ private:
     CustomerDirectory* m_customers;
     ServiceSale* m_sale;
     SalesHistory* m_history;
+    ServiceTiles* m_tiles;
 
     QLineEdit* m_tileSearch;
-    QWidget* m_tilesHost;
-    QWidget* m_tiles = nullptr;
     QLabel* m_tilesNote;
     SaleBasketCard* m_invoice;
     ScreenBody m_body; // last: its widgets go first
