@@ -1,5 +1,6 @@
 #include "settings/SettingsScreen.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 #include "settings/SettingsForm.h"
@@ -24,8 +25,8 @@ const QString SettingsScreen::moduleId = QStringLiteral("settings");
 
 namespace {
 
-const QColor kWhite(0xff, 0xff, 0xff);
-const QColor kRed(0x8e, 0x0e, 0x18);
+const QColor& kWhite = palette::white;
+const QColor& kRed = palette::accent;
 
 QPushButton* button(const QString& text, const QString& objectName, const QString& icon, bool accent,
                     QWidget* parent) {
@@ -161,9 +162,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     m_logo->setFixedSize(132, 96);
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setWordWrap(true);
-    m_logo->setStyleSheet(QStringLiteral(
-        "QLabel#logoPreview { background: #faf6f6; border: 1px dashed #d9cfd0; border-radius: 10px; "
-        "color: #8a7e7f; font-size: 12px; }"));
     logoRow->addWidget(m_logo);
     auto* logoSide = new QVBoxLayout;
     logoSide->addWidget(panelParts::subTitle(QStringLiteral("Logo de la société"), card));
@@ -238,7 +236,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     saveRow->addWidget(save);
     m_problem = new QLabel(card);
     m_problem->setObjectName(QStringLiteral("fieldProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #c62828; font-size: 13px; font-weight: 600;"));
     m_problem->setWordWrap(true);
     saveRow->addWidget(m_problem, 1);
     layout->addSpacing(6);
@@ -281,9 +278,6 @@ QFrame* SettingsScreen::buildAdvanced(QWidget* parent) {
     m_advancedToggle->setObjectName(QStringLiteral("advancedToggle"));
     m_advancedToggle->setCheckable(true);
     m_advancedToggle->setCursor(Qt::PointingHandCursor);
-    m_advancedToggle->setStyleSheet(QStringLiteral("QPushButton#advancedToggle { background: transparent; "
-                                                   "border: none; color: #6b6b6b; font-size: 13px; "
-                                                   "font-weight: 700; text-align: left; padding: 4px 0; }"));
     layout->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
 
     m_advancedBody = new QWidget(m_advanced);

@@ -9,6 +9,8 @@
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
 #include "modules/services/ServiceSale.h"
+#include "modules/services/ServiceTileGrid.h"
+#include "modules/services/ServiceTiles.h"
 #include "modules/services/ServicesScreen.h"
 
 #include <QApplication>
@@ -41,10 +43,27 @@ template <typename T> T* child(QWidget& parent, const QString& name, const QStri
     return nullptr;
 }
 
+// The tile of a service in the flash sale's grid; invalid when it is not shown.
+QModelIndex tileOf(QWidget& screen, const QString& serviceId) {
+    auto* grid = screen.findChild<ServiceTileGrid*>();
+    for (int row = 0; grid && row < grid->model()->rowCount(); ++row) {
+        const QModelIndex index = grid->model()->index(row, 0);
+        if (index.data(ServiceTiles::IdRole).toString() == serviceId)
+            return index;
+    }
+    return {};
+}
+
+int tileCount(QWidget& screen) {
+    return screen.findChild<ServiceTileGrid*>()->model()->rowCount();
+}
+
+// A click where the tile is drawn.
 void clickTile(QWidget& screen, const QString& serviceId) {
-    auto* tile = child<QPushButton>(screen, "serviceTile", serviceId);
-    QVERIFY2(tile, qPrintable(serviceId));
-    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* grid = screen.findChild<ServiceTileGrid*>();
+    const QModelIndex tile = tileOf(screen, serviceId);
+    QVERIFY2(tile.isValid(), qPrintable(serviceId));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tile).center());
 }
 
 // The screen in a shown window, as the main window holds it.
@@ -219,7 +238,7 @@ private Q_SLOTS:
         f.dialogs.answer(true);
         QTest::mouseClick(child<QPushButton>(screen, "deleteService", "reliure"), Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice supprimé avec succès."));
-        QVERIFY(!child<QPushButton>(screen, "serviceTile", "reliure"));
+        QVERIFY(!tileOf(screen, "reliure").isValid());
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("100 Ar"));
         QVERIFY(!f.dialogs.unexpected());
     }
@@ -238,7 +257,7 @@ private Q_SLOTS:
         QVERIFY(!child<QLabel>(screen, "tilesNote"));
         test::damageTable(*f.store, "serviceItems", "reliure", test::Damage(damage));
         QVERIFY(screen.catalog().readFailed());
-        QVERIFY(!child<QPushButton>(screen, "serviceTile"));
+        QCOMPARE(tileCount(screen), 0);
         QVERIFY(!child<QPushButton>(screen, "editService"));
         QCOMPARE(child<QLabel>(screen, "tilesNote")->text(), kStoreReadFailed);
         auto* catalogue = screen.findChild<QWidget*>("serviceCatalogPanel");
@@ -312,13 +331,42 @@ private Q_SLOTS:
                     return label;
             return nullptr;
         };
-        for (const char* where : {"tileName", "lineName", "catalogCell", "catalogCellAlt"}) {
+        QCOMPARE(tileOf(screen, "gras").data().toString(), name); // drawn as text, never as markup
+        for (const char* where : {"lineName", "catalogCell", "catalogCellAlt"}) {
             QLabel* label = labelOf(where);
             if (!label)
                 continue; // the catalogue shows it on one stripe only
             QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name), where);
         }
-        QVERIFY(labelOf("tileName") && labelOf("lineName"));
+        QVERIFY(labelOf("lineName"));
+    }
+
+    // A keystroke filters the one grid in place; a click lands on the tile
+    // drawn under it, wherever the flow put it.
+    void tileSearchFiltersTheGrid() {
+        test::ScreenFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        auto* grid = screen.findChild<ServiceTileGrid*>();
+        const int all = tileCount(screen);
+        QVERIFY(all > 3);
+        QVERIFY(grid->height() >= grid->heightForWidth(grid->width()));
+        type(child<QLineEdit>(screen, "tileSearch"), "reli");
+        QCOMPARE(screen.findChild<ServiceTileGrid*>(), grid);
+        QCOMPARE(tileCount(screen), 1);
+        child<QLineEdit>(screen, "tileSearch")->clear();
+        QCOMPARE(tileCount(screen), all);
+        // The last tile, on the second line when the grid is narrow.
+        grid->setFixedWidth(3 * ServiceTileGrid::kTileSize.width() + 2 * ServiceTileGrid::kSpacing);
+        QApplication::processEvents();
+        const QModelIndex last = grid->model()->index(all - 1, 0);
+        QVERIFY(grid->visualRect(last).top() > 0);
+        QCOMPARE(grid->indexAt(grid->visualRect(last).center()), last);
+        QVERIFY(!grid->indexAt(grid->visualRect(last).topRight() + QPoint(ServiceTileGrid::kSpacing / 2, 0))
+                     .isValid()); // the gap between tiles
+        clickTile(screen, last.data(ServiceTiles::IdRole).toString());
+        QCOMPARE(screen.sale().lines().size(), size_t(1));
+        QCOMPARE(screen.sale().lines().front().id, last.data(ServiceTiles::IdRole).toString());
     }
 
     void invoiceStaysInViewWhileTheTilesScroll() {
