@@ -1,4 +1,5 @@
 #include "support/AccountsFixture.h"
+#include "support/ScreenDriving.h"
 
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
@@ -14,12 +15,6 @@ using namespace korivano;
 using namespace korivano::test;
 
 namespace {
-
-// keyClicks aborts on non-ASCII text: type each character as its own key event.
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 template <typename T> T* child(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
