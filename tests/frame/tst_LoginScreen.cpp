@@ -25,7 +25,7 @@ template <typename T> T* child(QWidget* root, const char* name) {
 
 } // namespace
 
-class tst_LoginScreen : public QObject {
+class TestLoginScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -170,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_LoginScreen)
+QTEST_MAIN(TestLoginScreen)
 #include "tst_LoginScreen.moc"

@@ -84,7 +84,7 @@ struct FirstUse {
 
 } // namespace
 
-class tst_ProfileScreen : public QObject {
+class TestProfileScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -169,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_ProfileScreen)
+QTEST_MAIN(TestProfileScreen)
 #include "tst_ProfileScreen.moc"

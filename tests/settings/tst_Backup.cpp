@@ -65,7 +65,7 @@ std::string otherWriter(const std::string& text) {
 
 } // namespace
 
-class tst_Backup : public QObject {
+class TestBackup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
@@ -560,7 +560,8 @@ private Q_SLOTS:
                 f.dialogs.answer(true);
                 f.host.chooseOpenPath(refused);
                 QVERIFY(!restoreBackup(f.context));
-                QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+                QCOMPARE(f.dialogs.lastText(),
+                         native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
                 QCOMPARE(snapshot(*f.store), restoredData);
             }
         }
@@ -807,5 +808,5 @@ private:
     QTemporaryDir m_logDir;
 };
 
-QTEST_GUILESS_MAIN(tst_Backup)
+QTEST_GUILESS_MAIN(TestBackup)
 #include "tst_Backup.moc"

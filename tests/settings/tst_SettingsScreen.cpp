@@ -40,7 +40,7 @@ struct Shown : ShownScreen<SettingsScreen, 1280, 900> {
 
 } // namespace
 
-class tst_SettingsScreen : public QObject {
+class TestSettingsScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cashierSeesOnlyTheRefusal() {
@@ -289,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_SettingsScreen)
+QTEST_MAIN(TestSettingsScreen)
 #include "tst_SettingsScreen.moc"
