@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Json.h"
+#include "store/Keys.h"
 
 #include <array>
 #include <span>
@@ -15,8 +16,9 @@ namespace schema {
 constexpr int kCurrentVersion = 8;
 
 constexpr std::array<std::string_view, 12> kTableNames = {
-    "transactions", "products",     "medias",   "mediaPacks",    "rentals",       "settings",
-    "customers",    "serviceItems", "expenses", "cyberSettings", "cyberMachines", "userAccounts"};
+    table::kTransactions, table::kProducts,      table::kMedias,        table::kMediaPacks,
+    table::kRentals,      table::kSettings,      table::kCustomers,     table::kServiceItems,
+    table::kExpenses,     table::kCyberSettings, table::kCyberMachines, table::kUserAccounts};
 
 bool isTable(std::string_view name);
 // serviceItems is keyed by a text chosen by the writer; every other table by an auto number.

@@ -3,6 +3,7 @@
 #include "host/AppPaths.h"
 #include "host/DiagnosticLog.h"
 #include "store/Integrity.h"
+#include "store/Keys.h"
 #include "store/Lookups.h"
 #include "store/Schema.h"
 
@@ -33,8 +34,8 @@ bool isIdentifier(std::string_view field) {
 std::string fieldExpression(std::string_view table, std::string_view field) {
     if (!isIdentifier(field))
         throw StoreError("invalid field name");
-    if (field == "id")
-        return "id";
+    if (field == key::kId)
+        return key::kId;
     if (schema::isIndexedField(table, field))
         return quoted(field);
     return "json_extract(data, '$." + std::string(field) + "')";
@@ -66,9 +67,9 @@ Record withKeyFirst(const Json& key, Record&& record) {
     auto& members = out.get_ref<Json::object_t&>();
     auto& source = record.get_ref<Json::object_t&>();
     members.reserve(source.size() + 1);
-    members.emplace_back("id", key);
+    members.emplace_back(key::kId, key);
     for (auto& [name, value] : source)
-        if (name != "id")
+        if (name != key::kId)
             members.emplace_back(name, std::move(value));
     return out;
 }
@@ -371,7 +372,7 @@ Json Store::add(std::string_view table, Record record) {
         if (!record.is_object())
             throw StoreError("a record must be an object");
         Json key;
-        const auto it = record.find("id");
+        const auto it = record.find(key::kId);
         if (it != record.end() && !it->is_null()) {
             key = *it;
         } else if (schema::hasTextKey(table)) {
@@ -442,12 +443,12 @@ std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> rec
 }
 
 void Store::put(std::string_view table, Record record) {
-    if (!record.is_object() || !record.contains("id") || record["id"].is_null()) {
+    if (!record.is_object() || !record.contains(key::kId) || record[key::kId].is_null()) {
         add(table, std::move(record));
         return;
     }
     write(table, [&] {
-        insertOrReplace(table, record["id"], record.dump(), true);
+        insertOrReplace(table, record[key::kId], record.dump(), true);
         return 0;
     });
 }
@@ -468,7 +469,7 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
         Record record = Json::parse(select.columnText(0));
         select.reset();
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            if (it.key() != "id")
+            if (it.key() != key::kId)
                 record[it.key()] = it.value();
         const LookupSql& lookup = lookupSql(table);
         SqliteStatement& st =
@@ -582,8 +583,8 @@ std::vector<Record> Store::orderedBy(std::string_view table, std::string_view fi
 
 std::optional<Record> Store::findUsername(const QString& username) {
     const QString wanted = username.toCaseFolded();
-    for (Record& account : all("userAccounts"))
-        if (textField(account, "username").toCaseFolded() == wanted)
+    for (Record& account : all(table::kUserAccounts))
+        if (textField(account, key::kUsername).toCaseFolded() == wanted)
             return std::move(account);
     return std::nullopt;
 }

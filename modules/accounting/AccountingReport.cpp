@@ -8,6 +8,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -76,23 +77,28 @@ struct RowSource {
     int amountColumn;
 };
 
-const RowSource kTransactions{
-    "SELECT json_extract(data, '$.date'), json_extract(data, '$.type'), json_extract(data, "
-    "'$.customerName'), "
-    "json_extract(data, '$.description'), json_extract(data, '$.amount') FROM transactions ORDER BY id",
-    [](const SqliteStatement& st) {
-        const QString customer = textColumn(st, 2);
-        return TableRow{{formatDate(textColumn(st, 0), kRowDate)},
-                        {textColumn(st, 1).toUpper()},
-                        {customer.isEmpty() ? QStringLiteral("-") : customer},
-                        {textColumn(st, 3)},
-                        {formatMoney(amountColumn(st, 4))}};
-    },
-    4};
+constexpr auto kTransactionsSql =
+    joinText("SELECT ", sql::extract(key::kDate), ", ", sql::extract(key::kType), ", ",
+             sql::extract(key::kCustomerName), ", ", sql::extract(key::kDescription), ", ",
+             sql::extract(key::kAmount), " FROM ", table::kTransactions, " ORDER BY id");
 
-const RowSource kExpenses{"SELECT json_extract(data, '$.date'), json_extract(data, '$.category'), "
-                          "json_extract(data, '$.description'), "
-                          "json_extract(data, '$.amount') FROM expenses ORDER BY id",
+const RowSource kTransactions{kTransactionsSql.c_str(),
+                              [](const SqliteStatement& st) {
+                                  const QString customer = textColumn(st, 2);
+                                  return TableRow{{formatDate(textColumn(st, 0), kRowDate)},
+                                                  {textColumn(st, 1).toUpper()},
+                                                  {customer.isEmpty() ? QStringLiteral("-") : customer},
+                                                  {textColumn(st, 3)},
+                                                  {formatMoney(amountColumn(st, 4))}};
+                              },
+                              4};
+
+constexpr auto kExpensesSql =
+    joinText("SELECT ", sql::extract(key::kDate), ", ", sql::extract(key::kCategory), ", ",
+             sql::extract(key::kDescription), ", ", sql::extract(key::kAmount), " FROM ", table::kExpenses,
+             " ORDER BY id");
+
+const RowSource kExpenses{kExpensesSql.c_str(),
                           [](const SqliteStatement& st) {
                               return TableRow{{formatDate(textColumn(st, 0), kRowDate)},
                                               {textColumn(st, 1)},
@@ -128,8 +134,8 @@ QString accountingReportFileName(const QDateTime& now) {
 }
 
 QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
-    const std::optional<Record> settings = store.get("settings", 1);
-    QString companyName = settings ? textField(*settings, "companyName") : QString();
+    const std::optional<Record> settings = store.get(table::kSettings, 1);
+    QString companyName = settings ? textField(*settings, key::kCompanyName) : QString();
     if (companyName.isEmpty())
         companyName = QStringLiteral("Multiservice");
 

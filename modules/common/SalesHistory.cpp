@@ -7,6 +7,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -20,6 +21,8 @@
 namespace korivano {
 
 namespace {
+constexpr auto kFromSalesWhere = joinText(" FROM ", table::kTransactions, " WHERE ");
+
 QString columnText(const SqliteStatement& st, int column) {
     const std::string_view text = st.columnText(column);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -42,7 +45,7 @@ SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistory
     , m_texts(std::move(texts))
     , m_options(std::move(options)) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
+        m_context.store, {QLatin1String(table::kTransactions)}, [this] { sync(); }, this);
 }
 
 namespace {
@@ -123,8 +126,9 @@ void appendRows(SqliteDb& db, const RowQuery& q, const std::string& condition,
     // The order of the stored dates (ISO text in UTC, so the order of the
     // instants), equal dates in key order; the (type, date) index serves it.
     SqliteStatement st = db.prepare(
-        "SELECT id, date, json_extract(data, '$.customerName'), json_extract(data, '$.description'), "
-        "json_extract(data, '$.amount'), json_extract(data, '$.invoiceNumber') FROM transactions WHERE " +
+        joinText("SELECT id, date, ", sql::extract(key::kCustomerName), ", ", sql::extract(key::kDescription),
+                 ", ", sql::extract(key::kAmount), ", ", sql::extract(key::kInvoiceNumber), kFromSalesWhere)
+            .str() +
         scopeSqlOf(q) + condition + " ORDER BY date DESC, id LIMIT ? OFFSET ?");
     int next = bindScopeOf(q, st);
     for (qint64 bind : binds)
@@ -199,7 +203,7 @@ bool SalesHistory::appendNewer() {
     for (const Row& r : m_rows)
         highest = std::max(highest, r.id);
     SqliteStatement known =
-        m_context.store.db().prepare("SELECT count(*) FROM transactions WHERE " + scopeSql() + "AND id <= ?");
+        m_context.store.db().prepare("SELECT count(*)" + kFromSalesWhere.str() + scopeSql() + "AND id <= ?");
     known.bind(bindScope(known), static_cast<int64_t>(highest));
     if (!known.step() || known.columnInt(0) != static_cast<int64_t>(m_rows.size()))
         return false;
@@ -256,7 +260,7 @@ void SalesHistory::dropTicksOfRemovedSales() {
     Json ids = Json::array();
     for (qint64 id : std::as_const(m_ticked))
         ids.push_back(id);
-    SqliteStatement st = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql() +
+    SqliteStatement st = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql() +
                                                       "AND id IN (SELECT value FROM json_each(?))");
     st.bind(bindScope(st), ids.dump());
     QSet<qint64> present;
@@ -303,7 +307,7 @@ void SalesHistory::readSales() {
         return;
     // Which sales exist now; only those not known yet are read in full.
     std::unordered_set<qint64> present;
-    SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql());
+    SqliteStatement ids = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql());
     bindScope(ids);
     while (ids.step())
         present.insert(ids.columnInt(0));
@@ -471,7 +475,7 @@ void SalesHistory::deleteCheckedSales() {
     for (qint64 id : std::as_const(m_ticked))
         keys.emplace_back(id);
     try {
-        m_context.store.removeMany("transactions", keys);
+        m_context.store.removeMany(table::kTransactions, keys);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de ventes impossible : ") +
                              QString::fromUtf8(e.what()));

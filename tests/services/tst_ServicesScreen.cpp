@@ -1,3 +1,4 @@
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 #include "support/StoreDamage.h"
 
@@ -29,16 +30,13 @@ using namespace korivano;
 
 namespace {
 
-// keyClicks aborts on accented letters; a key event carrying the text does not.
-void type(QWidget* field, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
-}
+using test::child;
+using test::typeText;
 
-template <typename T> T* child(QWidget& parent, const QString& name, const QString& serviceId = {}) {
+// child() among the widgets of one service.
+template <typename T> T* child(QWidget& parent, const QString& name, const QString& serviceId) {
     for (T* w : parent.findChildren<T*>(name))
-        if (w->isVisibleTo(&parent) &&
-            (serviceId.isEmpty() || w->property("serviceId").toString() == serviceId))
+        if (w->isVisibleTo(&parent) && w->property("serviceId").toString() == serviceId)
             return w;
     return nullptr;
 }
@@ -66,17 +64,7 @@ void clickTile(QWidget& screen, const QString& serviceId) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tile).center());
 }
 
-// The screen in a shown window, as the main window holds it.
-struct Shown {
-    QWidget window;
-    ServicesScreen* screen;
-    explicit Shown(const AppContext& context)
-        : screen(new ServicesScreen(context, &window)) {
-        window.resize(1400, 900);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-};
+using Shown = test::ShownScreen<ServicesScreen, 1400, 900>;
 
 } // namespace
 
@@ -100,7 +88,7 @@ private Q_SLOTS:
             clickTile(screen, "photo-nb");
         clickTile(screen, "reliure");
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("2.300 Ar"));
-        QCOMPARE(child<QLabel>(screen, "lineQuantity", QString())->text(), QStringLiteral("3"));
+        QCOMPARE(child<QLabel>(screen, "lineQuantity")->text(), QStringLiteral("3"));
         QVERIFY(!child<QLabel>(screen, "invoiceEmpty"));
         QVERIFY(validate->isEnabled());
 
@@ -120,7 +108,7 @@ private Q_SLOTS:
 
         // A search matching nothing shows the empty text in place of the table.
         QLineEdit* search = child<QLineEdit>(screen, "historySearch");
-        type(search, "xyz");
+        typeText(search, "xyz");
         QVERIFY(child<QLabel>(screen, "historyEmpty"));
         search->clear();
         QVERIFY(!child<QLabel>(screen, "historyEmpty"));
@@ -153,7 +141,7 @@ private Q_SLOTS:
         price->setFocus();
         QTRY_VERIFY(price->hasFocus());
         price->selectAll();
-        type(price, "12,5x");
+        typeText(price, "12,5x");
         QCOMPARE(price->text(), QStringLiteral("12,5"));
         QCOMPARE(screen.sale().total(), 37.5);
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("38 Ar"));
@@ -196,9 +184,9 @@ private Q_SLOTS:
         test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
-        type(child<QLineEdit>(screen, "newServiceName"), "Scan");
+        typeText(child<QLineEdit>(screen, "newServiceName"), "Scan");
         QLineEdit* price = child<QLineEdit>(screen, "newServicePrice");
-        type(price, tariff);
+        typeText(price, tariff);
         QTest::mouseClick(child<QPushButton>(screen, "addService"), Qt::LeftButton);
         QCOMPARE(f.store->count("serviceItems"), added ? 8 : 7);
         if (added) {
@@ -226,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(editPrice);
         editPrice->selectAll();
         // A number field: a blank is refused as typed and a decimal comma is a point.
-        type(editPrice, "2 500,5");
+        typeText(editPrice, "2 500,5");
         QCOMPARE(editPrice->text(), QStringLiteral("2500,5"));
         QTest::mouseClick(child<QPushButton>(screen, "saveService", "reliure"), Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice modifié avec succès."));
@@ -290,9 +278,9 @@ private Q_SLOTS:
         QLineEdit* nameField = child<QLineEdit>(screen, "customerName");
         QLineEdit* addressField = child<QLineEdit>(screen, "customerAddress");
         QVERIFY(child<QLabel>(screen, "emptyText"));
-        type(nameField, name);
-        type(addressField, address);
-        type(child<QLineEdit>(screen, "customerCompany"), "Papeterie");
+        typeText(nameField, name);
+        typeText(addressField, address);
+        typeText(child<QLineEdit>(screen, "customerCompany"), "Papeterie");
         QTest::mouseClick(child<QPushButton>(screen, "saveCustomer"), Qt::LeftButton);
 
         QCOMPARE(f.store->count("customers"), saved ? 1 : 0);

@@ -66,7 +66,7 @@ std::string otherWriter(const std::string& text) {
 
 } // namespace
 
-class tst_Backup : public QObject {
+class TestBackup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
@@ -563,7 +563,8 @@ private Q_SLOTS:
                 f.dialogs.answer(true);
                 f.host.chooseOpenPath(refused);
                 QVERIFY(!restoreBackup(f.context));
-                QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+                QCOMPARE(f.dialogs.lastText(),
+                         native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
                 QCOMPARE(snapshot(*f.store), restoredData);
             }
         }
@@ -810,5 +811,5 @@ private:
     QTemporaryDir m_logDir;
 };
 
-QTEST_GUILESS_MAIN(tst_Backup)
+QTEST_GUILESS_MAIN(TestBackup)
 #include "tst_Backup.moc"

@@ -29,6 +29,11 @@ Json sale(const char* type, double amount, const char* date = "2024-05-01T08:30:
                 {"date", date},
                 {"customerName", "Client comptoir"}};
 }
+
+// A record read through its typed view and written again.
+template <typename R> std::string rewritten(const Json& record) {
+    return R::fromJson(record).toJson().dump();
+}
 } // namespace
 
 class TestStore : public QObject {
@@ -431,6 +436,65 @@ private Q_SLOTS:
         QCOMPARE(s.invoiceFormat, QStringLiteral("A4"));
         const LineItem line{"Copie", 2, 100};
         QCOMPARE(dumped(line.toJson()), QStringLiteral(R"({"label":"Copie","quantity":2,"unitPrice":100})"));
+    }
+
+    // Every record is written with the member names and order the stored data
+    // already has: read back and written again, each gives its own bytes.
+    void recordsKeepTheirStoredBytes() {
+        const std::pair<std::string (*)(const Json&), const char*> cases[] = {
+            {&rewritten<LineItem>, R"({"label":"Copie A4","quantity":3,"unitPrice":12.5})"},
+            {&rewritten<Transaction>,
+             R"({"id":7,"type":"services","description":"Copies","amount":1250.5,"date":"2024-03-05T10:00:00.000Z",)"
+             R"("customerId":3,"customerName":"Rakoto","category":"Photocopie","invoiceNumber":"FAC-0007",)"
+             R"("lines":[{"label":"Copie A4","quantity":3,"unitPrice":12.5}]})"},
+            {&rewritten<Transaction>,
+             R"({"type":"cyber","description":"","amount":0,"date":"","customerName":"","category":"","lines":[]})"},
+            {&rewritten<Product>,
+             R"({"id":2,"name":"Stylo","category":"Papeterie","purchasePrice":300,"price":500,"stock":40,)"
+             R"("detailUnit":"Boîte","wholesaleUnit":"Carton","unitsPerWholesale":12,"wholesalePrice":5500,)"
+             R"("createdAt":"2024-01-02","updatedAt":"2024-01-03"})"},
+            {&rewritten<Media>,
+             R"({"id":4,"title":"Le film","category":"Drame","language":"Malgache","rentalPrice":1000,)"
+             R"("salePrice":3000,"isAvailable":false,"posterBase64":"iVBO"})"},
+            {&rewritten<MediaPack>,
+             R"({"id":5,"name":"Pack","filmCount":8,"genre":"Action","otherGenres":"Comédie","price":7000,)"
+             R"("createdAt":"2024-02-01"})"},
+            {&rewritten<Rental>,
+             R"({"id":6,"mediaId":4,"customerId":3,"customerName":"Rabe","customerPhone":"034 00 000 00",)"
+             R"("deliveryAddress":"Analakely","rentDate":"2024-03-01","expectedReturnDate":"2024-03-04",)"
+             R"("status":"returned","returnDate":"2024-03-03"})"},
+            {&rewritten<Rental>,
+             R"({"mediaId":4,"customerId":3,"customerName":"Rabe","customerPhone":"","deliveryAddress":"",)"
+             R"("rentDate":"2024-03-01","expectedReturnDate":"2024-03-04","status":"active"})"},
+            {&rewritten<Settings>,
+             R"({"id":1,"companyName":"Papeterie","address":"Rue 1","phone":"020","email":"a@b.mg","nif":"NIF1",)"
+             R"("stat":"STAT1","rcs":"RCS1","logoBase64":"iVBO","invoiceFormat":"A5","invoiceFontFamily":"helvetica",)"
+             R"("invoiceFontSize":12,"invoiceTableRows":15})"},
+            {&rewritten<Customer>,
+             R"({"id":3,"name":"Rakoto","companyName":"SARL R","address":"Lot 2","phone":"033",)"
+             R"("createdAt":"2024-01-05"})"},
+            {&rewritten<ServiceItem>,
+             R"({"id":"svc-copy","name":"Photocopie","price":100,"isActive":false,"createdAt":"2024-01-01"})"},
+            {&rewritten<Expense>,
+             R"({"id":8,"category":"Loyer","description":"Mars","amount":150000,"date":"2024-03-01"})"},
+            {&rewritten<CyberSettings>,
+             R"({"id":1,"pricePerMinute":50,"minimumAmount":500,"updatedAt":"2024-01-01"})"},
+            {&rewritten<CyberMachine>,
+             R"({"id":9,"pcNumber":"PC 3","isRunning":true,"startedAt":"2024-03-05T09:00:00.000Z",)"
+             R"("elapsedSeconds":120,"createdAt":"2024-01-01","updatedAt":"2024-01-02"})"},
+            {&rewritten<UserAccount>,
+             R"({"id":2,"role":"cashier","fullName":"Rasoa","username":"rasoa","passwordHash":"h1",)"
+             R"("passwordSalt":"s1","secretQuestion":"q","secretAnswerHash":"h2","secretAnswerSalt":"s2",)"
+             R"("mustChangeProfile":false,"active":false,"createdAt":"2024-01-01","updatedAt":"2024-01-02"})"},
+        };
+        for (const auto& [again, text] : cases)
+            QCOMPARE(QString::fromStdString(again(Json::parse(text))), QString::fromUtf8(text));
+        // The media writer that skips the document writes the same bytes.
+        for (const char* text :
+             {cases[4].second, R"({"title":"Sans affiche","category":"","language":"Non précisée",)"
+                               R"("rentalPrice":0,"salePrice":0,"isAvailable":true,"posterBase64":""})"})
+            QCOMPARE(QString::fromStdString(Media::fromJson(Json::parse(text)).toText()),
+                     QString::fromUtf8(text));
     }
 
     // Qt takes the process locale from the environment at start: under a French
