@@ -72,8 +72,7 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
     , m_expenses(new ExpenseJournal(context, this))
     , m_grouped(new GroupedInvoice(context, *m_receipts, this))
     , m_form(new ExpenseForm(context, this))
-    , m_body(this, 18) {
-    setObjectName(QStringLiteral("accountingScreen"));
+    , m_body(this, QStringLiteral("accountingScreen"), 18) {
     QWidget* body = m_body.widget();
     QVBoxLayout* layout = m_body.layout();
 

@@ -4,7 +4,8 @@
 
 namespace korivano {
 
-ScreenBody::ScreenBody(QWidget* screen, int spacing) {
+ScreenBody::ScreenBody(QWidget* screen, const QString& objectName, int spacing) {
+    screen->setObjectName(objectName);
     auto* outer = new QVBoxLayout(screen);
     outer->setContentsMargins(0, 0, 0, 0);
     m_widget = new QWidget(screen);

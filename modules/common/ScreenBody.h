@@ -13,7 +13,9 @@ namespace korivano {
 // so that no widget outlives what it shows. Declare it as the screen's last member.
 class ScreenBody {
 public:
-    ScreenBody(QWidget* screen, int spacing);
+    // Names the screen (as the tests and the style sheet find it) and fills it
+    // with the body, its layout spaced by spacing.
+    ScreenBody(QWidget* screen, const QString& objectName, int spacing);
     ~ScreenBody();
     ScreenBody(const ScreenBody&) = delete;
     ScreenBody& operator=(const ScreenBody&) = delete;

@@ -44,8 +44,7 @@ CyberScreen::CyberScreen(const AppContext& context, QWidget* parent)
     , m_post(new CyberPost(context, *m_pricing, this))
     , m_history(new SalesHistory(context, QStringLiteral("cyber"), historyTexts(), this))
     , m_timer(new QTimer(this))
-    , m_body(this, 18) {
-    setObjectName(QStringLiteral("cyberScreen"));
+    , m_body(this, QStringLiteral("cyberScreen"), 18) {
     QWidget* body = m_body.widget();
     QVBoxLayout* layout = m_body.layout();
 

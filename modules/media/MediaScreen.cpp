@@ -74,8 +74,7 @@ MediaScreen::MediaScreen(const AppContext& context, QWidget* parent)
           new SalesHistory(context, QStringLiteral("videoclub"), historyTexts(), historyOptions(), this))
     , m_posters(std::make_unique<PosterCache>([this](qint64 id) { return m_catalog->posterData(id); },
                                               MediaCardDelegate::kPosterBox))
-    , m_body(this, 14) {
-    setObjectName(QStringLiteral("mediaScreen"));
+    , m_body(this, QStringLiteral("mediaScreen"), 14) {
     m_ownerActionsAllowed = context.accounts.isOwner();
     m_rentalCards = new MediaCardModel(MediaCardModel::View::Rental, *m_catalog, m_desk, this);
     m_saleCards = new MediaCardModel(MediaCardModel::View::Sale, *m_catalog, nullptr, this);

@@ -57,8 +57,7 @@ ServicesScreen::ServicesScreen(const AppContext& context, QWidget* parent)
     , m_sale(new ServiceSale(context, *m_catalog, *m_customers, this))
     , m_history(new SalesHistory(context, QStringLiteral("service"), historyTexts(), this))
     , m_tiles(new ServiceTiles(*m_sale, this))
-    , m_body(this, 18) {
-    setObjectName(QStringLiteral("servicesScreen"));
+    , m_body(this, QStringLiteral("servicesScreen"), 18) {
     QWidget* body = m_body.widget();
     QVBoxLayout* layout = m_body.layout();
 

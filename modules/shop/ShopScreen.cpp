@@ -140,8 +140,7 @@ ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     , m_tiles(new ProductTiles(*m_catalog, this))
     , m_inventory(new InventoryTable(*m_catalog, this))
     , m_history(new SalesHistory(context, QStringLiteral("boutique"), historyTexts(), this))
-    , m_body(this, 18) {
-    setObjectName(QStringLiteral("shopScreen"));
+    , m_body(this, QStringLiteral("shopScreen"), 18) {
     connect(m_stock, &ShopStock::productDeleted, m_sale, &ShopSale::removeProduct);
     QWidget* body = m_body.widget();
     QVBoxLayout* layout = m_body.layout();
