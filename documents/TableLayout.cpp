@@ -77,8 +77,13 @@ double TableLayout::rowHeight(const std::vector<PreparedCell>& cells, const Cell
 void TableLayout::drawRow(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine,
                           size_t lineCount, double height) {
     const std::optional<Rgb> fill = style.fill == kWhite ? std::nullopt : style.fill;
-    for (const PreparedCell& c : cells)
-        m_writer.rect(c.x, m_y, c.width, height, fill, style.border, style.borderWidth);
+    if (!cells.empty()) {
+        m_edges.clear();
+        m_edges.push_back(cells.front().x);
+        for (const PreparedCell& c : cells)
+            m_edges.push_back(c.x + c.width);
+        m_writer.gridRow(m_edges, m_y, height, fill, style.border, style.borderWidth);
+    }
 
     const double lh = lineHeight(style);
     m_writer.setTextColor(style.textColor);

@@ -96,7 +96,8 @@ private:
     double m_headHeight = 0;
     double m_y = 0;
     bool m_headPending = false;
-    bool m_atPageTop = false; // nothing of this table on the page yet but a pending head
+    bool m_atPageTop = false;    // nothing of this table on the page yet but a pending head
+    std::vector<double> m_edges; // the cell edges of the row being drawn, kept for its room
 };
 
 // Content-based column widths: wider content gets a wider column, and the
