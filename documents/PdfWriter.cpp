@@ -556,14 +556,15 @@ std::vector<EncodedText> PdfWriter::wrap(const QString& text, PdfFont font, doub
 }
 
 void PdfWriter::text(double x, double y, const EncodedText& text, PdfFont font, double sizePt, Align align) {
-    lines(x, y, {text}, font, sizePt, 0, align);
+    lines(x, y, std::span<const EncodedText>(&text, 1), font, sizePt, 0, align);
 }
 
 void PdfWriter::text(double x, double y, const QString& text, PdfFont font, double sizePt, Align align) {
-    lines(x, y, {toWin1252(text)}, font, sizePt, 0, align);
+    const EncodedText encoded = toWin1252(text);
+    lines(x, y, std::span<const EncodedText>(&encoded, 1), font, sizePt, 0, align);
 }
 
-void PdfWriter::lines(double x, double y, const std::vector<EncodedText>& lines, PdfFont font, double sizePt,
+void PdfWriter::lines(double x, double y, std::span<const EncodedText> lines, PdfFont font, double sizePt,
                       double pitchMm, Align align) {
     if (!d->page || lines.empty())
         return;
@@ -708,10 +709,13 @@ QByteArray PdfWriter::finish() {
     if (m_pageCount == 0)
         addPage(210, 297);
     d->finishPage();
+    // Saved once into libharu's stream and read back from it (HPDF_GetContents
+    // would write the whole document a second time).
     if (!d->error && HPDF_SaveToStream(d->doc) == HPDF_OK && !d->error) {
         HPDF_UINT32 size = HPDF_GetStreamSize(d->doc);
         QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-        if (HPDF_GetContents(d->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_OK &&
+        if (size > 0 && HPDF_ResetStream(d->doc) == HPDF_OK &&
+            HPDF_ReadFromStream(d->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_OK &&
             !d->error) {
             bytes.resize(static_cast<qsizetype>(size));
             return bytes;

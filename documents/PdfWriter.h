@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -99,7 +100,7 @@ public:
     void text(double x, double y, const QString& text, PdfFont font, double sizePt,
               Align align = Align::Left);
     // Lines one under the other, the first baseline at y.
-    void lines(double x, double y, const std::vector<EncodedText>& lines, PdfFont font, double sizePt,
+    void lines(double x, double y, std::span<const EncodedText> lines, PdfFont font, double sizePt,
                double pitchMm, Align align = Align::Left);
 
     // A rectangle given by its top-left corner; filled and/or outlined.

@@ -1,17 +1,23 @@
 #include "modules/accounting/AccountingReport.h"
 
+#include "core/DialogService.h"
+#include "core/Format.h"
+#include "core/LocalDates.h"
 #include "documents/PdfSave.h"
 #include "documents/PdfWriter.h"
 #include "documents/TableLayout.h"
-#include "core/DialogService.h"
-#include "core/Format.h"
+#include "documents/Win1252.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
 #include "store/Store.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
 
 namespace korivano {
 
@@ -70,42 +76,143 @@ double amountColumn(const SqliteStatement& st, int column) {
     }
 }
 
-struct RowSource {
-    const char* sql;
-    std::function<TableRow(const SqliteStatement&)> row;
-    int amountColumn;
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// Whether the stored instant names a real day and second, as QDateTime asks:
+// the quick reading takes "2023-02-31" for the 3rd of March.
+bool realInstant(std::string_view iso) {
+    const auto number = [&](size_t at, size_t count) {
+        int v = 0;
+        for (size_t i = at; i < at + count; ++i)
+            v = v * 10 + (iso[i] - '0');
+        return v;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int days = month == 2 && leapYear(year) ? 29 : kDays[month - 1];
+    return year >= 1 && number(8, 2) <= days && number(17, 2) <= 59;
+}
+
+// The rows of one table read once, in key order, as the encoded texts of their
+// cells one after the other: they are measured for the column widths, then
+// drawn, without going back to the database.
+class ReportRows {
+public:
+    explicit ReportRows(size_t columns)
+        : m_columns(columns)
+        , m_row(columns) {}
+
+    size_t columns() const { return m_columns; }
+    size_t size() const { return m_ends.size() / m_columns; }
+
+    void append(const QByteArray& cell) {
+        m_text.append(cell.constData(), static_cast<size_t>(cell.size()));
+        m_ends.push_back(m_text.size());
+    }
+
+    // The cells of one row, valid until the next call.
+    std::span<const EncodedText> row(size_t index) {
+        for (size_t c = 0; c < m_columns; ++c) {
+            const size_t at = index * m_columns + c;
+            const size_t begin = at == 0 ? 0 : m_ends[at - 1];
+            m_row[c] =
+                QByteArray::fromRawData(m_text.data() + begin, static_cast<qsizetype>(m_ends[at] - begin));
+        }
+        return m_row;
+    }
+
+private:
+    size_t m_columns;
+    std::string m_text;
+    std::vector<size_t> m_ends;
+    std::vector<EncodedText> m_row;
 };
 
-const RowSource kTransactions{
-    "SELECT json_extract(data, '$.date'), json_extract(data, '$.type'), json_extract(data, "
-    "'$.customerName'), "
-    "json_extract(data, '$.description'), json_extract(data, '$.amount') FROM transactions ORDER BY id",
-    [](const SqliteStatement& st) {
-        const QString customer = textColumn(st, 2);
-        return TableRow{{formatDate(textColumn(st, 0), kRowDate)},
-                        {textColumn(st, 1).toUpper()},
-                        {customer.isEmpty() ? QStringLiteral("-") : customer},
-                        {textColumn(st, 3)},
-                        {formatMoney(amountColumn(st, 4))}};
-    },
-    4};
+// Encodes the texts of one report: dates from the stored ISO text with the
+// zone's offset looked up once per hour, and the few distinct names (module,
+// customer, category) encoded once each.
+class RowEncoder {
+public:
+    QByteArray date(const SqliteStatement& st, int column) {
+        if (st.columnType(column) == SQLITE_TEXT) {
+            const std::string_view text = st.columnText(column);
+            if (const std::optional<qint64> instant = parseIsoUtcMs(text); instant && realInstant(text))
+                return toWin1252(m_dates.dateTime(*instant));
+        }
+        return toWin1252(formatDate(textColumn(st, column), kRowDate));
+    }
 
-const RowSource kExpenses{"SELECT json_extract(data, '$.date'), json_extract(data, '$.category'), "
-                          "json_extract(data, '$.description'), "
-                          "json_extract(data, '$.amount') FROM expenses ORDER BY id",
-                          [](const SqliteStatement& st) {
-                              return TableRow{{formatDate(textColumn(st, 0), kRowDate)},
-                                              {textColumn(st, 1)},
-                                              {textColumn(st, 2)},
-                                              {formatMoney(amountColumn(st, 3))}};
-                          },
-                          3};
+    // A short text of few distinct values, with what an absent or empty one shows.
+    const QByteArray& name(const SqliteStatement& st, int column, bool upper, const QByteArray& empty) {
+        const bool isText = st.columnType(column) == SQLITE_TEXT;
+        const std::string_view text = isText ? st.columnText(column) : std::string_view();
+        auto& cache = upper ? m_upper : m_plain;
+        auto it = cache.find(text);
+        if (it == cache.end()) {
+            QString value = textColumn(st, column);
+            if (upper)
+                value = value.toUpper();
+            it = cache.emplace(std::string(text), value.isEmpty() ? empty : toWin1252(value)).first;
+        }
+        return it->second;
+    }
 
-// Calls visit for every row of the source, in key order, one row in memory at a time.
-void stream(Store& store, const RowSource& source, const std::function<void(const SqliteStatement&)>& visit) {
-    SqliteStatement st = store.db().prepare(source.sql);
-    while (st.step())
-        visit(st);
+    static QByteArray text(const SqliteStatement& st, int column) {
+        if (st.columnType(column) != SQLITE_TEXT)
+            return {};
+        const std::string_view text = st.columnText(column);
+        // Plain ASCII is its own encoding.
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != 0; }))
+            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        return toWin1252(textColumn(st, column));
+    }
+
+private:
+    LocalDateFormatter m_dates;
+    std::map<std::string, QByteArray, std::less<>> m_plain;
+    std::map<std::string, QByteArray, std::less<>> m_upper;
+};
+
+const QByteArray kNoCustomer = QByteArrayLiteral("-");
+
+// Every transaction: date, module, customer, description, amount; gives their total.
+double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
+    SqliteStatement st = store.db().prepare(
+        "SELECT json_extract(data, '$.date'), json_extract(data, '$.type'), json_extract(data, "
+        "'$.customerName'), json_extract(data, '$.description'), json_extract(data, '$.amount') "
+        "FROM transactions ORDER BY id");
+    double total = 0;
+    while (st.step()) {
+        const double amount = amountColumn(st, 4);
+        total += amount;
+        rows.append(encoder.date(st, 0));
+        rows.append(encoder.name(st, 1, true, QByteArray()));
+        rows.append(encoder.name(st, 2, false, kNoCustomer));
+        rows.append(RowEncoder::text(st, 3));
+        rows.append(toWin1252(formatMoney(amount)));
+    }
+    return total;
+}
+
+// Every expense: date, category, description, amount; gives their total.
+double readExpenses(Store& store, RowEncoder& encoder, ReportRows& rows) {
+    SqliteStatement st = store.db().prepare(
+        "SELECT json_extract(data, '$.date'), json_extract(data, '$.category'), "
+        "json_extract(data, '$.description'), json_extract(data, '$.amount') FROM expenses ORDER BY id");
+    double total = 0;
+    while (st.step()) {
+        const double amount = amountColumn(st, 3);
+        total += amount;
+        rows.append(encoder.date(st, 0));
+        rows.append(encoder.name(st, 1, false, QByteArray()));
+        rows.append(RowEncoder::text(st, 2));
+        rows.append(toWin1252(formatMoney(amount)));
+    }
+    return total;
 }
 
 TableOptions tableOptions(TableRow head, Rgb headFill, std::vector<double> widths) {
@@ -149,20 +256,21 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
                                {QStringLiteral("Description")},
                                {QStringLiteral("Montant")}};
 
-    // First pass: column widths and totals.
-    auto measure = [&](const RowSource& source, const TableRow& headRow, double& total) {
+    // Every row is read once, then measured for the column widths, then drawn.
+    RowEncoder encoder;
+    ReportRows transactions(transactionHead.size());
+    ReportRows expenseRows(expenseHead.size());
+    const double receipts = readTransactions(store, encoder, transactions);
+    const double expenses = readExpenses(store, encoder, expenseRows);
+    auto measure = [&](ReportRows& rows, const TableRow& headRow) {
         ContentWidths widths(pdf, headRow.size());
         widths.add(headRow, head);
-        stream(store, source, [&](const SqliteStatement& st) {
-            total += amountColumn(st, source.amountColumn);
-            widths.add(source.row(st), body);
-        });
+        for (size_t i = 0; i < rows.size(); ++i)
+            widths.add(rows.row(i), body);
         return widths.widths(tableWidth);
     };
-    double receipts = 0;
-    double expenses = 0;
-    const std::vector<double> transactionWidths = measure(kTransactions, transactionHead, receipts);
-    const std::vector<double> expenseWidths = measure(kExpenses, expenseHead, expenses);
+    const std::vector<double> transactionWidths = measure(transactions, transactionHead);
+    const std::vector<double> expenseWidths = measure(expenseRows, expenseHead);
 
     pdf.setTextColor(kDark);
     pdf.text(14, 22, companyName, {FontFamily::Helvetica, false}, 22);
@@ -187,14 +295,15 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
         summary.addRow(row);
     double y = summary.end();
 
-    auto draw = [&](const RowSource& source, const TableRow& headRow, Rgb fill, std::vector<double> widths) {
+    auto draw = [&](ReportRows& rows, const TableRow& headRow, Rgb fill, std::vector<double> widths) {
         TableLayout table(pdf, tableOptions(headRow, fill, std::move(widths)));
         table.begin(y + kTableGap);
-        stream(store, source, [&](const SqliteStatement& st) { table.addRow(source.row(st)); });
+        for (size_t i = 0; i < rows.size(); ++i)
+            table.addRow(rows.row(i));
         y = table.end();
     };
-    draw(kTransactions, transactionHead, kRed, transactionWidths);
-    draw(kExpenses, expenseHead, kDark, expenseWidths);
+    draw(transactions, transactionHead, kRed, transactionWidths);
+    draw(expenseRows, expenseHead, kDark, expenseWidths);
 
     return pdf.finish();
 }
