@@ -79,7 +79,7 @@ public:
             m_keptBytes -= blockSize(cls);
             return block;
         }
-        auto* h = static_cast<Header*>(std::malloc(blockSize(cls)));
+        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + blockSize(cls)));
         if (!h)
             return nullptr;
         h->cls = static_cast<std::uint32_t>(cls);
@@ -104,15 +104,20 @@ private:
     struct alignas(16) Header {
         std::uint32_t cls;
     };
-    static constexpr int kClasses = 12; // 32 B to 64 KiB, header included
+    // Payload sizes of 16, 24, 32, 48, 64, 96 … 64 KiB: steps of a half and a
+    // quarter more keep the waste low for libharu's many 130-byte dictionary
+    // entries and its 4 KiB stream buffers alike.
+    static constexpr int kClasses = 25;
     static constexpr std::uint32_t kLarge = 0xFFFFFFFF;
     static constexpr std::size_t kKeepLimit = std::size_t{8} << 20;
 
-    static std::size_t blockSize(int cls) { return std::size_t{32} << cls; }
+    static std::size_t blockSize(int cls) {
+        const std::size_t base = std::size_t{16} << (cls / 2);
+        return cls % 2 ? base + base / 2 : base;
+    }
     static int sizeClass(std::size_t size) {
-        const std::size_t total = size + sizeof(Header);
         for (int cls = 0; cls < kClasses; ++cls)
-            if (total <= blockSize(cls))
+            if (size <= blockSize(cls))
                 return cls;
         return -1;
     }
@@ -225,26 +230,35 @@ HPDF_STATUS writeFlateFilter(HPDF_Dict, HPDF_Stream stream) {
 }
 
 // Deflates the stream of a dictionary libharu would deflate when saving, so
-// that only compressed bytes are kept from then on.
-void deflateNow(HPDF_Dict dict) {
+// that only compressed bytes are kept from then on, in a stream of their exact
+// size (libharu's streams grow by 4 KiB). Gives the dictionary's stream.
+HPDF_Stream deflateNow(HPDF_Dict dict) {
     if (!dict || !dict->stream || dict->stream->type != HPDF_STREAM_MEMORY ||
         dict->filter != HPDF_STREAM_FILTER_FLATE_DECODE || dict->write_fn || dict->filterParams)
-        return;
+        return dict ? dict->stream : nullptr;
     if (HPDF_Stream_Size(dict->stream) == 0) {
         dict->filter = HPDF_STREAM_FILTER_NONE;
-        return;
+        return dict->stream;
     }
     thread_local Deflater deflater;
     thread_local std::string buffer;
     if (!deflater.deflateStream(dict->stream, buffer))
-        return; // libharu deflates it when saving
-    HPDF_MemStream_FreeData(dict->stream);
-    HPDF_Stream_Write(dict->stream, reinterpret_cast<const HPDF_BYTE*>(buffer.data()),
-                      static_cast<HPDF_UINT>(buffer.size()));
+        return dict->stream; // libharu deflates it when saving
+    HPDF_Stream packed = HPDF_MemStream_New(dict->mmgr, static_cast<HPDF_UINT>(buffer.size()));
+    if (!packed)
+        return dict->stream;
+    if (HPDF_Stream_Write(packed, reinterpret_cast<const HPDF_BYTE*>(buffer.data()),
+                          static_cast<HPDF_UINT>(buffer.size())) != HPDF_OK) {
+        HPDF_Stream_Free(packed);
+        return dict->stream;
+    }
+    HPDF_Stream_Free(dict->stream);
+    dict->stream = packed;
     dict->filter = HPDF_STREAM_FILTER_NONE;
     dict->write_fn = writeFlateFilter;
     if (buffer.capacity() > (std::size_t{1} << 20))
         std::string().swap(buffer);
+    return packed;
 }
 
 // Page coordinates in points to the hundredth (a thirtieth of a tenth of a
@@ -355,7 +369,9 @@ struct PdfWriter::Impl {
         if (!page)
             return;
         flushOps();
-        deflateNow(static_cast<HPDF_PageAttr>(page->attr)->contents);
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        // The page's own pointer to its content stream follows the replacement.
+        attr->stream = deflateNow(attr->contents);
     }
 
     double yPt(double mm) const { return pageHeightPt - mmToPt(mm); }
