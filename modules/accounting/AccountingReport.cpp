@@ -11,6 +11,7 @@
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
 #include "store/Store.h"
+#include "store/StoredFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,23 +54,25 @@ CellStyle headStyle(Rgb fill) {
     return s;
 }
 
-QString textColumn(const SqliteStatement& st, int column) {
-    if (st.columnType(column) != SQLITE_TEXT)
+using Value = StoredFields::Value;
+using Kind = StoredFields::Kind;
+
+QString textOf(const Value& v) {
+    if (v.kind != Kind::Text)
         return {};
-    const std::string_view text = st.columnText(column);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(v.text.data(), static_cast<qsizetype>(v.text.size()));
 }
 
 // An amount read the way every reader reads it: numbers as they are, texts
 // parsed, anything unreadable as 0.
-double amountColumn(const SqliteStatement& st, int column) {
-    switch (st.columnType(column)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return st.columnDouble(column);
-    case SQLITE_TEXT: {
-        const double v = readNumber(Json(std::string(st.columnText(column))));
-        return std::isnan(v) ? 0 : v;
+double amountOf(const Value& v) {
+    switch (v.kind) {
+    case Kind::Integer:
+    case Kind::Real:
+        return v.number;
+    case Kind::Text: {
+        const double n = readNumber(Json(v.text));
+        return std::isnan(n) ? 0 : n;
     }
     default:
         return 0;
@@ -136,23 +139,21 @@ private:
 // customer, category) encoded once each.
 class RowEncoder {
 public:
-    QByteArray date(const SqliteStatement& st, int column) {
-        if (st.columnType(column) == SQLITE_TEXT) {
-            const std::string_view text = st.columnText(column);
-            if (const std::optional<qint64> instant = parseIsoUtcMs(text); instant && realInstant(text))
+    QByteArray date(const Value& v) {
+        if (v.kind == Kind::Text) {
+            if (const std::optional<qint64> instant = parseIsoUtcMs(v.text); instant && realInstant(v.text))
                 return toWin1252(m_dates.dateTime(*instant));
         }
-        return toWin1252(formatDate(textColumn(st, column), kRowDate));
+        return toWin1252(formatDate(textOf(v), kRowDate));
     }
 
     // A short text of few distinct values, with what an absent or empty one shows.
-    const QByteArray& name(const SqliteStatement& st, int column, bool upper, const QByteArray& empty) {
-        const bool isText = st.columnType(column) == SQLITE_TEXT;
-        const std::string_view text = isText ? st.columnText(column) : std::string_view();
+    const QByteArray& name(const Value& v, bool upper, const QByteArray& empty) {
+        const std::string_view text = v.kind == Kind::Text ? std::string_view(v.text) : std::string_view();
         auto& cache = upper ? m_upper : m_plain;
         auto it = cache.find(text);
         if (it == cache.end()) {
-            QString value = textColumn(st, column);
+            QString value = textOf(v);
             if (upper)
                 value = value.toUpper();
             it = cache.emplace(std::string(text), value.isEmpty() ? empty : toWin1252(value)).first;
@@ -160,15 +161,14 @@ public:
         return it->second;
     }
 
-    static QByteArray text(const SqliteStatement& st, int column) {
-        if (st.columnType(column) != SQLITE_TEXT)
+    static QByteArray text(const Value& v) {
+        if (v.kind != Kind::Text)
             return {};
-        const std::string_view text = st.columnText(column);
         // Plain ASCII is its own encoding.
-        if (std::all_of(text.begin(), text.end(),
+        if (std::all_of(v.text.begin(), v.text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != 0; }))
-            return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        return toWin1252(textColumn(st, column));
+            return QByteArray(v.text.data(), static_cast<qsizetype>(v.text.size()));
+        return toWin1252(textOf(v));
     }
 
 private:
@@ -179,39 +179,56 @@ private:
 
 const QByteArray kNoCustomer = QByteArrayLiteral("-");
 
+// Calls visit with the members of every record of the table, in key order.
+// Records are read from their text; one the quick reading does not take is
+// read through the database's json_extract, as every other reader does.
+template <typename Visit>
+void readRecords(Store& store, const char* table, const std::vector<std::string>& members, Visit visit) {
+    std::string extract = "SELECT ";
+    for (size_t i = 0; i < members.size(); ++i)
+        extract += (i ? ", json_extract(data, '$." : "json_extract(data, '$.") + members[i] + "')";
+    SqliteStatement one = store.db().prepare(extract + " FROM " + table + " WHERE id = ?");
+    SqliteStatement all = store.db().prepare(std::string("SELECT id, data FROM ") + table + " ORDER BY id");
+    StoredFields fields(members);
+    while (all.step()) {
+        if (!fields.read(all.columnText(1))) {
+            one.reset();
+            one.bind(1, all.columnInt(0));
+            if (!one.step())
+                continue;
+            fields.fromColumns(one, 0);
+        }
+        visit(fields);
+    }
+}
+
 // Every transaction: date, module, customer, description, amount; gives their total.
 double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
-    SqliteStatement st = store.db().prepare(
-        "SELECT json_extract(data, '$.date'), json_extract(data, '$.type'), json_extract(data, "
-        "'$.customerName'), json_extract(data, '$.description'), json_extract(data, '$.amount') "
-        "FROM transactions ORDER BY id");
     double total = 0;
-    while (st.step()) {
-        const double amount = amountColumn(st, 4);
-        total += amount;
-        rows.append(encoder.date(st, 0));
-        rows.append(encoder.name(st, 1, true, QByteArray()));
-        rows.append(encoder.name(st, 2, false, kNoCustomer));
-        rows.append(RowEncoder::text(st, 3));
-        rows.append(toWin1252(formatMoney(amount)));
-    }
+    readRecords(store, "transactions", {"date", "type", "customerName", "description", "amount"},
+                [&](const StoredFields& f) {
+                    const double amount = amountOf(f[4]);
+                    total += amount;
+                    rows.append(encoder.date(f[0]));
+                    rows.append(encoder.name(f[1], true, QByteArray()));
+                    rows.append(encoder.name(f[2], false, kNoCustomer));
+                    rows.append(RowEncoder::text(f[3]));
+                    rows.append(toWin1252(formatMoney(amount)));
+                });
     return total;
 }
 
 // Every expense: date, category, description, amount; gives their total.
 double readExpenses(Store& store, RowEncoder& encoder, ReportRows& rows) {
-    SqliteStatement st = store.db().prepare(
-        "SELECT json_extract(data, '$.date'), json_extract(data, '$.category'), "
-        "json_extract(data, '$.description'), json_extract(data, '$.amount') FROM expenses ORDER BY id");
     double total = 0;
-    while (st.step()) {
-        const double amount = amountColumn(st, 3);
+    readRecords(store, "expenses", {"date", "category", "description", "amount"}, [&](const StoredFields& f) {
+        const double amount = amountOf(f[3]);
         total += amount;
-        rows.append(encoder.date(st, 0));
-        rows.append(encoder.name(st, 1, false, QByteArray()));
-        rows.append(RowEncoder::text(st, 2));
+        rows.append(encoder.date(f[0]));
+        rows.append(encoder.name(f[1], false, QByteArray()));
+        rows.append(RowEncoder::text(f[2]));
         rows.append(toWin1252(formatMoney(amount)));
-    }
+    });
     return total;
 }
 

@@ -169,6 +169,23 @@ private Q_SLOTS:
             QVERIFY2(t.contains(shown + QLatin1Char(' ') + row), qPrintable(t));
     }
 
+    // Records the quick reading leaves to the database read as before.
+    void unusualRecordsReadThroughTheDatabase() {
+        TempStore store;
+        Record odd = transaction("service", QStringLiteral("Rabe"), 1500);
+        odd["customerName"] = Record{{"n", 1}};
+        store->add("transactions", odd);
+        store->add("transactions", transaction("cyber", QStringLiteral("Soa"), 700));
+        // An escaped surrogate pair, as another writer of JSON may store it.
+        store->db().exec("UPDATE transactions SET data = '{\"type\":\"cyber\",\"customerName\":"
+                         "\"Soa \\ud83d\\ude00\",\"description\":\"Vente\",\"amount\":700,"
+                         "\"date\":\"2024-05-01T08:30:00.000Z\"}' WHERE id = 2");
+        const QString t = PdfProbe(buildAccountingReportPdf(*store, kNow)).text(0);
+        QVERIFY2(t.contains(QStringLiteral("SERVICE {\"n\":1} Vente 1.500 Ar")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("01/05/2024 11:30 CYBER Soa ? Vente 700 Ar")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("Recettes totales 2.200 Ar")), qPrintable(t));
+    }
+
     void longListsRunOverPagesWithTheirHead() {
         TempStore store;
         std::vector<Record> many;
