@@ -8,7 +8,11 @@
 #include <hpdf_objects.h>
 #include <hpdf_pages.h>
 #include <hpdf_streams.h>
+#include <hpdf_version.h>
 #include <zlib.h>
+
+// The page and dictionary records used below are those of this release.
+static_assert(HPDF_VERSION_ID / 100 == 203, "check the page and dictionary records of this libharu");
 
 #include <QImage>
 
@@ -287,7 +291,8 @@ void appendNumber(std::string& out, long long hundredths) {
 }
 
 long long hundredths(double pt) {
-    return std::llround(pt * 100);
+    // Far beyond any page, and never a NaN: a bad length must not make a bad file.
+    return std::isfinite(pt) ? std::llround(std::clamp(pt, -1e9, 1e9) * 100) : 0;
 }
 
 // A literal string of encoded text: the delimiters and the backslash escaped,
@@ -336,6 +341,11 @@ struct PdfWriter::Impl {
     double currentLineWidth = -1;
     // Operators written straight into the page's content stream.
     std::string ops;
+    // Text runs on in one text object until something else is drawn; its
+    // lines are placed relative to the last one, in hundredths of a point.
+    bool inText = false;
+    long long textX = 0;
+    long long textY = 0;
 
     static void HPDF_STDCALL onError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
         auto* self = static_cast<Impl*>(userData);
@@ -356,6 +366,13 @@ struct PdfWriter::Impl {
 
     HPDF_Stream contentStream() const { return static_cast<HPDF_PageAttr>(page->attr)->stream; }
 
+    void closeText() {
+        if (!inText)
+            return;
+        ops += "ET\n";
+        inText = false;
+    }
+
     void flushOps() {
         if (ops.empty())
             return;
@@ -368,6 +385,7 @@ struct PdfWriter::Impl {
     void finishPage() {
         if (!page)
             return;
+        closeText();
         flushOps();
         auto* attr = static_cast<HPDF_PageAttr>(page->attr);
         // The page's own pointer to its content stream follows the replacement.
@@ -588,11 +606,13 @@ void PdfWriter::lines(double x, double y, std::span<const EncodedText> lines, Pd
     d->setFont(index, sizePt);
     d->setFill(m_textColor);
     std::string& ops = d->ops;
-    ops += "BT\n";
-    // Each line is placed relative to the one before, in whole hundredths so
-    // that no rounding accumulates down a cell.
-    long long lastX = 0;
-    long long lastY = 0;
+    if (!d->inText) {
+        ops += "BT\n";
+        d->inText = true;
+        d->textX = 0;
+        d->textY = 0;
+    }
+    // Whole hundredths, so that no rounding accumulates from one line to the next.
     double baseline = y;
     for (const EncodedText& line : lines) {
         if (!line.isEmpty()) {
@@ -604,24 +624,24 @@ void PdfWriter::lines(double x, double y, std::span<const EncodedText> lines, Pd
             }
             const long long px = hundredths(mmToPt(left));
             const long long py = hundredths(d->yPt(baseline));
-            appendNumber(ops, px - lastX);
+            appendNumber(ops, px - d->textX);
             ops += ' ';
-            appendNumber(ops, py - lastY);
+            appendNumber(ops, py - d->textY);
             ops += " Td\n";
-            lastX = px;
-            lastY = py;
+            d->textX = px;
+            d->textY = py;
             appendLiteral(ops, line.constData(), drawn);
             ops += " Tj\n";
         }
         baseline += pitchMm;
     }
-    ops += "ET\n";
 }
 
 void PdfWriter::rect(double x, double y, double w, double h, std::optional<Rgb> fill,
                      std::optional<Rgb> stroke, double strokeWidthMm) {
     if (!d->page || (!fill && !stroke))
         return;
+    d->closeText();
     if (fill)
         d->setFill(*fill);
     if (stroke)
@@ -634,6 +654,7 @@ void PdfWriter::gridRow(const std::vector<double>& edges, double y, double h, st
                         std::optional<Rgb> stroke, double strokeWidthMm) {
     if (!d->page || edges.size() < 2 || (!fill && !stroke))
         return;
+    d->closeText();
     const double left = edges.front();
     const double width = edges.back() - left;
     if (fill) {
@@ -665,6 +686,7 @@ std::optional<QString> PdfWriter::image(double x, double y, double w, double h, 
                                         ImageKind kind) {
     if (!d->page)
         return QStringLiteral("no page to draw on");
+    d->closeText();
     d->flushOps();
     QImage decoded;
     if (!decoded.loadFromData(data, kind == ImageKind::Png ? "PNG" : "JPEG"))
