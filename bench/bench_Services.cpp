@@ -4,14 +4,16 @@
 #include "core/AppContext.h"
 #include "core/DialogService.h"
 #include "core/InitialPasswords.h"
-#include "host/Clock.h"
 #include "frame/NativeHost.h"
+#include "host/Clock.h"
 #include "modules/common/SalesHistory.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -81,6 +83,36 @@ void BM_SearchKeystroke100k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchKeystroke100k)->Unit(benchmark::kMillisecond);
+
+// The first keystroke of a search, in a fresh history each time, as the
+// cashier meets it: the search field took the focus a moment before (0 ms:
+// typed at once, the reading ahead still running; 300 ms: a usual pause; -1:
+// once the reading is over; the wait is not timed). The longest keystroke of each first search is reported.
+void BM_FirstKeystroke100k(benchmark::State& state) {
+    World& w = world();
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto history = std::make_unique<SalesHistory>(w.context, "service", kTexts);
+        history->prepareSearch();
+        const QDeadlineTimer pause(state.range(0));
+        while (state.range(0) < 0 ? history->isPreparingSearch() : !pause.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
+        QElapsedTimer key;
+        key.start();
+        history->setSearch("r");
+        longest = std::max(longest, key.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(history->rowCount());
+        state.PauseTiming();
+        while (history->isPreparingSearch()) // the rest of the reading, untimed
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        history.reset();
+        state.ResumeTiming();
+    }
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_FirstKeystroke100k)->Arg(0)->Arg(300)->Arg(-1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_NewSaleShows100k(benchmark::State& state) {
     World& w = world();

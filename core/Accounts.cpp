@@ -3,6 +3,7 @@
 #include "core/InitialPasswords.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "store/Keys.h"
 #include "store/Records.h"
 #include "store/Store.h"
 
@@ -98,7 +99,7 @@ bool Accounts::ensureDefaultAccounts() {
 bool Accounts::missingDefaultAccounts() const {
     try {
         for (const QString& role : {roles::owner, roles::cashier})
-            if (m_store.where("userAccounts", "role", toJson(role)).empty())
+            if (m_store.where(table::kUserAccounts, key::kRole, toJson(role)).empty())
                 return true;
         return false;
     } catch (const StoreError&) {
@@ -117,7 +118,7 @@ bool Accounts::createDefaults() {
         std::vector<UserAccount> missing;
         std::optional<InitialPasswords> initial;
         for (const DefaultAccount& account : defaults) {
-            if (!m_store.where("userAccounts", "role", toJson(account.role)).empty())
+            if (!m_store.where(table::kUserAccounts, key::kRole, toJson(account.role)).empty())
                 continue;
             if (!initial) {
                 QString why;
@@ -156,7 +157,7 @@ bool Accounts::createDefaults() {
         if (!missing.empty())
             m_store.transaction([&] {
                 for (const UserAccount& account : missing)
-                    m_store.add("userAccounts", account.toJson());
+                    m_store.add(table::kUserAccounts, account.toJson());
             });
         return true;
     } catch (const StoreError& e) {
@@ -207,7 +208,7 @@ QString Accounts::completeProfile(const QString& fullName, const QString& userna
     if (confirmation != password)
         return mismatch;
     try {
-        const auto record = m_store.get("userAccounts", m_current->id);
+        const auto record = m_store.get(table::kUserAccounts, m_current->id);
         if (!record)
             return accountMissing;
         UserAccount account = UserAccount::fromJson(*record);
@@ -223,16 +224,16 @@ QString Accounts::completeProfile(const QString& fullName, const QString& userna
         const QString passwordSalt = newSalt();
         const QString answerSalt = newSalt();
         Record fields = Record::object();
-        fields["fullName"] = toJson(name);
-        fields["username"] = toJson(login);
-        fields["passwordSalt"] = toJson(passwordSalt);
-        fields["passwordHash"] = toJson(hashSecret(password, passwordSalt));
-        fields["secretQuestion"] = toJson(question);
-        fields["secretAnswerSalt"] = toJson(answerSalt);
-        fields["secretAnswerHash"] = toJson(hashSecret(normaliseAnswer(answer), answerSalt));
-        fields["mustChangeProfile"] = false;
-        fields["updatedAt"] = toJson(toIsoUtc(m_clock.now()));
-        if (!m_store.update("userAccounts", m_current->id, fields))
+        fields[key::kFullName] = toJson(name);
+        fields[key::kUsername] = toJson(login);
+        fields[key::kPasswordSalt] = toJson(passwordSalt);
+        fields[key::kPasswordHash] = toJson(hashSecret(password, passwordSalt));
+        fields[key::kSecretQuestion] = toJson(question);
+        fields[key::kSecretAnswerSalt] = toJson(answerSalt);
+        fields[key::kSecretAnswerHash] = toJson(hashSecret(normaliseAnswer(answer), answerSalt));
+        fields[key::kMustChangeProfile] = false;
+        fields[key::kUpdatedAt] = toJson(toIsoUtc(m_clock.now()));
+        if (!m_store.update(table::kUserAccounts, m_current->id, fields))
             return accountMissing;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Profil : ") + QString::fromUtf8(e.what()));
@@ -270,10 +271,10 @@ QString Accounts::resetPassword(const QString& username, const QString& answer, 
             return accountMessages::wrongAnswer;
         const QString salt = newSalt();
         Record fields = Record::object();
-        fields["passwordSalt"] = toJson(salt);
-        fields["passwordHash"] = toJson(hashSecret(newPassword, salt));
-        fields["updatedAt"] = toJson(toIsoUtc(m_clock.now()));
-        if (!m_store.update("userAccounts", *account->id, fields))
+        fields[key::kPasswordSalt] = toJson(salt);
+        fields[key::kPasswordHash] = toJson(hashSecret(newPassword, salt));
+        fields[key::kUpdatedAt] = toJson(toIsoUtc(m_clock.now()));
+        if (!m_store.update(table::kUserAccounts, *account->id, fields))
             return accountMessages::recoveryUnavailable;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Réinitialisation : ") + QString::fromUtf8(e.what()));

@@ -8,6 +8,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <QFileInfo>
@@ -297,7 +298,7 @@ QByteArray buildInvoicePdf(const Settings& settings, const InvoiceRequest& reque
 }
 
 QByteArray buildInvoicePdf(Store& store, const InvoiceRequest& request, const Clock& clock) {
-    const std::optional<Record> record = store.get("settings", 1);
+    const std::optional<Record> record = store.get(table::kSettings, 1);
     const Settings settings = record ? Settings::fromJson(*record) : Settings{};
     return buildInvoicePdf(settings, request, clock.now());
 }

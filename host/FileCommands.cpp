@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -142,11 +143,14 @@ CommandResult readCommand(const Json& args, const char* command) {
         // A device or a pipe has no end to read to (/dev/zero never stops).
         if (!S_ISREG(info.st_mode))
             return failure(kNotRegularFile);
-        std::string data;
-        data.reserve(static_cast<size_t>(info.st_size));
-        char buffer[65536];
+        // Read straight into the text, in as few calls as the system allows; a
+        // file that grows meanwhile is read to its new end.
+        std::string data(static_cast<size_t>(info.st_size), '\0');
+        size_t got = 0;
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (got == data.size())
+                data.resize(data.size() + 65536);
+            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -154,8 +158,9 @@ CommandResult readCommand(const Json& args, const char* command) {
             }
             if (n == 0)
                 break;
-            data.append(buffer, static_cast<size_t>(n));
+            got += static_cast<size_t>(n);
         }
+        data.resize(got);
         if (!isValidUtf8(data))
             return failure(QStringLiteral("stream did not contain valid UTF-8"));
         CommandResult r;
@@ -258,6 +263,14 @@ bool isValidUtf8(const std::string& bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        if (i + 8 <= n) { // eight ASCII bytes at once: most of a backup
+            uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -3,6 +3,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "settings/JsonLayout.h"
+#include "store/Keys.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "store/Utf8.h"
@@ -74,10 +75,10 @@ void checkRecord(std::string_view table, Json& record) {
     if (!record.is_object())
         throw BackupError("a record of " + std::string(table) + " is not an object");
     jsonLayout::normaliseNumbers(record);
-    const auto key = record.find("id");
+    const auto key = record.find(key::kId);
     if (key == record.end())
         throw BackupError("a record of " + std::string(table) + " has no id");
-    if (table == "serviceItems") {
+    if (table == table::kServiceItems) {
         if (!key->is_string() || key->get_ref<const std::string&>().empty())
             throw BackupError("a record of serviceItems has an id that is not a text: " + key->dump());
     } else if (!key->is_number_integer() || key->get<int64_t>() < 1 ||
@@ -92,9 +93,13 @@ class Restorer {
 public:
     explicit Restorer(Store& store)
         : m_store(store) {
+        // Every table is written whole: its indexes are built once at the end,
+        // in one sorted pass each, rather than kept up to date row by row.
         for (std::string_view table : backup::kTables)
-            if (table != "userAccounts")
+            if (table != table::kUserAccounts) {
+                m_store.deferIndexes(table);
                 m_store.clear(table);
+            }
     }
 
     void record(std::string_view table, Json&& record) {
@@ -112,8 +117,8 @@ public:
     void finish() {
         // The store's unique index compares user names exactly; logins ignore case.
         QSet<QString> names;
-        for (const Record& account : m_store.all("userAccounts")) {
-            const QString name = textField(account, "username").toCaseFolded();
+        for (const Record& account : m_store.all(table::kUserAccounts)) {
+            const QString name = textField(account, key::kUsername).toCaseFolded();
             if (names.contains(name))
                 throw BackupError("two accounts share the user name " + name.toStdString());
             names.insert(name);
@@ -122,9 +127,10 @@ public:
 
 private:
     void clearAccountsOnce(std::string_view table) {
-        if (table == "userAccounts" && !m_accountsCleared) {
+        if (table == table::kUserAccounts && !m_accountsCleared) {
             // Accounts are replaced only by a backup that holds some.
-            m_store.clear("userAccounts");
+            m_store.deferIndexes(table::kUserAccounts);
+            m_store.clear(table::kUserAccounts);
             m_accountsCleared = true;
         }
     }
@@ -280,7 +286,7 @@ private:
         const std::string_view t = m_idToken;
         if (m_duplicate || t.empty())
             return std::nullopt;
-        if (table == "serviceItems") {
+        if (table == table::kServiceItems) {
             if (t.size() > 2 && t.front() == '"' && t.find('\\') == std::string_view::npos)
                 return Json(std::string(t.substr(1, t.size() - 2)));
             return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Json.h"
+#include "store/Keys.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,8 +28,9 @@ inline constexpr char kAppName[] = "KORIVANO";
 inline constexpr int kFormatVersion = 2;
 // The tables in the order of the file's members.
 inline constexpr std::array<std::string_view, 12> kTables = {
-    "settings", "customers",    "serviceItems", "products",      "medias",        "mediaPacks",
-    "rentals",  "transactions", "expenses",     "cyberSettings", "cyberMachines", "userAccounts"};
+    table::kSettings, table::kCustomers,     table::kServiceItems,  table::kProducts,
+    table::kMedias,   table::kMediaPacks,    table::kRentals,       table::kTransactions,
+    table::kExpenses, table::kCyberSettings, table::kCyberMachines, table::kUserAccounts};
 // Far above what years of sales at one counter produce; a larger file is refused
 // before it is read, so it cannot exhaust the memory of the shop's computer.
 inline constexpr qint64 kMaxFileBytes = qint64(768) * 1024 * 1024;

@@ -8,6 +8,7 @@
 #include "host/HostServices.h"
 #include "host/RegularFile.h"
 #include "settings/AutomaticBackups.h"
+#include "store/Keys.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
@@ -180,7 +181,7 @@ bool resetAllData(const AppContext& context) {
         const QDateTime now = context.clock.now();
         context.store.transaction([&] {
             for (std::string_view table : backup::kTables)
-                if (table != "userAccounts")
+                if (table != table::kUserAccounts)
                     context.store.clear(table);
             seedDefaults(context.store, now, now);
         });

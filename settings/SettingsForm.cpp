@@ -7,6 +7,7 @@
 #include "host/HostServices.h"
 #include "modules/common/SearchText.h"
 #include "settings/DataMaintenance.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <QRegularExpression>
@@ -17,10 +18,15 @@ namespace korivano {
 
 namespace {
 
-const QStringList kTextFields = {
-    QStringLiteral("companyName"), QStringLiteral("address"),       QStringLiteral("phone"),
-    QStringLiteral("email"),       QStringLiteral("nif"),           QStringLiteral("stat"),
-    QStringLiteral("rcs"),         QStringLiteral("invoiceFormat"), QStringLiteral("invoiceFontFamily")};
+const QStringList kTextFields = {QLatin1String(key::kCompanyName),
+                                 QLatin1String(key::kAddress),
+                                 QLatin1String(key::kPhone),
+                                 QLatin1String(key::kEmail),
+                                 QLatin1String(key::kNif),
+                                 QLatin1String(key::kStat),
+                                 QLatin1String(key::kRcs),
+                                 QLatin1String(key::kInvoiceFormat),
+                                 QLatin1String(key::kInvoiceFontFamily)};
 
 double typedNumber(const QString& typed) {
     QString text = typed.trimmed();
@@ -80,19 +86,19 @@ bool SettingsForm::isOwner() const {
 
 void SettingsForm::load() {
     m_record = Json::object();
-    if (auto stored = m_context.store.get("settings", 1))
+    if (auto stored = m_context.store.get(table::kSettings, 1))
         m_record = std::move(*stored);
     // Every field the form shows is present, with the form's defaults for missing ones.
     for (const QString& field : kTextFields)
         if (!m_record.contains(field.toStdString()) || !m_record[field.toStdString()].is_string())
             m_record[field.toStdString()] = "";
-    if (text(QStringLiteral("invoiceFormat")).isEmpty())
-        m_record["invoiceFormat"] = "A4";
-    if (text(QStringLiteral("invoiceFontFamily")).isEmpty())
-        m_record["invoiceFontFamily"] = "times";
-    m_logo = textField(m_record, "logoBase64");
-    m_tableRows = storedNumberText(m_record, "invoiceTableRows", 10);
-    m_fontSize = storedNumberText(m_record, "invoiceFontSize", 11);
+    if (text(QLatin1String(key::kInvoiceFormat)).isEmpty())
+        m_record[key::kInvoiceFormat] = "A4";
+    if (text(QLatin1String(key::kInvoiceFontFamily)).isEmpty())
+        m_record[key::kInvoiceFontFamily] = "times";
+    m_logo = textField(m_record, key::kLogoBase64);
+    m_tableRows = storedNumberText(m_record, key::kInvoiceTableRows, 10);
+    m_fontSize = storedNumberText(m_record, key::kInvoiceFontSize, 11);
     Q_EMIT reloaded();
 }
 
@@ -116,18 +122,18 @@ void SettingsForm::finishNumbers() {
 }
 
 std::optional<SettingsForm::Problem> SettingsForm::validate() const {
-    for (const char* field : {"companyName", "address", "phone"})
+    for (const char* field : {key::kCompanyName, key::kAddress, key::kPhone})
         if (text(QLatin1String(field)).isEmpty())
             return Problem{QLatin1String(field), requiredField};
-    const QString email = text(QStringLiteral("email")).trimmed();
+    const QString email = text(QLatin1String(key::kEmail)).trimmed();
     if (!email.isEmpty() && !looksLikeEmail(email))
-        return Problem{QStringLiteral("email"), invalidEmail};
+        return Problem{QLatin1String(key::kEmail), invalidEmail};
     const double rows = clampTableRows(m_tableRows);
     if (rows != std::floor(rows))
-        return Problem{QStringLiteral("invoiceTableRows"), wholeNumber};
+        return Problem{QLatin1String(key::kInvoiceTableRows), wholeNumber};
     const double size = clampFontSize(m_fontSize);
     if (size != std::floor(size))
-        return Problem{QStringLiteral("invoiceFontSize"), wholeNumber};
+        return Problem{QLatin1String(key::kInvoiceFontSize), wholeNumber};
     return std::nullopt;
 }
 
@@ -140,13 +146,13 @@ std::optional<SettingsForm::Problem> SettingsForm::save() {
         return std::nullopt;
     }
     Record record = m_record; // fields the form does not show travel through
-    record["id"] = 1;
-    record["email"] = text(QStringLiteral("email")).trimmed().toStdString();
-    record["logoBase64"] = m_logo.toStdString();
-    record["invoiceTableRows"] = numberJson(clampTableRows(m_tableRows));
-    record["invoiceFontSize"] = numberJson(clampFontSize(m_fontSize));
+    record[key::kId] = 1;
+    record[key::kEmail] = text(QLatin1String(key::kEmail)).trimmed().toStdString();
+    record[key::kLogoBase64] = m_logo.toStdString();
+    record[key::kInvoiceTableRows] = numberJson(clampTableRows(m_tableRows));
+    record[key::kInvoiceFontSize] = numberJson(clampFontSize(m_fontSize));
     try {
-        m_context.store.put("settings", std::move(record));
+        m_context.store.put(table::kSettings, std::move(record));
     } catch (const std::exception& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement des paramètres impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -1,8 +1,10 @@
 #include "settings/SettingsScreen.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 #include "settings/SettingsForm.h"
+#include "store/Keys.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -24,8 +26,8 @@ const QString SettingsScreen::moduleId = QStringLiteral("settings");
 
 namespace {
 
-const QColor kWhite(0xff, 0xff, 0xff);
-const QColor kRed(0x8e, 0x0e, 0x18);
+const QColor& kWhite = palette::white;
+const QColor& kRed = palette::accent;
 
 QPushButton* button(const QString& text, const QString& objectName, const QString& icon, bool accent,
                     QWidget* parent) {
@@ -104,14 +106,14 @@ QLineEdit* SettingsScreen::addField(const QString& field, const QString& label, 
     connect(edit, &QLineEdit::textEdited, this, [this, edit, field](const QString& text) {
         panelParts::markInvalid(edit, false);
         m_problem->clear();
-        if (field == QLatin1String("invoiceTableRows"))
+        if (field == QLatin1String(key::kInvoiceTableRows))
             m_form->setTableRows(text);
-        else if (field == QLatin1String("invoiceFontSize"))
+        else if (field == QLatin1String(key::kInvoiceFontSize))
             m_form->setFontSize(text);
         else
             m_form->setText(field, text);
     });
-    if (field == QLatin1String("invoiceTableRows") || field == QLatin1String("invoiceFontSize")) {
+    if (field == QLatin1String(key::kInvoiceTableRows) || field == QLatin1String(key::kInvoiceFontSize)) {
         // Enter or leaving the field: the number is clamped only now, never mid-typing.
         connect(edit, &QLineEdit::editingFinished, this, [this] {
             m_form->finishNumbers();
@@ -161,9 +163,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     m_logo->setFixedSize(132, 96);
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setWordWrap(true);
-    m_logo->setStyleSheet(QStringLiteral(
-        "QLabel#logoPreview { background: #faf6f6; border: 1px dashed #d9cfd0; border-radius: 10px; "
-        "color: #8a7e7f; font-size: 12px; }"));
     logoRow->addWidget(m_logo);
     auto* logoSide = new QVBoxLayout;
     logoSide->addWidget(panelParts::subTitle(QStringLiteral("Logo de la société"), card));
@@ -180,18 +179,18 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     auto* company = new QGridLayout;
     company->setHorizontalSpacing(16);
     company->setVerticalSpacing(10);
-    addField(QStringLiteral("companyName"), QStringLiteral("Nom de la société multiservice"), card);
-    addField(QStringLiteral("address"), QStringLiteral("Adresse physique"), card);
-    addField(QStringLiteral("phone"), QStringLiteral("Téléphone"), card);
-    addField(QStringLiteral("email"), QStringLiteral("Email"), card);
-    addField(QStringLiteral("nif"), QStringLiteral("NIF"), card);
-    addField(QStringLiteral("stat"), QStringLiteral("STAT"), card);
-    addField(QStringLiteral("rcs"), QStringLiteral("RCS"), card)
+    addField(QLatin1String(key::kCompanyName), QStringLiteral("Nom de la société multiservice"), card);
+    addField(QLatin1String(key::kAddress), QStringLiteral("Adresse physique"), card);
+    addField(QLatin1String(key::kPhone), QStringLiteral("Téléphone"), card);
+    addField(QLatin1String(key::kEmail), QStringLiteral("Email"), card);
+    addField(QLatin1String(key::kNif), QStringLiteral("NIF"), card);
+    addField(QLatin1String(key::kStat), QStringLiteral("STAT"), card);
+    addField(QLatin1String(key::kRcs), QStringLiteral("RCS"), card)
         ->setPlaceholderText(QStringLiteral("Numéro du Registre du Commerce"));
-    const QStringList companyFields = {QStringLiteral("companyName"), QStringLiteral("address"),
-                                       QStringLiteral("phone"),       QStringLiteral("email"),
-                                       QStringLiteral("nif"),         QStringLiteral("stat"),
-                                       QStringLiteral("rcs")};
+    const QStringList companyFields = {QLatin1String(key::kCompanyName), QLatin1String(key::kAddress),
+                                       QLatin1String(key::kPhone),       QLatin1String(key::kEmail),
+                                       QLatin1String(key::kNif),         QLatin1String(key::kStat),
+                                       QLatin1String(key::kRcs)};
     for (int i = 0; i < companyFields.size(); ++i)
         company->addWidget(m_fieldBoxes[companyFields[i]], i / 2, i % 2);
     company->setColumnStretch(0, 1);
@@ -204,28 +203,28 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
         QStringLiteral(
             "Le choix reste mémorisé jusqu’à une nouvelle modification et s’applique à tous les modules."),
         card));
-    addChoice(QStringLiteral("invoiceFormat"), QStringLiteral("Format de facture"),
+    addChoice(QLatin1String(key::kInvoiceFormat), QStringLiteral("Format de facture"),
               {{QStringLiteral("A4 (par défaut)"), QStringLiteral("A4")},
                {QStringLiteral("A5"), QStringLiteral("A5")},
                {QStringLiteral("Thermique 80 mm"), QStringLiteral("THERMAL_80")},
                {QStringLiteral("Thermique 58 mm"), QStringLiteral("THERMAL_58")}},
               card);
-    panelParts::acceptNumbersOnly(addField(QStringLiteral("invoiceTableRows"),
+    panelParts::acceptNumbersOnly(addField(QLatin1String(key::kInvoiceTableRows),
                                            QStringLiteral("Nombre minimal de lignes du tableau"), card));
-    addChoice(QStringLiteral("invoiceFontFamily"), QStringLiteral("Police du nom du multiservice"),
+    addChoice(QLatin1String(key::kInvoiceFontFamily), QStringLiteral("Police du nom du multiservice"),
               {{QStringLiteral("Times"), QStringLiteral("times")},
                {QStringLiteral("Helvetica"), QStringLiteral("helvetica")},
                {QStringLiteral("Courier"), QStringLiteral("courier")}},
               card);
-    panelParts::acceptNumbersOnly(
-        addField(QStringLiteral("invoiceFontSize"), QStringLiteral("Taille du nom du multiservice"), card));
+    panelParts::acceptNumbersOnly(addField(QLatin1String(key::kInvoiceFontSize),
+                                           QStringLiteral("Taille du nom du multiservice"), card));
     auto* invoice = new QGridLayout;
     invoice->setHorizontalSpacing(16);
     invoice->setVerticalSpacing(10);
-    invoice->addWidget(m_fieldBoxes[QStringLiteral("invoiceFormat")], 0, 0);
-    invoice->addWidget(m_fieldBoxes[QStringLiteral("invoiceTableRows")], 0, 1);
-    invoice->addWidget(m_fieldBoxes[QStringLiteral("invoiceFontFamily")], 1, 0);
-    invoice->addWidget(m_fieldBoxes[QStringLiteral("invoiceFontSize")], 1, 1);
+    invoice->addWidget(m_fieldBoxes[QLatin1String(key::kInvoiceFormat)], 0, 0);
+    invoice->addWidget(m_fieldBoxes[QLatin1String(key::kInvoiceTableRows)], 0, 1);
+    invoice->addWidget(m_fieldBoxes[QLatin1String(key::kInvoiceFontFamily)], 1, 0);
+    invoice->addWidget(m_fieldBoxes[QLatin1String(key::kInvoiceFontSize)], 1, 1);
     invoice->setColumnStretch(0, 1);
     invoice->setColumnStretch(1, 1);
     layout->addLayout(invoice);
@@ -238,7 +237,6 @@ QFrame* SettingsScreen::buildCompany(QWidget* parent) {
     saveRow->addWidget(save);
     m_problem = new QLabel(card);
     m_problem->setObjectName(QStringLiteral("fieldProblem"));
-    m_problem->setStyleSheet(QStringLiteral("color: #c62828; font-size: 13px; font-weight: 600;"));
     m_problem->setWordWrap(true);
     saveRow->addWidget(m_problem, 1);
     layout->addSpacing(6);
@@ -281,9 +279,6 @@ QFrame* SettingsScreen::buildAdvanced(QWidget* parent) {
     m_advancedToggle->setObjectName(QStringLiteral("advancedToggle"));
     m_advancedToggle->setCheckable(true);
     m_advancedToggle->setCursor(Qt::PointingHandCursor);
-    m_advancedToggle->setStyleSheet(QStringLiteral("QPushButton#advancedToggle { background: transparent; "
-                                                   "border: none; color: #6b6b6b; font-size: 13px; "
-                                                   "font-weight: 700; text-align: left; padding: 4px 0; }"));
     layout->addWidget(m_advancedToggle, 0, Qt::AlignLeft);
 
     m_advancedBody = new QWidget(m_advanced);
@@ -369,8 +364,8 @@ void SettingsScreen::showLogo() {
 }
 
 void SettingsScreen::showNumbers() {
-    for (const auto& [field, shown] : {std::pair{QStringLiteral("invoiceTableRows"), m_form->tableRows()},
-                                       std::pair{QStringLiteral("invoiceFontSize"), m_form->fontSize()}}) {
+    for (const auto& [field, shown] : {std::pair{QLatin1String(key::kInvoiceTableRows), m_form->tableRows()},
+                                       std::pair{QLatin1String(key::kInvoiceFontSize), m_form->fontSize()}}) {
         auto* edit = qobject_cast<QLineEdit*>(m_fields.value(field));
         if (edit && edit->text() != shown)
             edit->setText(shown);

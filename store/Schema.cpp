@@ -1,9 +1,13 @@
 #include "store/Schema.h"
 
+#include "store/Keys.h"
+#include "store/Lookups.h"
 #include "store/Sqlite.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,23 +20,28 @@ struct Lookup {
     std::string_view field;
 };
 
-// Every field that can be looked up gets a virtual column. SQLite works a virtual
-// column out on every insert, index or not, so the media catalogue, which is
-// read whole and searched in memory but filled by imports of thousands of rows,
-// keeps none: its fields are looked up through json_extract.
+// Every field that can be looked up gets a column of its own. The media
+// catalogue, which is read whole and searched in memory but filled by imports
+// of thousands of rows, keeps none: its fields are looked up through json_extract.
 constexpr Lookup kLookups[] = {
-    {"transactions", "type"},       {"transactions", "date"},       {"transactions", "amount"},
-    {"transactions", "customerId"}, {"transactions", "category"},   {"products", "name"},
-    {"products", "category"},       {"products", "stock"},          {"products", "createdAt"},
-    {"products", "updatedAt"},      {"mediaPacks", "name"},         {"mediaPacks", "genre"},
-    {"mediaPacks", "createdAt"},    {"rentals", "mediaId"},         {"rentals", "customerId"},
-    {"rentals", "customerName"},    {"rentals", "status"},          {"rentals", "rentDate"},
-    {"customers", "name"},          {"customers", "companyName"},   {"customers", "phone"},
-    {"customers", "createdAt"},     {"serviceItems", "name"},       {"serviceItems", "isActive"},
-    {"serviceItems", "createdAt"},  {"expenses", "category"},       {"expenses", "date"},
-    {"cyberSettings", "updatedAt"}, {"cyberMachines", "pcNumber"},  {"cyberMachines", "isRunning"},
-    {"cyberMachines", "createdAt"}, {"cyberMachines", "updatedAt"}, {"userAccounts", "username"},
-    {"userAccounts", "role"},       {"userAccounts", "active"},     {"userAccounts", "updatedAt"},
+    {table::kTransactions, key::kType},       {table::kTransactions, key::kDate},
+    {table::kTransactions, key::kAmount},     {table::kTransactions, key::kCustomerId},
+    {table::kTransactions, key::kCategory},   {table::kProducts, key::kName},
+    {table::kProducts, key::kCategory},       {table::kProducts, key::kStock},
+    {table::kProducts, key::kCreatedAt},      {table::kProducts, key::kUpdatedAt},
+    {table::kMediaPacks, key::kName},         {table::kMediaPacks, key::kGenre},
+    {table::kMediaPacks, key::kCreatedAt},    {table::kRentals, key::kMediaId},
+    {table::kRentals, key::kCustomerId},      {table::kRentals, key::kCustomerName},
+    {table::kRentals, key::kStatus},          {table::kRentals, key::kRentDate},
+    {table::kCustomers, key::kName},          {table::kCustomers, key::kCompanyName},
+    {table::kCustomers, key::kPhone},         {table::kCustomers, key::kCreatedAt},
+    {table::kServiceItems, key::kName},       {table::kServiceItems, key::kIsActive},
+    {table::kServiceItems, key::kCreatedAt},  {table::kExpenses, key::kCategory},
+    {table::kExpenses, key::kDate},           {table::kCyberSettings, key::kUpdatedAt},
+    {table::kCyberMachines, key::kPcNumber},  {table::kCyberMachines, key::kIsRunning},
+    {table::kCyberMachines, key::kCreatedAt}, {table::kCyberMachines, key::kUpdatedAt},
+    {table::kUserAccounts, key::kUsername},   {table::kUserAccounts, key::kRole},
+    {table::kUserAccounts, key::kActive},     {table::kUserAccounts, key::kUpdatedAt},
 };
 
 std::string column(std::string_view field) {
@@ -64,6 +73,62 @@ void createIndex(SqliteDb& db, std::string_view table, std::string_view columns,
             std::string(columns) + ")");
 }
 
+// Version 8: the generated lookup columns of a table become plain columns that
+// the store fills. SQLite worked a generated column out from the whole record
+// for every index on every write, and indexed it whole, however long.
+void plainLookupColumns(SqliteDb& db, std::string_view table) {
+    const std::string name = "\"" + std::string(table) + "\"";
+    std::vector<std::string> generated;
+    {
+        SqliteStatement columns(db, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden IN (2, 3)");
+        columns.bind(1, table);
+        while (columns.step())
+            generated.emplace_back(columns.columnText(0));
+    }
+    const std::span<const std::string_view> fields = lookupFields(table);
+    if (generated.empty() || fields.empty())
+        return;
+    std::vector<std::pair<std::string, std::string>> indexes; // name, creating SQL
+    {
+        SqliteStatement st(db,
+                           "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND "
+                           "sql IS NOT NULL ORDER BY name");
+        st.bind(1, table);
+        while (st.step())
+            indexes.emplace_back(st.columnText(0), st.columnText(1));
+    }
+    for (const auto& index : indexes)
+        db.exec("DROP INDEX \"" + index.first + "\"");
+    for (const std::string& column : generated)
+        db.exec("ALTER TABLE " + name + " DROP COLUMN \"" + column + "\"");
+    std::string set;
+    for (std::string_view field : fields) {
+        db.exec("ALTER TABLE " + name + " ADD COLUMN \"" + std::string(field) + "\"");
+        set += (set.empty() ? "\"" : ", \"") + std::string(field) + "\" = ?";
+    }
+    // In batches by key: the table is not changed under an open reading of it.
+    SqliteStatement update(db, "UPDATE " + name + " SET " + set + " WHERE rowid = ?");
+    SqliteStatement select(db,
+                           "SELECT rowid, data FROM " + name + " WHERE rowid > ? ORDER BY rowid LIMIT 1000");
+    int64_t after = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        std::vector<std::pair<int64_t, std::string>> rows;
+        select.bind(1, after);
+        while (select.step())
+            rows.emplace_back(select.columnInt(0), std::string(select.columnText(1)));
+        select.reset();
+        if (rows.empty())
+            break;
+        for (const auto& [rowid, data] : rows) {
+            lookups::bind(update, 1, table, data);
+            update.bind(static_cast<int>(fields.size()) + 1, rowid).run();
+        }
+        after = rows.back().first;
+    }
+    for (const auto& index : indexes)
+        db.exec(index.second);
+}
+
 bool readsAsFiniteNumber(const Json& record, std::string_view field, double& out) {
     out = readNumber(record, field);
     return std::isfinite(out);
@@ -93,7 +158,18 @@ bool isTable(std::string_view name) {
 }
 
 bool hasTextKey(std::string_view table) {
-    return table == "serviceItems";
+    return table == table::kServiceItems;
+}
+
+std::span<const std::string_view> lookupFields(std::string_view table) {
+    static const auto byTable = [] {
+        std::map<std::string_view, std::vector<std::string_view>, std::less<>> out;
+        for (const Lookup& l : kLookups)
+            out[l.table].push_back(l.field);
+        return out;
+    }();
+    const auto it = byTable.find(table);
+    return it == byTable.end() ? std::span<const std::string_view>() : std::span(it->second);
 }
 
 bool isIndexedField(std::string_view table, std::string_view field) {
@@ -105,70 +181,75 @@ void createVersion(SqliteDb& db, int version) {
     // Physical indexes only where a query uses them: each one costs on every insert.
     switch (version) {
     case 1:
-        createTable(db, "transactions", {"type", "date", "amount"});
-        createIndex(db, "transactions", "type, date");
-        createIndex(db, "transactions", "date, amount");
-        createTable(db, "products", {"name", "category", "stock"});
-        createIndex(db, "products", "name");
-        createIndex(db, "products", "category");
-        createIndex(db, "products", "stock");
-        createTable(db, "medias", {});
-        createTable(db, "rentals", {"mediaId", "customerName", "status"});
-        createIndex(db, "rentals", "mediaId");
-        createIndex(db, "rentals", "customerName");
-        createIndex(db, "rentals", "status");
-        createTable(db, "settings", {});
+        createTable(db, table::kTransactions, {key::kType, key::kDate, key::kAmount});
+        createIndex(db, table::kTransactions, "type, date");
+        createIndex(db, table::kTransactions, "date, amount");
+        createTable(db, table::kProducts, {key::kName, key::kCategory, key::kStock});
+        createIndex(db, table::kProducts, key::kName);
+        createIndex(db, table::kProducts, key::kCategory);
+        createIndex(db, table::kProducts, key::kStock);
+        createTable(db, table::kMedias, {});
+        createTable(db, table::kRentals, {key::kMediaId, key::kCustomerName, key::kStatus});
+        createIndex(db, table::kRentals, key::kMediaId);
+        createIndex(db, table::kRentals, key::kCustomerName);
+        createIndex(db, table::kRentals, key::kStatus);
+        createTable(db, table::kSettings, {});
         break;
     case 2:
-        createTable(db, "customers", {"name", "companyName", "phone", "createdAt"});
-        createIndex(db, "customers", "name");
-        createIndex(db, "customers", "companyName");
-        createIndex(db, "customers", "phone");
-        createIndex(db, "customers", "createdAt");
-        createTable(db, "serviceItems", {"name", "isActive", "createdAt"});
-        createIndex(db, "serviceItems", "name");
-        createIndex(db, "serviceItems", "isActive");
-        createIndex(db, "serviceItems", "createdAt");
-        createTable(db, "expenses", {"category", "date"});
-        createIndex(db, "expenses", "category");
-        createIndex(db, "expenses", "date");
+        createTable(db, table::kCustomers, {key::kName, key::kCompanyName, key::kPhone, key::kCreatedAt});
+        createIndex(db, table::kCustomers, key::kName);
+        createIndex(db, table::kCustomers, key::kCompanyName);
+        createIndex(db, table::kCustomers, key::kPhone);
+        createIndex(db, table::kCustomers, key::kCreatedAt);
+        createTable(db, table::kServiceItems, {key::kName, key::kIsActive, key::kCreatedAt});
+        createIndex(db, table::kServiceItems, key::kName);
+        createIndex(db, table::kServiceItems, key::kIsActive);
+        createIndex(db, table::kServiceItems, key::kCreatedAt);
+        createTable(db, table::kExpenses, {key::kCategory, key::kDate});
+        createIndex(db, table::kExpenses, key::kCategory);
+        createIndex(db, table::kExpenses, key::kDate);
         // Looked up by value only, never ranged over: columns without an index.
-        addColumn(db, "transactions", "customerId");
-        addColumn(db, "transactions", "category");
-        addColumn(db, "rentals", "customerId");
-        createIndex(db, "rentals", "customerId");
+        addColumn(db, table::kTransactions, key::kCustomerId);
+        addColumn(db, table::kTransactions, key::kCategory);
+        addColumn(db, table::kRentals, key::kCustomerId);
+        createIndex(db, table::kRentals, key::kCustomerId);
         break;
     case 3:
-        addColumn(db, "products", "createdAt");
-        addColumn(db, "products", "updatedAt");
-        createIndex(db, "products", "createdAt");
-        createIndex(db, "products", "updatedAt");
+        addColumn(db, table::kProducts, key::kCreatedAt);
+        addColumn(db, table::kProducts, key::kUpdatedAt);
+        createIndex(db, table::kProducts, key::kCreatedAt);
+        createIndex(db, table::kProducts, key::kUpdatedAt);
         break;
     case 4:
-        addColumn(db, "rentals", "rentDate");
-        createIndex(db, "rentals", "rentDate");
+        addColumn(db, table::kRentals, key::kRentDate);
+        createIndex(db, table::kRentals, key::kRentDate);
         break;
     case 5:
-        createTable(db, "cyberSettings", {"updatedAt"});
-        createIndex(db, "cyberSettings", "updatedAt");
-        createTable(db, "cyberMachines", {"pcNumber", "isRunning", "createdAt", "updatedAt"});
-        createIndex(db, "cyberMachines", "pcNumber");
-        createIndex(db, "cyberMachines", "isRunning");
-        createIndex(db, "cyberMachines", "createdAt");
-        createIndex(db, "cyberMachines", "updatedAt");
+        createTable(db, table::kCyberSettings, {key::kUpdatedAt});
+        createIndex(db, table::kCyberSettings, key::kUpdatedAt);
+        createTable(db, table::kCyberMachines,
+                    {key::kPcNumber, key::kIsRunning, key::kCreatedAt, key::kUpdatedAt});
+        createIndex(db, table::kCyberMachines, key::kPcNumber);
+        createIndex(db, table::kCyberMachines, key::kIsRunning);
+        createIndex(db, table::kCyberMachines, key::kCreatedAt);
+        createIndex(db, table::kCyberMachines, key::kUpdatedAt);
         break;
     case 6:
-        createTable(db, "mediaPacks", {"name", "genre", "createdAt"});
-        createIndex(db, "mediaPacks", "name");
-        createIndex(db, "mediaPacks", "genre");
-        createIndex(db, "mediaPacks", "createdAt");
+        createTable(db, table::kMediaPacks, {key::kName, key::kGenre, key::kCreatedAt});
+        createIndex(db, table::kMediaPacks, key::kName);
+        createIndex(db, table::kMediaPacks, key::kGenre);
+        createIndex(db, table::kMediaPacks, key::kCreatedAt);
         break;
     case 7:
-        createTable(db, "userAccounts", {"username", "role", "active", "updatedAt"});
-        createIndex(db, "userAccounts", "username", true);
-        createIndex(db, "userAccounts", "role", true);
-        createIndex(db, "userAccounts", "active");
-        createIndex(db, "userAccounts", "updatedAt");
+        createTable(db, table::kUserAccounts, {key::kUsername, key::kRole, key::kActive, key::kUpdatedAt});
+        createIndex(db, table::kUserAccounts, key::kUsername, true);
+        createIndex(db, table::kUserAccounts, key::kRole, true);
+        createIndex(db, table::kUserAccounts, key::kActive);
+        createIndex(db, table::kUserAccounts, key::kUpdatedAt);
+        break;
+    case 8:
+        for (std::string_view table : kTableNames)
+            plainLookupColumns(db, table);
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
@@ -178,15 +259,15 @@ void createVersion(SqliteDb& db, int version) {
 void ensureLateIndexes(SqliteDb& db) {
     // The accounting screen's revenue by module is read from this index alone,
     // and its grouped invoice lists one customer's sales through the second.
-    createIndex(db, "transactions", "type, amount", false, true);
-    createIndex(db, "transactions", "customerId, date", false, true);
+    createIndex(db, table::kTransactions, "type, amount", false, true);
+    createIndex(db, table::kTransactions, "customerId, date", false, true);
 }
 
 void dropMediaColumns(SqliteDb& db) {
     std::vector<std::string> generated;
     {
-        SqliteStatement columns(
-            db, "SELECT name FROM pragma_table_xinfo('medias') WHERE name NOT IN ('id', 'data')");
+        SqliteStatement columns(db, joinText("SELECT name FROM pragma_table_xinfo('", table::kMedias,
+                                             "') WHERE name NOT IN ('id', 'data')"));
         while (columns.step())
             generated.emplace_back(columns.columnText(0));
     }
@@ -198,8 +279,8 @@ void dropMediaColumns(SqliteDb& db) {
             if (!std::all_of(field.begin(), field.end(),
                              [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
                 throw StoreError("unexpected column in medias");
-            db.exec("DROP INDEX IF EXISTS \"medias_" + field + "\"");
-            db.exec("ALTER TABLE medias DROP COLUMN \"" + field + "\"");
+            db.exec(joinText("DROP INDEX IF EXISTS \"", table::kMedias, "_").str() + field + "\"");
+            db.exec(joinText("ALTER TABLE ", table::kMedias, " DROP COLUMN \"").str() + field + "\"");
         }
         db.exec("COMMIT");
     } catch (...) {
@@ -210,10 +291,10 @@ void dropMediaColumns(SqliteDb& db) {
 
 void upgradeRecords(SqliteDb& db, int version) {
     if (version == 6) {
-        rewriteAll(db, "medias", upgradeMediaRecord);
+        rewriteAll(db, table::kMedias, upgradeMediaRecord);
     } else if (version == 7) {
-        rewriteAll(db, "products", upgradeProductRecord);
-        rewriteAll(db, "settings", upgradeSettingsRecord);
+        rewriteAll(db, table::kProducts, upgradeProductRecord);
+        rewriteAll(db, table::kSettings, upgradeSettingsRecord);
     }
 }
 
@@ -240,37 +321,37 @@ double numberOr(const Json& record, const char* field, double fallback) {
 } // namespace
 
 void upgradeMediaRecord(Json& media) {
-    defaultText(media, "language", "Non précisée");
+    defaultText(media, key::kLanguage, "Non précisée");
     double sale = 0;
-    if (!readsAsFiniteNumber(media, "salePrice", sale)) {
+    if (!readsAsFiniteNumber(media, key::kSalePrice, sale)) {
         double rental = 0;
-        sale = readsAsFiniteNumber(media, "rentalPrice", rental) ? rental : 0;
+        sale = readsAsFiniteNumber(media, key::kRentalPrice, rental) ? rental : 0;
     }
-    media["salePrice"] = numberJson(sale);
-    media["isAvailable"] = true;
+    media[key::kSalePrice] = numberJson(sale);
+    media[key::kIsAvailable] = true;
 }
 
 void upgradeProductRecord(Json& product) {
-    defaultText(product, "detailUnit", "Pièce");
-    defaultText(product, "wholesaleUnit", "Paquet");
-    const double units = std::max(1.0, numberOr(product, "unitsPerWholesale", 1));
-    product["unitsPerWholesale"] = numberJson(units);
+    defaultText(product, key::kDetailUnit, "Pièce");
+    defaultText(product, key::kWholesaleUnit, "Paquet");
+    const double units = std::max(1.0, numberOr(product, key::kUnitsPerWholesale, 1));
+    product[key::kUnitsPerWholesale] = numberJson(units);
     double wholesale = 0;
-    if (!readsAsFiniteNumber(product, "wholesalePrice", wholesale)) {
-        double price = readNumber(product, "price");
+    if (!readsAsFiniteNumber(product, key::kWholesalePrice, wholesale)) {
+        double price = readNumber(product, key::kPrice);
         if (std::isnan(price))
             price = 0;
         wholesale = price * units;
     }
-    product["wholesalePrice"] = numberJson(wholesale);
+    product[key::kWholesalePrice] = numberJson(wholesale);
 }
 
 void upgradeSettingsRecord(Json& settings) {
-    defaultText(settings, "rcs", "");
-    defaultText(settings, "invoiceFormat", "A4");
-    defaultText(settings, "invoiceFontFamily", "times");
-    settings["invoiceFontSize"] = numberJson(numberOr(settings, "invoiceFontSize", 11));
-    settings["invoiceTableRows"] = numberJson(numberOr(settings, "invoiceTableRows", 10));
+    defaultText(settings, key::kRcs, "");
+    defaultText(settings, key::kInvoiceFormat, "A4");
+    defaultText(settings, key::kInvoiceFontFamily, "times");
+    settings[key::kInvoiceFontSize] = numberJson(numberOr(settings, key::kInvoiceFontSize, 11));
+    settings[key::kInvoiceTableRows] = numberJson(numberOr(settings, key::kInvoiceTableRows, 10));
 }
 
 } // namespace korivano::schema

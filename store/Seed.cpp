@@ -1,28 +1,29 @@
 #include "store/Seed.h"
 
 #include "host/Clock.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 namespace korivano {
 
 void seedDefaults(Store& store, const QDateTime& startedAt, const QDateTime& now) {
     store.transaction([&] {
-        if (store.count("settings") == 0) {
-            store.add("settings", Json{{"id", 1},
-                                       {"companyName", "Mon Cyber & Multiservice"},
-                                       {"address", "Lot IV 123 Antananarivo"},
-                                       {"phone", "+261 34 00 000 00"},
-                                       {"email", "contact@example.com"},
-                                       {"nif", ""},
-                                       {"stat", ""},
-                                       {"rcs", ""},
-                                       {"logoBase64", ""},
-                                       {"invoiceFormat", "A4"},
-                                       {"invoiceFontFamily", "times"},
-                                       {"invoiceFontSize", 11},
-                                       {"invoiceTableRows", 10}});
+        if (store.count(table::kSettings) == 0) {
+            store.add(table::kSettings, Json{{key::kId, 1},
+                                             {key::kCompanyName, "Mon Cyber & Multiservice"},
+                                             {key::kAddress, "Lot IV 123 Antananarivo"},
+                                             {key::kPhone, "+261 34 00 000 00"},
+                                             {key::kEmail, "contact@example.com"},
+                                             {key::kNif, ""},
+                                             {key::kStat, ""},
+                                             {key::kRcs, ""},
+                                             {key::kLogoBase64, ""},
+                                             {key::kInvoiceFormat, "A4"},
+                                             {key::kInvoiceFontFamily, "times"},
+                                             {key::kInvoiceFontSize, 11},
+                                             {key::kInvoiceTableRows, 10}});
         }
-        if (store.count("serviceItems") == 0) {
+        if (store.count(table::kServiceItems) == 0) {
             const std::string createdAt = toIsoUtc(startedAt).toStdString();
             const struct {
                 const char* id;
@@ -35,17 +36,17 @@ void seedDefaults(Store& store, const QDateTime& startedAt, const QDateTime& now
                 {"plastif", "Plastification", 1500},
             };
             for (const auto& d : defaults)
-                store.add("serviceItems", Json{{"id", d.id},
-                                               {"name", d.name},
-                                               {"price", d.price},
-                                               {"isActive", true},
-                                               {"createdAt", createdAt}});
+                store.add(table::kServiceItems, Json{{key::kId, d.id},
+                                                     {key::kName, d.name},
+                                                     {key::kPrice, d.price},
+                                                     {key::kIsActive, true},
+                                                     {key::kCreatedAt, createdAt}});
         }
-        if (store.count("cyberSettings") == 0) {
-            store.add("cyberSettings", Json{{"id", 1},
-                                            {"pricePerMinute", 100},
-                                            {"minimumAmount", 0},
-                                            {"updatedAt", toIsoUtc(now).toStdString()}});
+        if (store.count(table::kCyberSettings) == 0) {
+            store.add(table::kCyberSettings, Json{{key::kId, 1},
+                                                  {key::kPricePerMinute, 100},
+                                                  {key::kMinimumAmount, 0},
+                                                  {key::kUpdatedAt, toIsoUtc(now).toStdString()}});
         }
     });
 }

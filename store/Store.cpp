@@ -3,6 +3,8 @@
 #include "host/AppPaths.h"
 #include "host/DiagnosticLog.h"
 #include "store/Integrity.h"
+#include "store/Keys.h"
+#include "store/Lookups.h"
 #include "store/Schema.h"
 
 #include <QFile>
@@ -32,8 +34,8 @@ bool isIdentifier(std::string_view field) {
 std::string fieldExpression(std::string_view table, std::string_view field) {
     if (!isIdentifier(field))
         throw StoreError("invalid field name");
-    if (field == "id")
-        return "id";
+    if (field == key::kId)
+        return key::kId;
     if (schema::isIndexedField(table, field))
         return quoted(field);
     return "json_extract(data, '$." + std::string(field) + "')";
@@ -65,79 +67,37 @@ Record withKeyFirst(const Json& key, Record&& record) {
     auto& members = out.get_ref<Json::object_t&>();
     auto& source = record.get_ref<Json::object_t&>();
     members.reserve(source.size() + 1);
-    members.emplace_back("id", key);
+    members.emplace_back(key::kId, key);
     for (auto& [name, value] : source)
-        if (name != "id")
+        if (name != key::kId)
             members.emplace_back(name, std::move(value));
     return out;
 }
 
-// The members of a record's top level whose written value takes at least
-// `bytes`, read from its text without building it: the record may be huge.
-std::vector<std::string> largeMembers(std::string_view text, size_t bytes) {
-    std::vector<std::string> out;
-    size_t i = 0;
-    const size_t n = text.size();
-    auto skipString = [&] { // at the opening quote; stops after the closing one
-        for (++i; i < n; ++i) {
-            if (text[i] == '\\')
-                ++i;
-            else if (text[i] == '"')
-                break;
-        }
-        ++i;
-    };
-    auto skipSpace = [&] {
-        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t'))
-            ++i;
-    };
-    skipSpace();
-    if (i >= n || text[i] != '{')
-        return out;
-    ++i;
-    while (i < n) {
-        skipSpace();
-        if (i >= n || text[i] != '"')
-            break;
-        const size_t nameStart = i + 1;
-        skipString();
-        const std::string_view name = text.substr(nameStart, i - 1 - nameStart);
-        skipSpace();
-        if (i >= n || text[i] != ':')
-            break;
-        ++i;
-        skipSpace();
-        const size_t valueStart = i;
-        int depth = 0;
-        while (i < n) {
-            const char c = text[i];
-            if (c == '"') {
-                skipString();
-                if (depth == 0)
-                    break;
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if (c == '}' || c == ']') {
-                if (depth == 0)
-                    break;
-                if (--depth == 0) {
-                    ++i;
-                    break;
-                }
-            } else if (c == ',' && depth == 0)
-                break;
-            ++i;
-        }
-        if (i - valueStart >= bytes)
-            out.emplace_back(name);
-        skipSpace();
-        if (i >= n || text[i] != ',')
-            break;
-        ++i;
+// The parts of the SQL that write a table's lookup columns beside its record.
+struct LookupSql {
+    std::string columns;      // , "a", "b"
+    std::string placeholders; // , ?, ?
+    std::string fromExcluded; // , "a" = excluded."a", …
+    std::string assignments;  // , "a" = ?, …
+    int count = 0;
+};
+
+const LookupSql& lookupSql(std::string_view table) {
+    static std::map<std::string, LookupSql, std::less<>> cache;
+    auto it = cache.find(table);
+    if (it != cache.end())
+        return it->second;
+    LookupSql sql;
+    for (std::string_view field : schema::lookupFields(table)) {
+        const std::string column = quoted(field);
+        sql.columns += ", " + column;
+        sql.placeholders += ", ?";
+        sql.fromExcluded += ", " + column + " = excluded." + column;
+        sql.assignments += ", " + column + " = ?";
+        ++sql.count;
     }
-    return out;
+    return cache.emplace(std::string(table), std::move(sql)).first->second;
 }
 
 } // namespace
@@ -355,26 +315,22 @@ Json Store::nextKey(std::string_view table) {
     return Json(it->second++);
 }
 
-void Store::suspendIndexes(std::string_view table, const std::vector<std::string>& fields) {
+void Store::deferIndexes(std::string_view table) {
+    requireTable(table);
+    if (m_depth == 0)
+        throw StoreError("indexes are deferred inside a group only");
     std::vector<std::pair<std::string, std::string>> indexes;
     {
-        SqliteStatement st = m_db.prepare(
-            "SELECT DISTINCT s.name, s.sql FROM sqlite_schema AS s, pragma_index_info(s.name) AS c "
-            "WHERE s.type = 'index' AND s.tbl_name = ? AND s.sql IS NOT NULL AND c.name = ?");
-        for (const std::string& field : fields) {
-            st.bind(1, table).bind(2, std::string_view(field));
-            while (st.step())
-                indexes.emplace_back(st.columnText(0), st.columnText(1));
-            st.reset();
-        }
+        SqliteStatement st = m_db.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
+                                          "tbl_name = ? AND sql IS NOT NULL ORDER BY name");
+        st.bind(1, table);
+        while (st.step())
+            indexes.emplace_back(st.columnText(0), st.columnText(1));
     }
-    auto& suspended = m_suspendedIndexes[std::string(table)];
+    auto& deferred = m_suspendedIndexes[std::string(table)];
     for (auto& index : indexes) {
-        if (std::any_of(suspended.begin(), suspended.end(),
-                        [&](const auto& s) { return s.first == index.first; }))
-            continue;
         m_db.exec("DROP INDEX \"" + index.first + "\"");
-        suspended.push_back(std::move(index));
+        deferred.push_back(std::move(index));
     }
 }
 
@@ -392,22 +348,16 @@ void Store::rebuildIndexes() {
 }
 
 void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace) {
-    // Every later insert whose search in an index passes a key longer than a
-    // page reads that key whole from its overflow pages: a restore with one
-    // customer name of 100 MiB took seconds per following customer. Within a
-    // group of many writes, the indexes over such a field are dropped before
-    // the record goes in and built again, in one sorted pass, just before the
-    // group commits.
-    constexpr size_t kLargeRecord = size_t(1) << 20;
-    constexpr size_t kLargeKey = 512;
-    if (m_inCallerGroup && data.size() >= kLargeRecord)
-        if (const auto fields = largeMembers(data, kLargeKey); !fields.empty())
-            suspendIndexes(table, fields);
-    const std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)" +
-                            (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" : "");
+    const LookupSql& lookup = lookupSql(table);
+    const std::string sql =
+        "INSERT INTO " + quoted(table) + " (id, data" + lookup.columns + ") VALUES (?, ?" +
+        lookup.placeholders + ")" +
+        (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" + lookup.fromExcluded
+                 : std::string());
     SqliteStatement& st = cached(sql);
     bindKey(st, 1, table, key);
     st.bindStatic(2, std::string_view(data)); // data outlives the statement's run
+    lookups::bind(st, 3, table, data);
     st.run();
     if (!schema::hasTextKey(table)) {
         auto it = m_nextKeys.find(table);
@@ -422,7 +372,7 @@ Json Store::add(std::string_view table, Record record) {
         if (!record.is_object())
             throw StoreError("a record must be an object");
         Json key;
-        const auto it = record.find("id");
+        const auto it = record.find(key::kId);
         if (it != record.end() && !it->is_null()) {
             key = *it;
         } else if (schema::hasTextKey(table)) {
@@ -460,14 +410,20 @@ void Store::addTexts(std::string_view table, std::vector<std::string>& texts) {
     transaction([&] {
         for (size_t i = 0; i < texts.size();) {
             const size_t n = texts.size() - i >= kRun ? kRun : 1;
-            std::string sql = "INSERT INTO " + quoted(table) + " (id, data) VALUES (?, ?)";
+            const LookupSql& lookup = lookupSql(table);
+            const std::string row = "(?, ?" + lookup.placeholders + ")";
+            std::string sql =
+                "INSERT INTO " + quoted(table) + " (id, data" + lookup.columns + ") VALUES " + row;
             for (size_t k = 1; k < n; ++k)
-                sql += ", (?, ?)";
+                sql += ", " + row;
             SqliteStatement& st = cached(sql);
+            const int width = 2 + lookup.count;
             for (size_t k = 0; k < n; ++k) {
                 const Json key = keyText(table, texts[i + k]);
-                st.bind(static_cast<int>(2 * k + 1), key.get<int64_t>());
-                st.bind(static_cast<int>(2 * k + 2), std::string_view(texts[i + k]));
+                const int first = static_cast<int>(k) * width + 1;
+                st.bind(first, key.get<int64_t>());
+                st.bindStatic(first + 1, std::string_view(texts[i + k])); // texts outlive the run
+                lookups::bind(st, first + 2, table, texts[i + k]);
             }
             st.run();
             i += n;
@@ -487,12 +443,12 @@ std::vector<Json> Store::addMany(std::string_view table, std::vector<Record> rec
 }
 
 void Store::put(std::string_view table, Record record) {
-    if (!record.is_object() || !record.contains("id") || record["id"].is_null()) {
+    if (!record.is_object() || !record.contains(key::kId) || record[key::kId].is_null()) {
         add(table, std::move(record));
         return;
     }
     write(table, [&] {
-        insertOrReplace(table, record["id"], record.dump(), true);
+        insertOrReplace(table, record[key::kId], record.dump(), true);
         return 0;
     });
 }
@@ -513,11 +469,15 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
         Record record = Json::parse(select.columnText(0));
         select.reset();
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            if (it.key() != "id")
+            if (it.key() != key::kId)
                 record[it.key()] = it.value();
-        SqliteStatement& st = cached("UPDATE " + quoted(table) + " SET data = ? WHERE id = ?");
-        st.bind(1, record.dump());
-        bindKey(st, 2, table, key);
+        const LookupSql& lookup = lookupSql(table);
+        SqliteStatement& st =
+            cached("UPDATE " + quoted(table) + " SET data = ?" + lookup.assignments + " WHERE id = ?");
+        const std::string text = record.dump();
+        st.bindStatic(1, text);
+        lookups::bind(st, 2, table, text);
+        bindKey(st, 2 + lookup.count, table, key);
         st.run();
         return true;
     });
@@ -565,6 +525,16 @@ std::vector<Record> Store::where(std::string_view table, std::string_view field,
     if (value.is_null())
         return readRecords(
             cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " IS NULL ORDER BY id"));
+    if (value.is_string() && schema::isIndexedField(table, field) &&
+        lookups::mayBeCut(value.get_ref<const std::string&>().size())) {
+        // The column holds the start of a long text: the record says the rest.
+        const std::string& text = value.get_ref<const std::string&>();
+        SqliteStatement& st =
+            cached("SELECT data FROM " + quoted(table) + " WHERE " + expr +
+                   " = ? AND json_extract(data, '$." + std::string(field) + "') = ? ORDER BY id");
+        st.bind(1, lookups::bounded(text)).bind(2, std::string_view(text));
+        return readRecords(st);
+    }
     SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " = ? ORDER BY id");
     bindValue(st, 1, value);
     return readRecords(st);
@@ -573,14 +543,48 @@ std::vector<Record> Store::where(std::string_view table, std::string_view field,
 std::vector<Record> Store::orderedBy(std::string_view table, std::string_view field, bool descending) {
     requireTable(table);
     const std::string expr = fieldExpression(table, field);
-    return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY " + expr + " COLLATE BINARY" +
-                              (descending ? " DESC" : "") + ", id"));
+    std::vector<Record> rows = readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY " + expr +
+                                                  " COLLATE BINARY" + (descending ? " DESC" : "") + ", id"));
+    if (!schema::isIndexedField(table, field))
+        return rows;
+    // Texts that share the start a column keeps come out in key order: put them
+    // in the order of their whole texts.
+    const std::string name(field);
+    auto whole = [&](const Record& r) -> std::string {
+        const auto it = r.find(name);
+        if (it == r.end() || it->is_null() || it->is_number() || it->is_boolean())
+            return {};
+        return it->is_string() ? it->get<std::string>() : it->dump();
+    };
+    auto longText = [&](const Record& r) {
+        const auto it = r.find(name);
+        return it != r.end() && (it->is_string() ? lookups::mayBeCut(it->get_ref<const std::string&>().size())
+                                                 : (it->is_object() || it->is_array()));
+    };
+    for (size_t i = 0; i < rows.size();) {
+        if (!longText(rows[i])) {
+            ++i;
+            continue;
+        }
+        const std::string start(lookups::bounded(whole(rows[i])));
+        size_t j = i + 1;
+        while (j < rows.size() && longText(rows[j]) && lookups::bounded(whole(rows[j])) == start)
+            ++j;
+        if (j - i > 1)
+            std::stable_sort(rows.begin() + static_cast<std::ptrdiff_t>(i),
+                             rows.begin() + static_cast<std::ptrdiff_t>(j),
+                             [&](const Record& a, const Record& b) {
+                                 return descending ? whole(b) < whole(a) : whole(a) < whole(b);
+                             });
+        i = j;
+    }
+    return rows;
 }
 
 std::optional<Record> Store::findUsername(const QString& username) {
     const QString wanted = username.toCaseFolded();
-    for (Record& account : all("userAccounts"))
-        if (textField(account, "username").toCaseFolded() == wanted)
+    for (Record& account : all(table::kUserAccounts))
+        if (textField(account, key::kUsername).toCaseFolded() == wanted)
             return std::move(account);
     return std::nullopt;
 }

@@ -20,7 +20,8 @@ namespace korivano {
 // The local database "KorivanoDB": twelve tables of JSON records in one SQLite file.
 //
 // Every table keeps its key in its own column and the record as JSON text;
-// lookup fields are generated columns over that text. Writes outside a group
+// lookup fields have columns of their own, which the store writes beside the
+// record (see store/Lookups.h). Writes outside a group
 // commit on their own; a group (transaction()) commits all of its writes or none.
 // After each commit, changed() names the tables the commit touched.
 //
@@ -73,6 +74,11 @@ public:
 
     // Runs body as one atomic group: all its writes are stored, or none when it throws.
     void transaction(const std::function<void()>& body);
+    // Inside a group: drops the indexes of table and builds them again, each in
+    // one sorted pass, just before the group commits. For a group that
+    // rewrites a whole table (a restore): keeping an index up to date row by
+    // row costs about as much as writing the rows.
+    void deferIndexes(std::string_view table);
 
     // For figures computed in SQL (sums, counts, newest rows).
     SqliteDb& db() { return m_db; }
@@ -96,8 +102,6 @@ private:
     // Gives text, a record without a key, the next key of table, first.
     Json keyText(std::string_view table, std::string& text);
     void insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace);
-    // Drops the indexes of table over any of these fields until the group commits.
-    void suspendIndexes(std::string_view table, const std::vector<std::string>& fields);
     void rebuildIndexes();
     SqliteStatement& cached(const std::string& sql);
     std::vector<Record> readRecords(SqliteStatement& st);
@@ -109,7 +113,7 @@ private:
     QSet<QString> m_touched;
     std::map<std::string, int64_t, std::less<>> m_nextKeys; // valid inside the current group only
     std::map<std::string, SqliteStatement, std::less<>> m_statements;
-    // Indexes dropped for the rest of the current group: name and creating SQL, by table.
+    // Indexes deferred for the rest of the current group: name and creating SQL, by table.
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> m_suspendedIndexes;
     bool m_inCallerGroup = false; // a write runs inside a group its caller opened
 };

@@ -10,6 +10,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 #include "store/StoredFields.h"
 
@@ -205,7 +206,8 @@ void readRecords(Store& store, const char* table, const std::vector<std::string>
 // Every transaction: date, module, customer, description, amount; gives their total.
 double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
     double total = 0;
-    readRecords(store, "transactions", {"date", "type", "customerName", "description", "amount"},
+    readRecords(store, table::kTransactions,
+                {key::kDate, key::kType, key::kCustomerName, key::kDescription, key::kAmount},
                 [&](const StoredFields& f) {
                     const double amount = amountOf(f[4]);
                     total += amount;
@@ -221,14 +223,15 @@ double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
 // Every expense: date, category, description, amount; gives their total.
 double readExpenses(Store& store, RowEncoder& encoder, ReportRows& rows) {
     double total = 0;
-    readRecords(store, "expenses", {"date", "category", "description", "amount"}, [&](const StoredFields& f) {
-        const double amount = amountOf(f[3]);
-        total += amount;
-        rows.append(encoder.date(f[0]));
-        rows.append(encoder.name(f[1], false, QByteArray()));
-        rows.append(RowEncoder::text(f[2]));
-        rows.append(toWin1252(formatMoney(amount)));
-    });
+    readRecords(store, table::kExpenses, {key::kDate, key::kCategory, key::kDescription, key::kAmount},
+                [&](const StoredFields& f) {
+                    const double amount = amountOf(f[3]);
+                    total += amount;
+                    rows.append(encoder.date(f[0]));
+                    rows.append(encoder.name(f[1], false, QByteArray()));
+                    rows.append(RowEncoder::text(f[2]));
+                    rows.append(toWin1252(formatMoney(amount)));
+                });
     return total;
 }
 
@@ -252,8 +255,8 @@ QString accountingReportFileName(const QDateTime& now) {
 }
 
 QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
-    const std::optional<Record> settings = store.get("settings", 1);
-    QString companyName = settings ? textField(*settings, "companyName") : QString();
+    const std::optional<Record> settings = store.get(table::kSettings, 1);
+    QString companyName = settings ? textField(*settings, key::kCompanyName) : QString();
     if (companyName.isEmpty())
         companyName = QStringLiteral("Multiservice");
 

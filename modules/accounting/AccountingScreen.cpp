@@ -41,12 +41,6 @@ constexpr int kJournalVisibleRows = 8;
 // Below this width, panels that stand side by side are stacked.
 constexpr int kNarrowWidth = 860;
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("fieldCaption"));
-    return label;
-}
-
 QLabel* emptyText(const QString& text, const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(objectName);
@@ -62,7 +56,7 @@ QWidget* field(const QString& text, QWidget* input, QWidget* parent) {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(caption(text, box));
+    column->addWidget(panelParts::caption(text, box));
     input->setParent(box);
     column->addWidget(input);
     return box;
@@ -77,18 +71,13 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
     , m_receipts(new ReceiptJournal(context.store, this))
     , m_expenses(new ExpenseJournal(context, this))
     , m_grouped(new GroupedInvoice(context, *m_receipts, this))
-    , m_form(new ExpenseForm(context, this)) {
+    , m_form(new ExpenseForm(context, this))
+    , m_body(this, 18) {
     setObjectName(QStringLiteral("accountingScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // Every widget sits in one body, deleted before the logic objects it shows.
-    m_body = new QWidget(this);
-    outer->addWidget(m_body);
-    auto* layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    QWidget* body = m_body.widget();
+    QVBoxLayout* layout = m_body.layout();
 
-    layout->addWidget(buildTotals(m_body));
+    layout->addWidget(buildTotals(body));
     m_breakdownRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_breakdownRow->setSpacing(18);
     m_breakdownRow->addWidget(
@@ -97,17 +86,17 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
             QStringLiteral("Multiservice, fournitures de bureau, location/vente de médias et cyber sont "
                            "regroupés ici."),
             QStringLiteral("Aucune recette enregistrée."), QStringLiteral("receiptsByModule"), m_byModule,
-            m_body),
+            body),
         1);
     m_breakdownRow->addWidget(buildBreakdown(QStringLiteral("Dépenses par catégorie"),
                                              QStringLiteral("Vue claire des sorties d’argent."),
                                              QStringLiteral("Aucune dépense enregistrée."),
-                                             QStringLiteral("expensesByCategory"), m_byCategory, m_body),
+                                             QStringLiteral("expensesByCategory"), m_byCategory, body),
                               1);
     layout->addLayout(m_breakdownRow);
-    layout->addWidget(buildGroupedInvoice(m_body));
-    layout->addWidget(buildExpenseForm(m_body));
-    layout->addWidget(buildJournal(m_body));
+    layout->addWidget(buildGroupedInvoice(body));
+    layout->addWidget(buildExpenseForm(body));
+    layout->addWidget(buildJournal(body));
     layout->addStretch(1);
 
     connect(m_totals, &AccountingTotals::changed, this, &AccountingScreen::refreshTotals);
@@ -127,10 +116,6 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
     refreshForm();
     refreshJournal();
     arrange();
-}
-
-AccountingScreen::~AccountingScreen() {
-    delete m_body;
 }
 
 QWidget* AccountingScreen::buildTotals(QWidget* parent) {
@@ -193,7 +178,7 @@ QWidget* AccountingScreen::buildGroupedInvoice(QWidget* parent) {
 
     m_customer = new QComboBox(card);
     m_customer->setObjectName(QStringLiteral("invoiceCustomer"));
-    layout->addWidget(caption(QStringLiteral("Client à facturer"), card));
+    layout->addWidget(panelParts::caption(QStringLiteral("Client à facturer"), card));
     layout->addWidget(m_customer);
     layout->addWidget(panelParts::text(
         QStringLiteral(

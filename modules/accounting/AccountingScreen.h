@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -30,7 +31,6 @@ class AccountingScreen : public QWidget {
     Q_OBJECT
 public:
     AccountingScreen(const AppContext& context, QWidget* parent = nullptr);
-    ~AccountingScreen() override;
 
     AccountingTotals& totals() { return *m_totals; }
     ReceiptJournal& receipts() { return *m_receipts; }
@@ -74,7 +74,6 @@ private:
     GroupedInvoice* m_grouped;
     ExpenseForm* m_form;
 
-    QWidget* m_body;
     QLabel* m_figures[3];
     Breakdown m_byModule{};
     Breakdown m_byCategory{};
@@ -95,6 +94,7 @@ private:
     QStackedWidget* m_expensePages;
     bool m_narrow = false;
     bool m_arranged = false;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

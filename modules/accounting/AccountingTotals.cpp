@@ -3,6 +3,7 @@
 #include "core/TransactionTypes.h"
 #include "host/DiagnosticLog.h"
 #include "modules/accounting/JournalRows.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -69,9 +70,10 @@ QString asItself(const QString& text) {
 } // namespace
 
 ReceiptTotals computeReceiptTotals(Store& store) {
-    SqliteStatement st = store.db().prepare(
-        "SELECT type, MIN(id), TOTAL(amount) FILTER (WHERE amount < ''), "
-        "json_group_array(amount) FILTER (WHERE amount >= '') FROM transactions GROUP BY type");
+    SqliteStatement st =
+        store.db().prepare(joinText("SELECT type, MIN(id), TOTAL(amount) FILTER (WHERE amount < ''), "
+                                    "json_group_array(amount) FILTER (WHERE amount >= '') FROM ",
+                                    table::kTransactions, " GROUP BY type"));
     ReceiptTotals totals;
     // The videoclub's rentals and sales share their type, hence one row.
     totals.byModule = breakdown(st, totals.total, transactionTypeTitle);
@@ -79,10 +81,10 @@ ReceiptTotals computeReceiptTotals(Store& store) {
 }
 
 ExpenseTotals computeExpenseTotals(Store& store) {
-    SqliteStatement st = store.db().prepare(
-        "SELECT category, MIN(id), TOTAL(a) FILTER (WHERE a < ''), json_group_array(a) FILTER (WHERE a >= "
-        "'') "
-        "FROM (SELECT id, category, json_extract(data, '$.amount') AS a FROM expenses) GROUP BY category");
+    SqliteStatement st = store.db().prepare(joinText(
+        "SELECT category, MIN(id), TOTAL(a) FILTER (WHERE a < ''), json_group_array(a) FILTER (WHERE a "
+        ">= '') FROM (SELECT id, category, ",
+        sql::extract(key::kAmount), " AS a FROM ", table::kExpenses, ") GROUP BY category"));
     ExpenseTotals totals;
     totals.byCategory = breakdown(st, totals.total, asItself);
     return totals;
@@ -92,7 +94,7 @@ AccountingTotals::AccountingTotals(Store& store, QObject* parent)
     : QObject(parent)
     , m_store(store) {
     new ObservedQuery(
-        store, {QStringLiteral("transactions")},
+        store, {QLatin1String(table::kTransactions)},
         [this] {
             try {
                 m_receipts = computeReceiptTotals(m_store);
@@ -103,7 +105,7 @@ AccountingTotals::AccountingTotals(Store& store, QObject* parent)
         },
         this);
     new ObservedQuery(
-        store, {QStringLiteral("expenses")},
+        store, {QLatin1String(table::kExpenses)},
         [this] {
             try {
                 m_expenses = computeExpenseTotals(m_store);

@@ -4,6 +4,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/Records.h"
 #include "store/Store.h"
 
@@ -67,7 +68,7 @@ bool ExpenseForm::addExpense() {
     expense.amount = static_cast<double>(*amountValue());
     expense.date = toIsoUtc(QDateTime(date, QTime(0, 0), QTimeZone::utc()));
     try {
-        m_context.store.add("expenses", expense.toJson());
+        m_context.store.add(table::kExpenses, expense.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la dépense impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -5,6 +5,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/accounting/JournalRows.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -22,13 +23,14 @@ ExpenseJournal::ExpenseJournal(const AppContext& context, QObject* parent)
     : QAbstractListModel(parent)
     , m_context(context) {
     new ObservedQuery(
-        context.store, {QStringLiteral("expenses")}, [this] { sync(); }, this);
+        context.store, {QLatin1String(table::kExpenses)}, [this] { sync(); }, this);
 }
 
 std::vector<ExpenseRow> ExpenseJournal::load(const char* condition, qint64 above) {
     SqliteStatement st = m_context.store.db().prepare(
-        std::string("SELECT id, date, category, json_extract(data, '$.description'), json_extract(data, "
-                    "'$.amount') FROM expenses ") +
+        joinText("SELECT id, date, category, ", sql::extract(key::kDescription), ", ",
+                 sql::extract(key::kAmount), " FROM ", table::kExpenses, " ")
+            .str() +
         condition);
     if (*condition)
         st.bind(1, static_cast<int64_t>(above));
@@ -69,7 +71,7 @@ void ExpenseJournal::sync() {
             reloadAll();
             return;
         }
-        const CatchUp plan = planCatchUp(m_context.store.db(), "expenses", m_ids, m_highest);
+        const CatchUp plan = planCatchUp(m_context.store.db(), table::kExpenses, m_ids, m_highest);
         if (plan.reload) {
             reloadAll();
             return;
@@ -109,7 +111,7 @@ bool ExpenseJournal::deleteExpense(qint64 id) {
     if (!dialogs.askConfirmation(QStringLiteral("Supprimer cette dépense ?")))
         return false;
     try {
-        m_context.store.remove("expenses", Json(id));
+        m_context.store.remove(table::kExpenses, Json(id));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de la dépense impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -5,6 +5,7 @@
 #include "core/TransactionTypes.h"
 #include "documents/Invoice.h"
 #include "host/DiagnosticLog.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -71,13 +72,13 @@ GroupedInvoice::GroupedInvoice(const AppContext& context, ReceiptJournal& journa
         endResetModel();
     });
     new ObservedQuery(
-        context.store, {QStringLiteral("customers")}, [this] { reloadCustomers(); }, this);
+        context.store, {QLatin1String(table::kCustomers)}, [this] { reloadCustomers(); }, this);
 }
 
 void GroupedInvoice::reloadCustomers() {
     try {
         m_customers.clear();
-        for (const Record& r : m_context.store.orderedBy("customers", "name"))
+        for (const Record& r : m_context.store.orderedBy(table::kCustomers, key::kName))
             m_customers.push_back(Customer::fromJson(r));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des clients impossible : ") +
@@ -143,7 +144,7 @@ std::optional<Customer> GroupedInvoice::invoiceCustomer(const std::vector<Transa
     if (!id)
         return std::nullopt;
     // Only a customer that still exists is invoiced; else the counter customer.
-    const std::optional<Record> record = m_context.store.get("customers", Json(*id));
+    const std::optional<Record> record = m_context.store.get(table::kCustomers, Json(*id));
     if (!record)
         return std::nullopt;
     Customer customer = Customer::fromJson(*record);
@@ -169,7 +170,7 @@ bool GroupedInvoice::generateGroupedInvoice() {
     QByteArray pdf;
     try {
         for (const ReceiptRow* row : picked)
-            if (const std::optional<Record> record = m_context.store.get("transactions", Json(row->id)))
+            if (const std::optional<Record> record = m_context.store.get(table::kTransactions, Json(row->id)))
                 ticked.push_back(Transaction::fromJson(*record));
         request.invoiceNumber = makeInvoiceNumber(QStringLiteral("FG"), m_context.clock);
         request.customer = invoiceCustomer(ticked);

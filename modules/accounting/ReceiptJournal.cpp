@@ -4,6 +4,7 @@
 #include "core/TransactionTypes.h"
 #include "host/DiagnosticLog.h"
 #include "modules/accounting/JournalRows.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -29,8 +30,9 @@ bool newerFirst(const ReceiptRow& a, const ReceiptRow& b) {
 std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition,
                                         const std::vector<qint64>& binds) {
     SqliteStatement st =
-        db.prepare("SELECT id, date, type, customerId, json_extract(data, '$.customerName'), "
-                   "json_extract(data, '$.description'), amount FROM transactions " +
+        db.prepare(joinText("SELECT id, date, type, customerId, ", sql::extract(key::kCustomerName), ", ",
+                            sql::extract(key::kDescription), ", amount FROM ", table::kTransactions, " ")
+                       .str() +
                    std::string(condition));
     for (size_t i = 0; i < binds.size(); ++i)
         st.bind(static_cast<int>(i) + 1, static_cast<int64_t>(binds[i]));
@@ -77,7 +79,7 @@ ReceiptJournal::ReceiptJournal(Store& store, QObject* parent)
     : QAbstractListModel(parent)
     , m_store(store) {
     new ObservedQuery(
-        store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
+        store, {QLatin1String(table::kTransactions)}, [this] { sync(); }, this);
 }
 
 void ReceiptJournal::reloadAll() {
@@ -101,7 +103,7 @@ void ReceiptJournal::sync() {
             reloadAll();
             return;
         }
-        const CatchUp plan = planCatchUp(m_store.db(), "transactions", m_ids, m_highest);
+        const CatchUp plan = planCatchUp(m_store.db(), table::kTransactions, m_ids, m_highest);
         if (plan.reload) {
             reloadAll();
             return;

@@ -5,6 +5,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -15,7 +16,7 @@ CustomerDirectory::CustomerDirectory(const AppContext& context, CustomerPanelTex
     , m_context(context)
     , m_texts(std::move(texts)) {
     m_query = new ObservedQuery(
-        m_context.store, {QStringLiteral("customers")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kCustomers)}, [this] { reload(); }, this);
 }
 
 CustomerDirectory::~CustomerDirectory() = default;
@@ -23,7 +24,7 @@ CustomerDirectory::~CustomerDirectory() = default;
 void CustomerDirectory::reload() {
     std::vector<Customer> customers;
     m_readFailed = !readForScreen(QStringLiteral("Lecture des clients impossible"), [&] {
-        for (const Record& r : m_context.store.orderedBy("customers", "name"))
+        for (const Record& r : m_context.store.orderedBy(table::kCustomers, key::kName))
             customers.push_back(Customer::fromJson(r));
     });
     m_customers = m_readFailed ? std::vector<Customer>() : std::move(customers);
@@ -65,7 +66,7 @@ bool CustomerDirectory::addCustomer() {
     customer.createdAt = toIsoUtc(m_context.clock.now());
     qint64 id = 0;
     try {
-        id = m_context.store.add("customers", customer.toJson()).get<qint64>();
+        id = m_context.store.add(table::kCustomers, customer.toJson()).get<qint64>();
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du client impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);
@@ -97,7 +98,7 @@ void CustomerDirectory::deleteCheckedCustomers() {
     for (qint64 id : std::as_const(m_ticked))
         keys.emplace_back(id);
     try {
-        m_context.store.removeMany("customers", keys);
+        m_context.store.removeMany(table::kCustomers, keys);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression des clients impossible : ") +
                              QString::fromUtf8(e.what()));

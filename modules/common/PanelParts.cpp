@@ -1,12 +1,15 @@
 #include "modules/common/PanelParts.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/common/ScreenRead.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -52,6 +55,53 @@ QLabel* subTitle(const QString& text, QWidget* parent) {
     label->setIndent(0);
     label->setWordWrap(true); // a long heading in a narrow card goes on to a second line
     return label;
+}
+
+QFrame* totalBox(const QString& label, const QString& objectName, QLabel*& amount, QWidget* parent) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("totalBox"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 12, 16, 12);
+    auto* text = new QLabel(label, box);
+    text->setObjectName(QStringLiteral("totalLabel"));
+    row->addWidget(text, 1);
+    amount = new QLabel(box);
+    amount->setObjectName(objectName);
+    row->addWidget(amount);
+    return box;
+}
+
+QPushButton* button(const QString& text, const QString& objectName, QWidget* parent, const char* look) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    if (look)
+        b->setProperty(look, true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText); // titles and names are shown as typed, never as markup
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("fieldCaption"));
+    return label;
+}
+
+QPushButton* stepButton(const QString& icon, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("stepper", true);
+    button->setIcon(saleIcons::icon(icon, palette::accent, 14));
+    button->setFixedSize(28, 28);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent) {

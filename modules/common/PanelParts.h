@@ -5,6 +5,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -19,6 +20,20 @@ QLabel* title(const QString& text, QWidget* parent);
 QLabel* text(const QString& text, QWidget* parent);
 // The heading of a part of a panel ("Nouveau client"), flush with the fields under it.
 QLabel* subTitle(const QString& text, QWidget* parent);
+// The framed total of a basket: its label at the left, the amount (named
+// objectName) at the right.
+QFrame* totalBox(const QString& label, const QString& objectName, QLabel*& amount, QWidget* parent);
+// A push button of the given look (a style sheet property: "accent",
+// "secondary", "ghost", "danger"; none when null).
+QPushButton* button(const QString& text, const QString& objectName, QWidget* parent,
+                    const char* look = "accent");
+// A wrapped label showing a title or a name as typed, never as markup.
+QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent);
+// The caption over a form field.
+QLabel* caption(const QString& text, QWidget* parent);
+// A round button of an icon in the accent colour ("minus", "plus", "x", "trash"),
+// as on the basket lines.
+QPushButton* stepButton(const QString& icon, const QString& objectName, QWidget* parent);
 QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent);
 // Makes a text field behave as a number field: digits, a leading minus and one
 // decimal point or comma; anything else typed is refused as it is typed.

@@ -1,5 +1,6 @@
 #include "modules/common/SaleBasketCard.h"
 
+#include "core/Format.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 
@@ -24,13 +25,16 @@ SaleBasketCard::SaleBasketCard(CustomerDirectory& customers, const SaleBasketTex
 
     auto* linesFrame = new QWidget(this);
     linesFrame->setObjectName(texts.linesName);
-    m_lines = new QVBoxLayout(linesFrame);
-    m_lines->setContentsMargins(0, 0, 0, 0);
-    m_empty = new QLabel(texts.empty, linesFrame);
-    m_empty->setObjectName(QStringLiteral("invoiceEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setMinimumHeight(70);
-    m_lines->addWidget(m_empty);
+    auto* linesLayout = new QVBoxLayout(linesFrame);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    auto* empty = new QLabel(texts.empty, linesFrame);
+    empty->setObjectName(QStringLiteral("invoiceEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setMinimumHeight(70);
+    linesLayout->addWidget(empty);
+    m_lines = new SaleLineList(texts.lineLook, linesFrame);
+    m_lines->setEmptyNote(empty);
+    linesLayout->addWidget(m_lines);
     layout->addWidget(linesFrame);
 
     m_invoiceFlag = new QCheckBox(texts.invoiceFlag, this);
@@ -38,17 +42,7 @@ SaleBasketCard::SaleBasketCard(CustomerDirectory& customers, const SaleBasketTex
     m_invoiceFlag->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_invoiceFlag);
 
-    auto* totalBox = new QFrame(this);
-    totalBox->setObjectName(QStringLiteral("totalBox"));
-    auto* totalRow = new QHBoxLayout(totalBox);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    auto* totalLabel = new QLabel(texts.totalLabel, totalBox);
-    totalLabel->setObjectName(QStringLiteral("totalLabel"));
-    totalRow->addWidget(totalLabel, 1);
-    m_total = new QLabel(totalBox);
-    m_total->setObjectName(texts.totalName);
-    totalRow->addWidget(m_total);
-    layout->addWidget(totalBox);
+    layout->addWidget(panelParts::totalBox(texts.totalLabel, texts.totalName, m_total, this));
 
     m_confirm = new QPushButton(texts.confirm, this);
     m_confirm->setObjectName(texts.confirmName);
@@ -56,6 +50,25 @@ SaleBasketCard::SaleBasketCard(CustomerDirectory& customers, const SaleBasketTex
     m_confirm->setCursor(Qt::PointingHandCursor);
     layout->addWidget(m_confirm);
     layout->addStretch(1);
+}
+
+void SaleBasketCard::setFocusTarget(QWidget* target) {
+    m_focusTarget = target;
+    m_lines->setFocusTarget(target);
+}
+
+void SaleBasketCard::showSale(const std::vector<SaleLine>& lines, double total, bool invoiceFlag) {
+    // The cashier stays where the sale was made: the confirm button of an
+    // emptied basket hands its focus on before it is disabled.
+    if (lines.empty() && m_focusTarget)
+        panelParts::keepFocusFrom(m_confirm, m_focusTarget);
+    m_lines->setLines(lines);
+    {
+        const QSignalBlocker block(m_invoiceFlag);
+        m_invoiceFlag->setChecked(invoiceFlag);
+    }
+    m_total->setText(formatMoney(total));
+    m_confirm->setEnabled(!lines.empty());
 }
 
 } // namespace korivano

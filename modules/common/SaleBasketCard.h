@@ -1,12 +1,15 @@
 #pragma once
 
+#include "modules/common/SaleLineList.h"
+
+#include <QCheckBox>
 #include <QFrame>
+#include <QPushButton>
 #include <QString>
 
-class QCheckBox;
+#include <vector>
+
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
 
 namespace korivano {
 
@@ -24,28 +27,42 @@ struct SaleBasketTexts {
     QString totalName;
     QString confirmName;
     int minimumWidth = 340;
+    SaleLineLook lineLook;
 };
 
-// The basket card of a sale screen: its title, the customer picker, the lines
-// (filled by the screen under lines()), "EDITION FACTURE", the total and the
-// button that confirms the sale.
+// The basket card of a sale screen: its title, the customer picker, the lines,
+// "EDITION FACTURE", the total and the button that confirms the sale.
 class SaleBasketCard : public QFrame {
 public:
     SaleBasketCard(CustomerDirectory& customers, const SaleBasketTexts& texts, QWidget* parent = nullptr);
 
-    // Where the screen puts its line widgets; the empty note sits in it first.
-    QVBoxLayout* lines() const { return m_lines; }
-    QLabel* emptyNote() const { return m_empty; }
+    SaleLineList* lines() const { return m_lines; }
     QCheckBox* invoiceFlag() const { return m_invoiceFlag; }
     QLabel* total() const { return m_total; }
     QPushButton* confirmButton() const { return m_confirm; }
 
+    // Where the focus goes from a line or the confirm button about to go or be
+    // disabled (the tile search, where the next sale starts); none: left to Qt.
+    void setFocusTarget(QWidget* target);
+    // The basket as it stands; the button confirms only a basket with lines.
+    void showSale(const std::vector<SaleLine>& lines, double total, bool invoiceFlag);
+
 private:
-    QVBoxLayout* m_lines;
-    QLabel* m_empty;
+    SaleLineList* m_lines;
+    QWidget* m_focusTarget = nullptr;
     QCheckBox* m_invoiceFlag;
     QLabel* m_total;
     QPushButton* m_confirm;
 };
+
+// Hands a card's actions to the sale it shows: the line steppers,
+// "EDITION FACTURE" and the button that ends the sale.
+template <typename Sale> void connectSale(SaleBasketCard* card, Sale* sale, bool (Sale::*confirm)()) {
+    QObject::connect(card->lines(), &SaleLineList::increased, sale, &Sale::increment);
+    QObject::connect(card->lines(), &SaleLineList::decreased, sale, &Sale::decrement);
+    QObject::connect(card->invoiceFlag(), &QCheckBox::toggled, sale, &Sale::setInvoiceFlag);
+    QObject::connect(card->confirmButton(), &QPushButton::clicked, sale,
+                     [sale, confirm] { (sale->*confirm)(); });
+}
 
 } // namespace korivano

@@ -5,6 +5,7 @@
 #include "documents/Invoice.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 namespace korivano::saleRecording {
@@ -20,7 +21,7 @@ void setCustomer(Transaction& sale, const std::optional<Customer>& customer) {
 
 bool store(const AppContext& context, const Transaction& sale) {
     try {
-        context.store.add("transactions", sale.toJson());
+        context.store.add(table::kTransactions, sale.toJson());
         return true;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +

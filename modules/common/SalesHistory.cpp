@@ -7,10 +7,12 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <map>
@@ -19,11 +21,18 @@
 namespace korivano {
 
 namespace {
+constexpr auto kFromSalesWhere = joinText(" FROM ", table::kTransactions, " WHERE ");
+
 QString columnText(const SqliteStatement& st, int column) {
     const std::string_view text = st.columnText(column);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 } // namespace
+
+struct SalesHistory::PreparedRows {
+    std::vector<Row> rows;
+    std::string failure; // empty when every row was read
+};
 
 SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistoryTexts texts, QObject* parent)
     : SalesHistory(context, std::move(type), std::move(texts), SalesHistoryOptions{}, parent) {}
@@ -36,11 +45,15 @@ SalesHistory::SalesHistory(const AppContext& context, QString type, SalesHistory
     , m_texts(std::move(texts))
     , m_options(std::move(options)) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("transactions")}, [this] { sync(); }, this);
+        m_context.store, {QLatin1String(table::kTransactions)}, [this] { sync(); }, this);
 }
 
-SalesHistory::Row SalesHistory::makeRow(qint64 id, const SqliteStatement& st, int dateColumn,
-                                        const QString& customer, const QString& description, double amount) {
+namespace {
+
+using Row = SalesHistory::Row;
+
+Row makeRow(qint64 id, const SqliteStatement& st, int dateColumn, const QString& customer,
+            const QString& description, double amount, LocalDateFormatter& dates, const QString& noCustomer) {
     Row row;
     row.id = id;
     std::string_view date;
@@ -68,15 +81,15 @@ SalesHistory::Row SalesHistory::makeRow(qint64 id, const SqliteStatement& st, in
             instant = parsed.toMSecsSinceEpoch();
     }
     row.instant = instant.value_or(0);
-    row.date = instant ? m_dates.dateTime(*instant) : QString();
+    row.date = instant ? dates.dateTime(*instant) : QString();
     row.unnamed = customer.isEmpty();
-    row.customer = row.unnamed ? m_texts.noCustomer : customer;
+    row.customer = row.unnamed ? noCustomer : customer;
     row.description = description;
     row.amount = amount;
     return row;
 }
 
-void SalesHistory::buildHaystack(Row& row) {
+void buildHaystack(Row& row) {
     const QString amountText = plainDecimal(row.amount);
     const QString customer = row.unnamed ? QString() : row.customer;
     QString text;
@@ -91,31 +104,33 @@ void SalesHistory::buildHaystack(Row& row) {
     row.haystack = std::move(text).toLower();
 }
 
-std::string SalesHistory::scopeSql() const {
-    return m_options.category.isEmpty() ? "type = ? " : "type = ? AND category = ? ";
+using RowQuery = SalesHistory::RowQuery;
+
+std::string scopeSqlOf(const RowQuery& q) {
+    return q.category.empty() ? "type = ? " : "type = ? AND category = ? ";
 }
 
-int SalesHistory::bindScope(SqliteStatement& st) const {
-    st.bind(1, m_type.toStdString());
-    if (m_options.category.isEmpty())
+int bindScopeOf(const RowQuery& q, SqliteStatement& st) {
+    st.bind(1, std::string_view(q.type));
+    if (q.category.empty())
         return 2;
-    st.bind(2, m_options.category.toStdString());
+    st.bind(2, std::string_view(q.category));
     return 3;
 }
 
-QString SalesHistory::query() const {
-    return m_options.trimmedSearch ? searchQuery(m_search) : m_search.toLower();
-}
-
-void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit,
-                            qint64 offset) {
+// Appends the sales in scope matching condition, in display order; at most
+// limit of them after skipping offset.
+void appendRows(SqliteDb& db, const RowQuery& q, const std::string& condition,
+                const std::vector<qint64>& binds, qint64 limit, qint64 offset, LocalDateFormatter& dates,
+                bool haystacks, std::vector<Row>& out) {
     // The order of the stored dates (ISO text in UTC, so the order of the
     // instants), equal dates in key order; the (type, date) index serves it.
-    SqliteStatement st = m_context.store.db().prepare(
-        "SELECT id, date, json_extract(data, '$.customerName'), json_extract(data, '$.description'), "
-        "json_extract(data, '$.amount'), json_extract(data, '$.invoiceNumber') FROM transactions WHERE " +
-        scopeSql() + condition.toStdString() + " ORDER BY date DESC, id LIMIT ? OFFSET ?");
-    int next = bindScope(st);
+    SqliteStatement st = db.prepare(
+        joinText("SELECT id, date, ", sql::extract(key::kCustomerName), ", ", sql::extract(key::kDescription),
+                 ", ", sql::extract(key::kAmount), ", ", sql::extract(key::kInvoiceNumber), kFromSalesWhere)
+            .str() +
+        scopeSqlOf(q) + condition + " ORDER BY date DESC, id LIMIT ? OFFSET ?");
+    int next = bindScopeOf(q, st);
     for (qint64 bind : binds)
         st.bind(next++, static_cast<int64_t>(bind));
     st.bind(next, static_cast<int64_t>(limit)).bind(next + 1, static_cast<int64_t>(offset));
@@ -132,12 +147,38 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
         auto name = names.find(customer);
         if (name == names.end())
             name = names.emplace(std::string(customer), columnText(st, 2)).first;
-        m_rows.push_back(makeRow(st.columnInt(0), st, 1, name->second, columnText(st, 3), amount));
-        if (m_options.invoiceColumn && st.columnType(5) == SQLITE_TEXT)
-            m_rows.back().invoice = columnText(st, 5);
-        if (m_haystacksReady)
-            buildHaystack(m_rows.back());
+        out.push_back(
+            makeRow(st.columnInt(0), st, 1, name->second, columnText(st, 3), amount, dates, q.noCustomer));
+        if (q.invoiceColumn && st.columnType(5) == SQLITE_TEXT)
+            out.back().invoice = columnText(st, 5);
+        if (haystacks)
+            buildHaystack(out.back());
     }
+}
+
+} // namespace
+
+SalesHistory::RowQuery SalesHistory::rowQuery() const {
+    return RowQuery{m_type.toStdString(), m_options.category.toStdString(), m_options.invoiceColumn,
+                    m_texts.noCustomer};
+}
+
+std::string SalesHistory::scopeSql() const {
+    return scopeSqlOf(rowQuery());
+}
+
+int SalesHistory::bindScope(SqliteStatement& st) const {
+    return bindScopeOf(rowQuery(), st);
+}
+
+QString SalesHistory::query() const {
+    return m_options.trimmedSearch ? searchQuery(m_search) : m_search.toLower();
+}
+
+void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit,
+                            qint64 offset) {
+    appendRows(m_context.store.db(), rowQuery(), condition.toStdString(), binds, limit, offset, m_dates,
+               m_haystacksReady, m_rows);
 }
 
 namespace {
@@ -162,7 +203,7 @@ bool SalesHistory::appendNewer() {
     for (const Row& r : m_rows)
         highest = std::max(highest, r.id);
     SqliteStatement known =
-        m_context.store.db().prepare("SELECT count(*) FROM transactions WHERE " + scopeSql() + "AND id <= ?");
+        m_context.store.db().prepare("SELECT count(*)" + kFromSalesWhere.str() + scopeSql() + "AND id <= ?");
     known.bind(bindScope(known), static_cast<int64_t>(highest));
     if (!known.step() || known.columnInt(0) != static_cast<int64_t>(m_rows.size()))
         return false;
@@ -177,6 +218,8 @@ bool SalesHistory::appendNewer() {
 }
 
 void SalesHistory::sync() {
+    if (m_preparing || m_prepared)
+        m_preparedStale = true; // caught up when the rows read ahead are taken
     m_readFailed = !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] {
         if (m_loaded)
             readSales();
@@ -192,6 +235,7 @@ void SalesHistory::sync() {
 void SalesHistory::forgetRows() {
     // Nothing of a failed read is shown, and no tick stays on a row out of sight.
     m_rows.clear();
+    m_prepared.reset();
     m_ticked.clear();
     m_loaded = false;
     m_moreRows = false;
@@ -216,7 +260,7 @@ void SalesHistory::dropTicksOfRemovedSales() {
     Json ids = Json::array();
     for (qint64 id : std::as_const(m_ticked))
         ids.push_back(id);
-    SqliteStatement st = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql() +
+    SqliteStatement st = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql() +
                                                       "AND id IN (SELECT value FROM json_each(?))");
     st.bind(bindScope(st), ids.dump());
     QSet<qint64> present;
@@ -226,7 +270,8 @@ void SalesHistory::dropTicksOfRemovedSales() {
 }
 
 bool SalesHistory::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_moreRows && !m_loaded;
+    // While a search waits for every sale, the rows on show are filtered: no page joins them unfiltered.
+    return !parent.isValid() && m_moreRows && !m_loaded && query().isEmpty();
 }
 
 void SalesHistory::fetchMore(const QModelIndex& parent) {
@@ -262,7 +307,7 @@ void SalesHistory::readSales() {
         return;
     // Which sales exist now; only those not known yet are read in full.
     std::unordered_set<qint64> present;
-    SqliteStatement ids = m_context.store.db().prepare("SELECT id FROM transactions WHERE " + scopeSql());
+    SqliteStatement ids = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql());
     bindScope(ids);
     while (ids.step())
         present.insert(ids.columnInt(0));
@@ -299,15 +344,83 @@ void SalesHistory::readSales() {
         it = present.count(*it) ? std::next(it) : m_ticked.erase(it);
 }
 
+void SalesHistory::prepareSearch() {
+    if (m_loaded || m_preparing || m_prepared || m_readFailed)
+        return;
+    const QString path = m_context.store.filePath();
+    if (path.isEmpty())
+        return;
+    m_preparedStale = false;
+    m_preparing = new QFutureWatcher<PreparedRows>(this);
+    connect(m_preparing, &QFutureWatcherBase::finished, this, &SalesHistory::takePreparedRows);
+    m_preparing->setFuture(QtConcurrent::run([path, query = rowQuery()] {
+        PreparedRows prepared;
+        try {
+            // Its own connection and its own formatter: nothing is shared with the interface's thread.
+            SqliteDb db(path, true);
+            LocalDateFormatter dates;
+            appendRows(db, query, std::string(), {}, -1, 0, dates, true, prepared.rows);
+        } catch (const std::exception& e) {
+            prepared.rows.clear();
+            prepared.failure = e.what();
+            if (prepared.failure.empty())
+                prepared.failure = "unknown failure";
+        }
+        return prepared;
+    }));
+}
+
+void SalesHistory::takePreparedRows() {
+    QFutureWatcher<PreparedRows>* watcher = std::exchange(m_preparing, nullptr);
+    watcher->deleteLater();
+    PreparedRows prepared = watcher->result();
+    if (m_loaded || m_readFailed)
+        return; // read on this thread meanwhile
+    if (!prepared.failure.empty()) {
+        // The first search reads them on this thread, as without the reading ahead.
+        diagnosticLog::write(QStringLiteral("Lecture anticipée de l’historique impossible : ") +
+                             QString::fromStdString(prepared.failure));
+        if (!query().isEmpty())
+            applyFilter();
+        return;
+    }
+    m_prepared = std::move(prepared.rows);
+    if (!query().isEmpty())
+        applyFilter();
+}
+
+void SalesHistory::adoptPreparedRows() {
+    // Read a moment ago on the other connection: the sales stored or deleted
+    // since then are caught up here, by the same reading as after a sale.
+    m_rows = std::move(*m_prepared);
+    m_prepared.reset();
+    m_haystacksReady = true;
+    m_loaded = true;
+    m_moreRows = false;
+    if (!std::exchange(m_preparedStale, false))
+        return;
+    m_readFailed =
+        !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
+    if (m_readFailed)
+        forgetRows();
+}
+
 void SalesHistory::applyFilter() {
     const QString query = this->query();
+    bool partial = false;
     if (!query.isEmpty() && !m_loaded && !m_readFailed) {
-        // The first search reads every sale; the pages read so far go with it.
-        m_rows.clear();
-        m_readFailed =
-            !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
-        if (m_readFailed)
-            forgetRows();
+        if (m_prepared) {
+            adoptPreparedRows();
+        } else if (m_preparing) {
+            partial = true; // the sales on show now; every sale once read
+        } else {
+            // The first search reads every sale; the pages read so far go with it.
+            m_rows.clear();
+            m_readFailed =
+                !readForScreen(QStringLiteral("Lecture de l’historique impossible"), [this] { readSales(); });
+            if (m_readFailed)
+                forgetRows();
+        }
     }
     beginResetModel();
     m_visible.clear();
@@ -317,6 +430,10 @@ void SalesHistory::applyFilter() {
             buildHaystack(row);
         m_haystacksReady = true;
     }
+    if (partial)
+        for (Row& row : m_rows)
+            if (row.haystack.isEmpty())
+                buildHaystack(row);
     for (int i = 0; i < static_cast<int>(m_rows.size()); ++i)
         if (query.isEmpty() || m_rows[static_cast<size_t>(i)].haystack.contains(query))
             m_visible.push_back(i);
@@ -358,7 +475,7 @@ void SalesHistory::deleteCheckedSales() {
     for (qint64 id : std::as_const(m_ticked))
         keys.emplace_back(id);
     try {
-        m_context.store.removeMany("transactions", keys);
+        m_context.store.removeMany(table::kTransactions, keys);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de ventes impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -5,9 +5,11 @@
 #include "store/Sqlite.h"
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +56,13 @@ public:
     const SalesHistoryTexts& texts() const { return m_texts; }
 
     void setSearch(const QString& text);
+    // Starts reading every sale on another thread, through a read-only
+    // connection of its own, so that the first search finds them read: the
+    // history calls it when the search field takes the focus. A search typed
+    // meanwhile filters the sales already on show, then every sale once read.
+    // Nothing when every sale is read already or the database has no file.
+    void prepareSearch();
+    bool isPreparingSearch() const { return m_preparing != nullptr; }
     const QString& search() const { return m_search; }
     // No row to show (no sale yet, none matching the search, or a failed read).
     bool isEmpty() const { return m_visible.empty(); }
@@ -96,6 +105,13 @@ public:
         bool unnamed = false; // no customerName stored: shown as the texts' noCustomer
         QString haystack;     // lower-cased "{description} {customerName} {amount} {date}"
     };
+    // What a reading of the sales needs, copied so that it can run on another thread.
+    struct RowQuery {
+        std::string type;
+        std::string category; // empty: every category
+        bool invoiceColumn = false;
+        QString noCustomer;
+    };
 
 private:
     void sync();
@@ -113,9 +129,10 @@ private:
     int bindScope(SqliteStatement& st) const;
     QString query() const;
     void applyFilter();
-    void buildHaystack(Row& row);
-    Row makeRow(qint64 id, const SqliteStatement& st, int dateColumn, const QString& customer,
-                const QString& description, double amount);
+    RowQuery rowQuery() const;
+    struct PreparedRows;
+    void takePreparedRows();
+    void adoptPreparedRows();
 
     AppContext m_context;
     QString m_type;
@@ -130,6 +147,9 @@ private:
     bool m_loaded = false;   // m_rows has every sale in scope (after the first search)
     bool m_moreRows = false; // before that: some sales are not read yet
     bool m_readFailed = false;
+    QFutureWatcher<PreparedRows>* m_preparing = nullptr;
+    std::optional<std::vector<Row>> m_prepared; // every sale, read ahead of the first search
+    bool m_preparedStale = false;               // sales were stored or deleted since that reading began
 };
 
 } // namespace korivano

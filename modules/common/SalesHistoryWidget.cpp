@@ -5,6 +5,7 @@
 #include "modules/common/PanelParts.h"
 #include "modules/common/SalesHistory.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -81,6 +82,11 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_history.setSearch(text); });
+    // Every sale is read while the cashier is about to type, not at the first key.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == m_search)
+            m_history.prepareSearch();
+    });
     connect(m_delete, &QPushButton::clicked, this, [this] { m_history.deleteCheckedSales(); });
     connect(&history, &SalesHistory::modelReset, this, &SalesHistoryWidget::refresh);
     connect(&history, &SalesHistory::ticksChanged, this, &SalesHistoryWidget::refresh);

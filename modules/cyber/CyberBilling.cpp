@@ -2,6 +2,7 @@
 
 #include "core/LocalDates.h"
 #include "host/Clock.h"
+#include "store/Keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,9 +50,9 @@ qint64 computeElapsedSeconds(const CyberMachine& machine, qint64 nowMs) {
 }
 
 qint64 computeElapsedSeconds(const Json& machineRecord, qint64 nowMs) {
-    return wholeCount(readNumber(machineRecord, "elapsedSeconds")) +
-           runningSeconds(boolField(machineRecord, "isRunning"), textField(machineRecord, "startedAt"),
-                          nowMs);
+    return wholeCount(readNumber(machineRecord, key::kElapsedSeconds)) +
+           runningSeconds(boolField(machineRecord, key::kIsRunning),
+                          textField(machineRecord, key::kStartedAt), nowMs);
 }
 
 QString formatDuration(double seconds) {

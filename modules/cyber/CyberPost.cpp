@@ -6,6 +6,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
 #include "modules/cyber/CyberPricing.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -23,13 +24,13 @@ CyberPost::CyberPost(const AppContext& context, CyberPricing& pricing, QObject* 
     , m_pricing(pricing) {
     connect(&m_pricing, &CyberPricing::changed, this, &CyberPost::tick);
     new ObservedQuery(
-        m_context.store, {QStringLiteral("cyberMachines")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kCyberMachines)}, [this] { reload(); }, this);
 }
 
 void CyberPost::reload() {
     m_machines.clear();
     try {
-        for (const Record& r : m_context.store.orderedBy("cyberMachines", "pcNumber"))
+        for (const Record& r : m_context.store.orderedBy(table::kCyberMachines, key::kPcNumber))
             m_machines.push_back(CyberMachine::fromJson(r));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des machines cyber impossible : ") +
@@ -71,7 +72,10 @@ bool CyberPost::write(const QString& what, const std::function<void()>& body) {
 }
 
 Json CyberPost::idleFields(const QString& now) const {
-    return Json{{"isRunning", false}, {"startedAt", ""}, {"elapsedSeconds", 0}, {"updatedAt", toJson(now)}};
+    return Json{{key::kIsRunning, false},
+                {key::kStartedAt, ""},
+                {key::kElapsedSeconds, 0},
+                {key::kUpdatedAt, toJson(now)}};
 }
 
 bool CyberPost::addMachine() {
@@ -89,13 +93,13 @@ bool CyberPost::addMachine() {
     }
     const QString now = toIsoUtc(m_context.clock.now());
     // A machine that never ran has no startedAt.
-    const Record record{{"pcNumber", toJson(number)},
-                        {"isRunning", false},
-                        {"elapsedSeconds", 0},
-                        {"createdAt", toJson(now)},
-                        {"updatedAt", toJson(now)}};
+    const Record record{{key::kPcNumber, toJson(number)},
+                        {key::kIsRunning, false},
+                        {key::kElapsedSeconds, 0},
+                        {key::kCreatedAt, toJson(now)},
+                        {key::kUpdatedAt, toJson(now)}};
     if (!write(QStringLiteral("Ajout du PC impossible"),
-               [&] { m_context.store.add("cyberMachines", record); }))
+               [&] { m_context.store.add(table::kCyberMachines, record); }))
         return false;
     newPcNumber.clear();
     Q_EMIT machinesChanged();
@@ -116,9 +120,10 @@ bool CyberPost::startMachine(qint64 id) {
         return false;
     }
     const QString now = toIsoUtc(m_context.clock.now());
-    const Json fields{{"isRunning", true}, {"startedAt", toJson(now)}, {"updatedAt", toJson(now)}};
+    const Json fields{
+        {key::kIsRunning, true}, {key::kStartedAt, toJson(now)}, {key::kUpdatedAt, toJson(now)}};
     if (!write(QStringLiteral("Démarrage du PC impossible"),
-               [&] { m_context.store.update("cyberMachines", Json(id), fields); }))
+               [&] { m_context.store.update(table::kCyberMachines, Json(id), fields); }))
         return false;
     m_context.dialogs.showMessage(withPc(QStringLiteral("Connexion démarrée avec succès pour {pc}."), pc));
     return true;
@@ -130,12 +135,12 @@ bool CyberPost::stopMachine(qint64 id) {
         return false;
     const QString pc = m->pcNumber;
     const QDateTime now = m_context.clock.now();
-    const Json fields{{"elapsedSeconds", computeElapsedSeconds(*m, now.toMSecsSinceEpoch())},
-                      {"isRunning", false},
-                      {"startedAt", ""},
-                      {"updatedAt", toJson(toIsoUtc(now))}};
+    const Json fields{{key::kElapsedSeconds, computeElapsedSeconds(*m, now.toMSecsSinceEpoch())},
+                      {key::kIsRunning, false},
+                      {key::kStartedAt, ""},
+                      {key::kUpdatedAt, toJson(toIsoUtc(now))}};
     if (!write(QStringLiteral("Arrêt du chronomètre impossible"),
-               [&] { m_context.store.update("cyberMachines", Json(id), fields); }))
+               [&] { m_context.store.update(table::kCyberMachines, Json(id), fields); }))
         return false;
     m_context.dialogs.showMessage(
         withPc(QStringLiteral("Chronomètre arrêté pour {pc}. Le montant reste affiché "
@@ -191,8 +196,8 @@ bool CyberPost::cashInMachine(qint64 id) {
     // beside a machine still showing its time would be cashed in a second time.
     const bool stored = write(QStringLiteral("Encaissement cyber impossible"), [&] {
         m_context.store.transaction([&] {
-            m_context.store.add("transactions", receipt.toJson());
-            if (!m_context.store.update("cyberMachines", Json(id), idleFields(now)))
+            m_context.store.add(table::kTransactions, receipt.toJson());
+            if (!m_context.store.update(table::kCyberMachines, Json(id), idleFields(now)))
                 throw StoreError("the machine was deleted meanwhile");
         });
     });
@@ -213,7 +218,7 @@ bool CyberPost::resetMachine(qint64 id) {
         return false;
     const Json fields = idleFields(toIsoUtc(m_context.clock.now()));
     if (!write(QStringLiteral("Réinitialisation du chronomètre impossible"),
-               [&] { m_context.store.update("cyberMachines", Json(id), fields); }))
+               [&] { m_context.store.update(table::kCyberMachines, Json(id), fields); }))
         return false;
     m_context.dialogs.showMessage(
         withPc(QStringLiteral("Chronomètre de {pc} réinitialisé avec succès."), pc));
@@ -235,7 +240,7 @@ bool CyberPost::deleteMachine(qint64 id) {
             withPc(QStringLiteral("Supprimer définitivement {pc} de la liste des machines ?"), pc)))
         return false;
     if (!write(QStringLiteral("Suppression du PC impossible"),
-               [&] { m_context.store.remove("cyberMachines", Json(id)); }))
+               [&] { m_context.store.remove(table::kCyberMachines, Json(id)); }))
         return false;
     m_context.dialogs.showMessage(withPc(QStringLiteral("{pc} supprimé avec succès."), pc));
     return true;

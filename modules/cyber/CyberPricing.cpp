@@ -6,6 +6,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
 #include "modules/cyber/CyberBilling.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -33,13 +34,13 @@ CyberPricing::CyberPricing(const AppContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("cyberSettings")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kCyberSettings)}, [this] { reload(); }, this);
 }
 
 void CyberPricing::reload() {
     std::optional<Record> record;
     try {
-        record = m_context.store.get("cyberSettings", Json(1));
+        record = m_context.store.get(table::kCyberSettings, Json(1));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture du tarif cyber impossible : ") +
                              QString::fromUtf8(e.what()));
@@ -93,7 +94,7 @@ bool CyberPricing::saveCyberPricing() {
     record.minimumAmount = minimum;
     record.updatedAt = toIsoUtc(m_context.clock.now());
     try {
-        m_context.store.put("cyberSettings", record.toJson());
+        m_context.store.put(table::kCyberSettings, record.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement du tarif cyber impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -43,36 +43,27 @@ CyberScreen::CyberScreen(const AppContext& context, QWidget* parent)
     , m_pricing(new CyberPricing(context, this))
     , m_post(new CyberPost(context, *m_pricing, this))
     , m_history(new SalesHistory(context, QStringLiteral("cyber"), historyTexts(), this))
-    , m_timer(new QTimer(this)) {
+    , m_timer(new QTimer(this))
+    , m_body(this, 18) {
     setObjectName(QStringLiteral("cyberScreen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // Every widget sits in one body, deleted before the logic objects it shows.
-    m_body = new QWidget(this);
-    outer->addWidget(m_body);
-    auto* layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    QWidget* body = m_body.widget();
+    QVBoxLayout* layout = m_body.layout();
 
     auto* forms = new QHBoxLayout;
     forms->setSpacing(18);
-    forms->addWidget(buildAddForm(m_body), 1, Qt::AlignTop);
+    forms->addWidget(buildAddForm(body), 1, Qt::AlignTop);
     // The pricing is the owner's; a cashier's form takes the whole width.
     if (context.accounts.isOwner())
-        forms->addWidget(new CyberPricingWidget(*m_pricing, m_body), 1, Qt::AlignTop);
+        forms->addWidget(new CyberPricingWidget(*m_pricing, body), 1, Qt::AlignTop);
     layout->addLayout(forms);
-    layout->addWidget(new CyberMachinesPanel(*m_post, *m_pricing, m_body));
-    layout->addWidget(new SalesHistoryWidget(*m_history, m_body));
+    layout->addWidget(new CyberMachinesPanel(*m_post, *m_pricing, body));
+    layout->addWidget(new SalesHistoryWidget(*m_history, body));
     layout->addStretch(1);
 
     // The count itself rests on the stored starts: the timer only shows it moving.
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, m_post, &CyberPost::tick);
     m_timer->start();
-}
-
-CyberScreen::~CyberScreen() {
-    delete m_body;
 }
 
 QWidget* CyberScreen::buildAddForm(QWidget* parent) {

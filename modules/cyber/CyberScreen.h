@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -20,7 +21,6 @@ class CyberScreen : public QWidget {
     Q_OBJECT
 public:
     explicit CyberScreen(const AppContext& context, QWidget* parent = nullptr);
-    ~CyberScreen() override;
 
     CyberPricing& pricing() { return *m_pricing; }
     CyberPost& post() { return *m_post; }
@@ -36,8 +36,8 @@ private:
     CyberPost* m_post;
     SalesHistory* m_history;
     QTimer* m_timer;
-    QWidget* m_body;
     QLineEdit* m_pcNumber = nullptr;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

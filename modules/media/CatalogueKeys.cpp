@@ -3,6 +3,7 @@
 #include "modules/common/SearchText.h"
 #include "modules/media/MediaIdentity.h"
 #include "store/Json.h"
+#include "store/Keys.h"
 #include "store/Utf8.h"
 
 #include <algorithm>
@@ -96,7 +97,10 @@ public:
             if (!take(':'))
                 return false;
             skipBlanks();
-            const int index = name == "title" ? 0 : name == "category" ? 1 : name == "language" ? 2 : -1;
+            const int index = name == key::kTitle      ? 0
+                              : name == key::kCategory ? 1
+                              : name == key::kLanguage ? 2
+                                                       : -1;
             if (index >= 0) {
                 if (m_fields[index].seen || !value(m_fields[index]))
                     return false;
@@ -407,8 +411,9 @@ private:
 
 namespace {
 
-constexpr std::string_view kFieldsOfOneMedia =
-    "SELECT json_extract(data, '$.title', '$.category', '$.language') FROM medias WHERE id = ?";
+constexpr auto kFieldsOfOneMedia =
+    joinText("SELECT json_extract(data, ", sql::path(key::kTitle), ", ", sql::path(key::kCategory), ", ",
+             sql::path(key::kLanguage), ") FROM ", table::kMedias, " WHERE id = ?");
 
 // The identity of the media stored under id, through the database's reading of
 // its three fields; nothing when there is no such media.
@@ -423,7 +428,7 @@ std::optional<QString> databaseKey(SqliteStatement& fieldsOfOne, int64_t id) {
         return fields.key();
     const Json values = Json::parse(listed, nullptr, false);
     Json media = Json::object();
-    const char* const names[] = {"title", "category", "language"};
+    const char* const names[] = {key::kTitle, key::kCategory, key::kLanguage};
     if (values.is_array())
         for (size_t c = 0; c < 3 && c < values.size(); ++c)
             if (Json value = asColumnValue(values[c]); !value.is_null())
@@ -439,8 +444,8 @@ std::optional<QString> databaseKey(SqliteStatement& fieldsOfOne, int64_t id) {
 // database's own reading of its three fields.
 QSet<QString> catalogueIdentityKeys(SqliteDb& db) {
     QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(db.scalarInt("SELECT count(*) FROM medias")));
-    SqliteStatement st(db, "SELECT id, data FROM medias");
+    keys.reserve(static_cast<qsizetype>(db.scalarInt(joinText("SELECT count(*) FROM ", table::kMedias))));
+    SqliteStatement st(db, joinText("SELECT id, data FROM ", table::kMedias));
     SqliteStatement odd(db, kFieldsOfOneMedia);
     StoredIdentity stored;
     while (st.step()) {

@@ -1,6 +1,8 @@
 #include "modules/media/MediaCardDelegate.h"
 
 #include "frame/Icons.h"
+#include "modules/common/Palette.h"
+#include "modules/common/TextFit.h"
 #include "modules/media/MediaCardModel.h"
 #include "modules/media/PosterCache.h"
 
@@ -12,27 +14,9 @@
 namespace korivano {
 
 namespace {
-const QColor kRed(0x8e, 0x0e, 0x18);
-const QColor kInk(0x1a, 0x1a, 0x1a);
-const QColor kMuted(0x7a, 0x6e, 0x6f);
-
-// The title on at most two lines of the given width, the second elided.
-QStringList twoLines(const QString& text, const QFontMetrics& metrics, int width) {
-    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString first;
-    int used = 0;
-    for (; used < words.size(); ++used) {
-        const QString candidate = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
-        if (metrics.horizontalAdvance(candidate) > width)
-            break;
-        first = candidate;
-    }
-    if (first.isEmpty())
-        return {metrics.elidedText(text.simplified(), Qt::ElideRight, width)};
-    if (used == words.size())
-        return {first};
-    return {first, metrics.elidedText(words.mid(used).join(QLatin1Char(' ')), Qt::ElideRight, width)};
-}
+const QColor& kRed = palette::accent;
+const QColor& kInk = palette::ink;
+const QColor& kMuted = palette::muted;
 
 QRect posterBox(const QRect& itemRect) {
     const QRect inner = itemRect.adjusted(12, 12, -12, -12);

@@ -7,6 +7,7 @@
 #include "host/HostServices.h"
 #include "modules/common/SearchText.h"
 #include "modules/media/MediaIdentity.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Records.h"
 #include "store/Store.h"
@@ -42,9 +43,9 @@ QString rawText(const Json& record, const char* field) {
 MediaRow rowFromRecord(qint64 id, const Json& record, std::optional<bool> hasPoster) {
     MediaRow row;
     row.id = id;
-    row.title = rawText(record, "title");
-    row.category = rawText(record, "category");
-    row.language = rawText(record, "language").trimmed();
+    row.title = rawText(record, key::kTitle);
+    row.category = rawText(record, key::kCategory);
+    row.language = rawText(record, key::kLanguage).trimmed();
     const Media media = Media::fromJson(record); // the readers' number rules and sale-price fallback
     row.rentalPrice = std::isfinite(media.rentalPrice) ? media.rentalPrice : 0;
     row.salePrice = std::isfinite(media.salePrice) ? media.salePrice : 0;
@@ -69,7 +70,8 @@ std::optional<Json> recordWithoutPoster(const std::string& head) {
     Json record = Json::parse(text, nullptr, false);
     if (!record.is_object())
         return std::nullopt;
-    for (const char* field : {"title", "category", "language", "rentalPrice", "salePrice"})
+    for (const char* field :
+         {key::kTitle, key::kCategory, key::kLanguage, key::kRentalPrice, key::kSalePrice})
         if (!record.contains(field))
             return std::nullopt;
     return record;
@@ -77,7 +79,7 @@ std::optional<Json> recordWithoutPoster(const std::string& head) {
 
 std::vector<MediaRow> readCatalogue(Store& store) {
     std::vector<qint64> ids;
-    SqliteStatement list = store.db().prepare("SELECT id FROM medias ORDER BY id");
+    SqliteStatement list = store.db().prepare(joinText("SELECT id FROM ", table::kMedias, " ORDER BY id"));
     while (list.step())
         ids.push_back(list.columnInt(0));
     std::vector<MediaRow> rows;
@@ -89,7 +91,7 @@ std::vector<MediaRow> readCatalogue(Store& store) {
     std::string bytes;
     for (const qint64 id : ids) {
         const int rc = blob ? sqlite3_blob_reopen(blob, id)
-                            : sqlite3_blob_open(db, "main", "medias", "data", id, 0, &blob);
+                            : sqlite3_blob_open(db, "main", table::kMedias, "data", id, 0, &blob);
         if (rc != SQLITE_OK) {
             if (blob)
                 sqlite3_blob_close(blob);
@@ -135,9 +137,9 @@ MediaCatalog::MediaCatalog(const AppContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("medias")}, [this] { reloadRows(); }, this);
+        m_context.store, {QLatin1String(table::kMedias)}, [this] { reloadRows(); }, this);
     new ObservedQuery(
-        m_context.store, {QStringLiteral("rentals")}, [this] { reloadCounts(); }, this);
+        m_context.store, {QLatin1String(table::kRentals)}, [this] { reloadCounts(); }, this);
 }
 
 void MediaCatalog::reloadRows() {
@@ -172,8 +174,8 @@ void MediaCatalog::reloadCounts() {
     m_copiesOut.clear();
     m_activeRentals = 0;
     try {
-        SqliteStatement st = m_context.store.db().prepare(
-            "SELECT mediaId, count(*) FROM rentals WHERE status = 'active' GROUP BY mediaId");
+        SqliteStatement st = m_context.store.db().prepare(joinText(
+            "SELECT mediaId, count(*) FROM ", table::kRentals, " WHERE status = 'active' GROUP BY mediaId"));
         while (st.step()) {
             const int n = static_cast<int>(st.columnInt(1));
             m_activeRentals += n;
@@ -215,7 +217,7 @@ std::vector<int> MediaCatalog::saleView(const QString& search) const {
 QString MediaCatalog::posterData(qint64 id) const {
     try {
         SqliteStatement st = m_context.store.db().prepare(
-            "SELECT json_extract(data, '$.posterBase64') FROM medias WHERE id = ?");
+            joinText("SELECT ", sql::extract(key::kPosterBase64), " FROM ", table::kMedias, " WHERE id = ?"));
         st.bind(1, static_cast<int64_t>(id));
         if (st.step() && st.columnType(0) == SQLITE_TEXT) {
             const std::string_view text = st.columnText(0);
@@ -294,7 +296,7 @@ bool MediaCatalog::addMedia() {
     media.isAvailable = true;
     media.posterBase64 = form.posterBase64;
     try {
-        m_context.store.add("medias", media.toJson());
+        m_context.store.add(table::kMedias, media.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du média impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);

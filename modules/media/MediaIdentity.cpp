@@ -1,6 +1,7 @@
 #include "modules/media/MediaIdentity.h"
 
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 
 namespace korivano {
 
@@ -122,10 +123,10 @@ QString mediaIdentityKey(const Json& media) {
         const auto it = media.find(name);
         return it == media.end() ? Json() : *it;
     };
-    const Json category = field("category");
-    return foldText(field("title")) + QLatin1Char('|') +
+    const Json category = field(key::kCategory);
+    return foldText(field(key::kTitle)) + QLatin1Char('|') +
            (category.is_string() ? toQString(category) : QString()) + QLatin1Char('|') +
-           foldText(field("language"));
+           foldText(field(key::kLanguage));
 }
 
 } // namespace korivano

@@ -9,6 +9,7 @@
 #include "modules/media/DelimitedText.h"
 #include "modules/media/MediaIdentity.h"
 #include "modules/media/XlsxReader.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <QApplication>
@@ -346,7 +347,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
             });
             try {
                 while (std::optional<std::vector<std::string>> texts = runs.take()) {
-                    m_context.store.addTexts("medias", *texts);
+                    m_context.store.addTexts(table::kMedias, *texts);
                     summary.added += static_cast<int>(texts->size());
                 }
             } catch (...) {

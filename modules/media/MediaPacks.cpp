@@ -5,6 +5,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -32,13 +33,13 @@ MediaPacks::MediaPacks(const AppContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("mediaPacks")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kMediaPacks)}, [this] { reload(); }, this);
 }
 
 void MediaPacks::reload() {
     m_packs.clear();
     try {
-        for (const Record& r : m_context.store.all("mediaPacks"))
+        for (const Record& r : m_context.store.all(table::kMediaPacks))
             m_packs.push_back(MediaPack::fromJson(r));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des packs impossible : ") + QString::fromUtf8(e.what()));
@@ -73,7 +74,7 @@ bool MediaPacks::addPack() {
     pack.price = std::isfinite(price) ? std::max(0.0, price) : 0;
     pack.createdAt = toIsoUtc(m_context.clock.now());
     try {
-        m_context.store.add("mediaPacks", pack.toJson());
+        m_context.store.add(table::kMediaPacks, pack.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du pack impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);
@@ -96,7 +97,7 @@ bool MediaPacks::deletePack(qint64 id) {
     if (!m_context.dialogs.askConfirmation(QStringLiteral("Supprimer le pack « %1 » ?").arg(name)))
         return false;
     try {
-        m_context.store.remove("mediaPacks", Json(id));
+        m_context.store.remove(table::kMediaPacks, Json(id));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du pack impossible : ") +
                              QString::fromUtf8(e.what()));

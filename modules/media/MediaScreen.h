@@ -1,23 +1,15 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QListView;
-class QPushButton;
 class QStackedWidget;
 class QTabBar;
-class QTableView;
-class QVBoxLayout;
 
 namespace korivano {
 
@@ -26,17 +18,17 @@ class CustomerDirectory;
 class MediaCardModel;
 class MediaCatalog;
 class MediaPacks;
-struct MediaRow;
 class MediaSale;
 class PosterCache;
 class RentalDesk;
 class RentalHistory;
 class SalesHistory;
 
-// "LOCATION OU VENTE FILMS, DESSINS ANIMÉS & CLIPS": the shared catalogue in its
-// rental and sale views, the rental basket, the flash sale with its packs, the
-// customer panel, the sales history and the rentals tab. Its state lives in the
-// logic classes it owns and is dropped with the screen.
+// "LOCATION OU VENTE FILMS, DESSINS ANIMÉS & CLIPS": the header with its tabs
+// and the owner's actions over three pages, the rental page (MediaRentalPage),
+// the sale page with its packs and history (MediaSalePage) and the rentals tab
+// (MediaRentalsTab). Its state lives in the logic classes it owns, which the
+// pages show, and is dropped with the screen.
 class MediaScreen : public QWidget {
     Q_OBJECT
 public:
@@ -66,23 +58,7 @@ private:
     // Keeps the tab bar as wide as its tabs, whichever is selected.
     void fitHeader();
     QWidget* buildHeader(QWidget* parent);
-    // One view of the catalogue beside its basket; a click on a card is handed to
-    // pick. Gives the page's layout for what comes under them.
-    QVBoxLayout* buildCataloguePage(QWidget* page, const QString& title, const QString& text,
-                                    const QString& searchName, MediaCardModel* cards, QWidget* basket,
-                                    std::function<void(const MediaRow&)> pick);
-    QWidget* buildRentalPage(QWidget* parent);
-    QWidget* buildSalePage(QWidget* parent);
-    QWidget* buildRentalsTab(QWidget* parent);
-    QWidget* buildRentalBasket(QWidget* parent);
-    QWidget* buildSaleBasket(QWidget* parent);
-    QWidget* buildPackPanel(QWidget* parent);
-    QListView* catalogueView(MediaCardModel* model, bool posters, QWidget* parent);
     void refreshTabs();
-    void refreshRentalBasket();
-    void refreshSaleBasket();
-    void refreshPacks();
-    void refreshRentals();
 
     AppContext m_context;
     MediaCatalog* m_catalog;
@@ -97,7 +73,6 @@ private:
     MediaCardModel* m_saleCards;
     bool m_ownerActionsAllowed = false;
 
-    QWidget* m_body;
     QTabBar* m_tabs;
     QWidget* m_ownerBar;
     QHBoxLayout* m_ownerActions;
@@ -105,36 +80,7 @@ private:
     QTabBar* m_subTabs;
     QStackedWidget* m_subPages;
     AddMediaDialog* m_addDialog = nullptr;
-
-    QComboBox* m_renter;
-    QLabel* m_renterAddress;
-    QLineEdit* m_days;
-    QLabel* m_selectionHead;
-    QVBoxLayout* m_rentalLines;
-    QWidget* m_rentalLinesBox = nullptr;
-    QLabel* m_noRentalLine;
-    QLabel* m_rentalTotal;
-    QPushButton* m_confirmRental;
-
-    QVBoxLayout* m_saleLines;
-    QWidget* m_saleLinesBox = nullptr;
-    QLabel* m_noSaleLine;
-    QCheckBox* m_invoiceFlag;
-    QLabel* m_saleTotal;
-    QPushButton* m_confirmSale;
-
-    QLineEdit* m_packName;
-    QLineEdit* m_packCount;
-    QComboBox* m_packGenre;
-    QLineEdit* m_packOther;
-    QLineEdit* m_packPrice;
-    QVBoxLayout* m_packList;
-    QWidget* m_packListBox = nullptr;
-    QLabel* m_noPack;
-
-    QPushButton* m_deleteRentals;
-    QStackedWidget* m_rentalPages;
-    QTableView* m_rentalTable;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

@@ -7,6 +7,7 @@
 #include "modules/common/CustomerDirectory.h"
 #include "modules/common/SearchText.h"
 #include "modules/media/MediaCatalog.h"
+#include "store/Keys.h"
 #include "store/Records.h"
 #include "store/Store.h"
 
@@ -145,8 +146,8 @@ bool RentalDesk::confirmRental() {
     try {
         // The rentals and the payment that covers them are stored together or not at all.
         m_context.store.transaction([&] {
-            m_context.store.addMany("rentals", std::move(rentals));
-            m_context.store.add("transactions", rental.toJson());
+            m_context.store.addMany(table::kRentals, std::move(rentals));
+            m_context.store.add(table::kTransactions, rental.toJson());
         });
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la location impossible : ") +

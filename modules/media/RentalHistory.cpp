@@ -5,6 +5,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
 #include "modules/media/MediaCatalog.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -33,7 +34,7 @@ RentalHistory::RentalHistory(const AppContext& context, MediaCatalog& catalog, Q
     , m_context(context)
     , m_catalog(catalog) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("rentals")},
+        m_context.store, {QLatin1String(table::kRentals)},
         [this] {
             if (m_wanted)
                 reload();
@@ -59,10 +60,10 @@ void RentalHistory::reload() {
     LocalDateFormatter dates;
     try {
         SqliteStatement st = m_context.store.db().prepare(
-            "SELECT id, json_extract(data, '$.mediaId'), json_extract(data, '$.customerName'), "
-            "json_extract(data, '$.customerPhone'), json_extract(data, '$.deliveryAddress'), "
-            "json_extract(data, '$.rentDate'), json_extract(data, '$.expectedReturnDate'), "
-            "json_extract(data, '$.status') FROM rentals ORDER BY id");
+            joinText("SELECT id, ", sql::extract(key::kMediaId), ", ", sql::extract(key::kCustomerName), ", ",
+                     sql::extract(key::kCustomerPhone), ", ", sql::extract(key::kDeliveryAddress), ", ",
+                     sql::extract(key::kRentDate), ", ", sql::extract(key::kExpectedReturnDate), ", ",
+                     sql::extract(key::kStatus), " FROM ", table::kRentals, " ORDER BY id"));
         while (st.step()) {
             Row row;
             row.id = st.columnInt(0);
@@ -110,9 +111,9 @@ void RentalHistory::toggleTick(qint64 id) {
 
 bool RentalHistory::closeRental(qint64 id) {
     try {
-        if (!m_context.store.update(
-                "rentals", Json(id),
-                Json{{"status", "returned"}, {"returnDate", toIsoUtc(m_context.clock.now()).toStdString()}}))
+        if (!m_context.store.update(table::kRentals, Json(id),
+                                    Json{{key::kStatus, "returned"},
+                                         {key::kReturnDate, toIsoUtc(m_context.clock.now()).toStdString()}}))
             return false;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Clôture de la location impossible : ") +
@@ -136,7 +137,7 @@ bool RentalHistory::deleteCheckedRentals() {
     for (qint64 id : std::as_const(m_ticked))
         keys.emplace_back(id);
     try {
-        m_context.store.removeMany("rentals", keys);
+        m_context.store.removeMany(table::kRentals, keys);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de locations impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -6,6 +6,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/ScreenRead.h"
 #include "modules/common/SearchText.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -27,13 +28,13 @@ ServiceCatalog::ServiceCatalog(const AppContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("serviceItems")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kServiceItems)}, [this] { reload(); }, this);
 }
 
 void ServiceCatalog::reload() {
     std::vector<ServiceItem> services;
     m_readFailed = !readForScreen(QStringLiteral("Lecture des menus impossible"), [&] {
-        for (const Record& r : m_context.store.orderedBy("serviceItems", "name"))
+        for (const Record& r : m_context.store.orderedBy(table::kServiceItems, key::kName))
             services.push_back(ServiceItem::fromJson(r));
     });
     m_services = m_readFailed ? std::vector<ServiceItem>() : std::move(services);
@@ -71,7 +72,7 @@ bool ServiceCatalog::addServiceItem() {
     item.isActive = true;
     item.createdAt = toIsoUtc(now);
     try {
-        m_context.store.put("serviceItems", item.toJson());
+        m_context.store.put(table::kServiceItems, item.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du menu impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);
@@ -111,16 +112,16 @@ bool ServiceCatalog::saveServiceItem() {
         return false;
     }
     try {
-        const std::optional<Record> stored = m_context.store.get("serviceItems", toJson(*m_editingId));
+        const std::optional<Record> stored = m_context.store.get(table::kServiceItems, toJson(*m_editingId));
         if (!stored) {
             m_editingId.reset();
             Q_EMIT changed();
             return false; // deleted meanwhile: nothing left to save
         }
         Record record = *stored; // every other stored field stays as it is
-        record["name"] = toJson(editName.trimmed());
-        record["price"] = numberJson(typedAmount(editPrice));
-        m_context.store.put("serviceItems", record);
+        record[key::kName] = toJson(editName.trimmed());
+        record[key::kPrice] = numberJson(typedAmount(editPrice));
+        m_context.store.put(table::kServiceItems, record);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Modification du menu impossible : ") +
                              QString::fromUtf8(e.what()));
@@ -139,7 +140,7 @@ bool ServiceCatalog::deleteServiceItem(const QString& id) {
     if (!m_context.dialogs.askConfirmation(QStringLiteral("Supprimer ce menu multiservice ?")))
         return false;
     try {
-        m_context.store.remove("serviceItems", toJson(id));
+        m_context.store.remove(table::kServiceItems, toJson(id));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du menu impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -16,9 +17,11 @@ class QVBoxLayout;
 namespace korivano {
 
 class CustomerDirectory;
+class SaleBasketCard;
 class SalesHistory;
 class ServiceCatalog;
 class ServiceSale;
+class ServiceTiles;
 
 // The "Multiservice" screen: the tiles and the current invoice, the customer
 // panel beside the owner's catalogue, and the history of the service sales.
@@ -27,7 +30,6 @@ class ServicesScreen : public QWidget {
     Q_OBJECT
 public:
     ServicesScreen(const AppContext& context, QWidget* parent = nullptr);
-    ~ServicesScreen() override;
 
     ServiceCatalog& catalog() { return *m_catalog; }
     CustomerDirectory& customers() { return *m_customers; }
@@ -37,36 +39,21 @@ public:
     static const QString moduleId;
 
 private:
-    struct LineRow {
-        QString id;
-        QLabel* amount;
-        QLabel* quantity;
-        QLineEdit* price;
-    };
-
     QWidget* buildTiles(QWidget* parent);
     QWidget* buildInvoice(QWidget* parent);
     void refreshTiles();
     void refreshInvoice();
-    void rebuildLines();
 
     ServiceCatalog* m_catalog;
     CustomerDirectory* m_customers;
     ServiceSale* m_sale;
     SalesHistory* m_history;
+    ServiceTiles* m_tiles;
 
-    QWidget* m_body;
     QLineEdit* m_tileSearch;
-    QWidget* m_tilesHost;
-    QWidget* m_tiles = nullptr;
     QLabel* m_tilesNote;
-    QVBoxLayout* m_linesHost;
-    QWidget* m_lines = nullptr;
-    std::vector<LineRow> m_lineRows;
-    QLabel* m_noLine;
-    QCheckBox* m_invoiceFlag;
-    QLabel* m_total;
-    QPushButton* m_validate;
+    SaleBasketCard* m_invoice;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

@@ -5,6 +5,7 @@
 #include "host/DiagnosticLog.h"
 #include "modules/common/SearchText.h"
 #include "modules/shop/ProductRules.h"
+#include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -45,7 +46,7 @@ ProductCatalog::ProductCatalog(const AppContext& context, QObject* parent)
     : QObject(parent)
     , m_context(context) {
     new ObservedQuery(
-        m_context.store, {QStringLiteral("products")}, [this] { reload(); }, this);
+        m_context.store, {QLatin1String(table::kProducts)}, [this] { reload(); }, this);
 }
 
 ProductCatalog::~ProductCatalog() = default;
@@ -69,7 +70,8 @@ void ProductCatalog::reload() {
         std::vector<char> seen(m_entries.size(), 0);
         std::vector<Entry> added;
         bool reorder = false;
-        SqliteStatement st = m_context.store.db().prepare("SELECT id, data FROM products");
+        SqliteStatement st =
+            m_context.store.db().prepare(joinText("SELECT id, data FROM ", table::kProducts));
         while (st.step()) {
             const qint64 id = st.columnInt(0);
             const std::string_view raw = st.columnText(1);
@@ -84,8 +86,8 @@ void ProductCatalog::reload() {
             Entry e;
             e.product = Product::fromJson(record);
             e.product.id = id;
-            e.detailUnit = textField(record, "detailUnit").trimmed();
-            e.wholesaleUnit = textField(record, "wholesaleUnit").trimmed();
+            e.detailUnit = textField(record, key::kDetailUnit).trimmed();
+            e.wholesaleUnit = textField(record, key::kWholesaleUnit).trimmed();
             e.raw = std::string(raw);
             if (at >= 0) {
                 Entry& old = m_entries[static_cast<size_t>(at)];

@@ -1,5 +1,6 @@
 #include "modules/shop/ProductFormWidget.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 
@@ -42,9 +43,8 @@ QString* member(ShopStock::ProductForm& form, Field which) {
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("fieldCaption"));
-    label->setWordWrap(true);
+    QLabel* label = panelParts::caption(text, parent);
+    label->setWordWrap(true); // the price captions share a narrow column
     return label;
 }
 
@@ -78,7 +78,7 @@ ProductFormWidget::ProductFormWidget(ShopStock& stock, QWidget* parent)
     m_close = new QPushButton(card);
     m_close->setObjectName(QStringLiteral("closeEdit"));
     m_close->setProperty("rowAction", true);
-    m_close->setIcon(saleIcons::icon(QStringLiteral("x"), QColor(0x8e, 0x0e, 0x18)));
+    m_close->setIcon(saleIcons::icon(QStringLiteral("x"), palette::accent));
     m_close->setToolTip(QStringLiteral("Fermer"));
     m_close->setFixedSize(32, 32);
     m_close->setCursor(Qt::PointingHandCursor);

@@ -10,6 +10,7 @@
 #include "modules/common/SearchText.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ProductRules.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <algorithm>
@@ -171,7 +172,7 @@ bool ShopSale::confirmShopSale() {
         store.transaction([&] {
             std::vector<std::pair<qint64, qint64>> remaining;
             for (const auto& [id, pieces] : required) {
-                const std::optional<Record> record = store.get("products", Json(id));
+                const std::optional<Record> record = store.get(table::kProducts, Json(id));
                 if (!record)
                     throw Shortage{QStringLiteral("un produit")};
                 const Product fresh = Product::fromJson(*record);
@@ -181,8 +182,9 @@ bool ShopSale::confirmShopSale() {
             }
             const Json updatedAt = toJson(sale.date);
             for (const auto& [id, stock] : remaining)
-                store.update("products", Json(id), Json{{"stock", stock}, {"updatedAt", updatedAt}});
-            store.add("transactions", sale.toJson());
+                store.update(table::kProducts, Json(id),
+                             Json{{key::kStock, stock}, {key::kUpdatedAt, updatedAt}});
+            store.add(table::kTransactions, sale.toJson());
         });
     } catch (const Shortage& shortage) {
         dialogs.showMessage(QStringLiteral("Stock insuffisant pour %1. La vente n’a pas été enregistrée.")

@@ -8,7 +8,6 @@
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
 #include "modules/common/SaleBasketCard.h"
-#include "modules/common/SaleIcons.h"
 #include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
 #include "modules/shop/InventoryTable.h"
@@ -60,17 +59,6 @@ SalesHistoryTexts historyTexts() {
             QStringLiteral("Veuillez cocher au moins une vente à supprimer."),
             QStringLiteral("Supprimer {count} vente(s) de l’historique fournitures de bureau ?"),
             QStringLiteral("Historique des ventes fournitures de bureau supprimé avec succès.")};
-}
-
-QPushButton* stepButton(const QString& icon, const QString& objectName, const QString& key, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(objectName);
-    button->setProperty("lineKey", key);
-    button->setProperty("stepper", true);
-    button->setIcon(saleIcons::icon(icon, QColor(0x8e, 0x0e, 0x18), 14));
-    button->setFixedSize(28, 28);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 // The three panels of the stock tab: the form and "AJOUT STOCK" beside the
@@ -151,21 +139,16 @@ ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     , m_sale(new ShopSale(context, *m_catalog, *m_customers, this))
     , m_tiles(new ProductTiles(*m_catalog, this))
     , m_inventory(new InventoryTable(*m_catalog, this))
-    , m_history(new SalesHistory(context, QStringLiteral("boutique"), historyTexts(), this)) {
+    , m_history(new SalesHistory(context, QStringLiteral("boutique"), historyTexts(), this))
+    , m_body(this, 18) {
     setObjectName(QStringLiteral("shopScreen"));
     connect(m_stock, &ShopStock::productDeleted, m_sale, &ShopSale::removeProduct);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    // Every widget sits in one body, deleted before the logic objects it shows.
-    m_body = new QWidget(this);
-    outer->addWidget(m_body);
-    auto* layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(18);
+    QWidget* body = m_body.widget();
+    QVBoxLayout* layout = m_body.layout();
 
     auto* tabs = new QHBoxLayout;
     tabs->setSpacing(8);
-    m_saleTab = new QPushButton(QStringLiteral("Point de Vente (Caisse)"), m_body);
+    m_saleTab = new QPushButton(QStringLiteral("Point de Vente (Caisse)"), body);
     m_saleTab->setObjectName(QStringLiteral("tab_vente"));
     m_saleTab->setProperty("shopTab", true);
     m_saleTab->setCheckable(true);
@@ -173,7 +156,7 @@ ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     tabs->addWidget(m_saleTab);
     connect(m_saleTab, &QPushButton::clicked, this, [this] { showTab(kSaleTab); });
     if (context.accounts.isOwner()) {
-        m_stockTab = new QPushButton(QStringLiteral("Gestion de Stock"), m_body);
+        m_stockTab = new QPushButton(QStringLiteral("Gestion de Stock"), body);
         m_stockTab->setObjectName(QStringLiteral("tab_stock"));
         m_stockTab->setProperty("shopTab", true);
         m_stockTab->setCheckable(true);
@@ -187,7 +170,7 @@ ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     m_pages = new QVBoxLayout;
     m_pages->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_pages);
-    m_salePage = buildSalePage(m_body);
+    m_salePage = buildSalePage(body);
     m_pages->addWidget(m_salePage);
     layout->addStretch(1);
 
@@ -197,17 +180,13 @@ ShopScreen::ShopScreen(const AppContext& context, QWidget* parent)
     showTab(kSaleTab);
 }
 
-ShopScreen::~ShopScreen() {
-    delete m_body;
-}
-
 void ShopScreen::showTab(const QString& tab) {
     // Only the owner has a stock tab; the content is never built for anyone else.
     if (tab == kStockTab && !m_stockTab)
         return;
     m_tab = tab == kStockTab ? kStockTab : kSaleTab;
     if (m_tab == kStockTab && !m_stockPage) {
-        m_stockPage = buildStockPage(m_body);
+        m_stockPage = buildStockPage(m_body.widget());
         m_pages->addWidget(m_stockPage);
     }
     m_salePage->setVisible(m_tab == kSaleTab);
@@ -277,98 +256,24 @@ QWidget* ShopScreen::buildBasket(QWidget* parent) {
     texts.linesName = QStringLiteral("basketLines");
     texts.totalName = QStringLiteral("invoiceTotal");
     texts.confirmName = QStringLiteral("confirmSale");
-    auto* card = new SaleBasketCard(*m_customers, texts, parent);
-    m_linesHost = card->lines();
-    m_noLine = card->emptyNote();
-    m_invoiceFlag = card->invoiceFlag();
-    m_total = card->total();
-    m_confirm = card->confirmButton();
-    connect(m_invoiceFlag, &QCheckBox::toggled, this, [this](bool on) { m_sale->setInvoiceFlag(on); });
-    connect(m_confirm, &QPushButton::clicked, this, [this] { m_sale->confirmShopSale(); });
-    return card;
-}
-
-void ShopScreen::rebuildLines() {
-    if (m_lines) {
-        m_lines->hide();
-        m_lines->deleteLater();
-    }
-    m_lineRows.clear();
-    m_lines = new QWidget(m_noLine->parentWidget());
-    auto* list = new QVBoxLayout(m_lines);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
-    m_linesHost->addWidget(m_lines);
-    for (const ShopSale::Line& line : m_sale->lines()) {
-        auto* row = new QFrame(m_lines);
-        row->setObjectName(QStringLiteral("invoiceLine"));
-        row->setProperty("lineKey", line.key);
-        auto* grid = new QGridLayout(row);
-        grid->setContentsMargins(12, 10, 12, 10);
-        grid->setHorizontalSpacing(8);
-        grid->setVerticalSpacing(4);
-        auto* name = new QLabel(line.name, row);
-        name->setObjectName(QStringLiteral("lineName"));
-        name->setTextFormat(Qt::PlainText);
-        name->setWordWrap(true);
-        grid->addWidget(name, 0, 0, 1, 4);
-        auto* amount = new QLabel(row);
-        amount->setObjectName(QStringLiteral("lineAmount"));
-        amount->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        grid->addWidget(amount, 0, 4);
-        auto* kind = new QLabel(QStringLiteral("Vente en %1 · %2")
-                                    .arg(line.mode == QStringLiteral("wholesale") ? QStringLiteral("gros")
-                                                                                  : QStringLiteral("détail"),
-                                         line.unitLabel),
-                                row);
-        kind->setObjectName(QStringLiteral("lineUnit"));
-        kind->setTextFormat(Qt::PlainText);
-        grid->addWidget(kind, 1, 0, 1, 5);
-        auto* minus = stepButton(QStringLiteral("minus"), QStringLiteral("lineMinus"), line.key, row);
-        auto* quantity = new QLabel(row);
-        quantity->setObjectName(QStringLiteral("lineQuantity"));
-        quantity->setAlignment(Qt::AlignCenter);
-        quantity->setMinimumWidth(30);
-        auto* plus = stepButton(QStringLiteral("plus"), QStringLiteral("linePlus"), line.key, row);
-        grid->addWidget(minus, 2, 0);
-        grid->addWidget(quantity, 2, 1);
-        grid->addWidget(plus, 2, 2);
-        grid->setColumnStretch(3, 1);
-        list->addWidget(row);
-        const QString key = line.key;
-        connect(minus, &QPushButton::clicked, this, [this, key] { m_sale->decrement(key); });
-        connect(plus, &QPushButton::clicked, this, [this, key] { m_sale->increment(key); });
-        m_lineRows.push_back({key, amount, quantity});
-    }
+    texts.lineLook.verticalSpacing = 4;
+    texts.lineLook.detailName = QStringLiteral("lineUnit"); // "Vente en détail · Pièce"
+    texts.lineLook.detailWraps = false;
+    m_basket = new SaleBasketCard(*m_customers, texts, parent);
+    m_basket->setFocusTarget(m_tileSearch);
+    connectSale(m_basket, m_sale, &ShopSale::confirmShopSale);
+    return m_basket;
 }
 
 void ShopScreen::refreshBasket() {
-    const std::vector<ShopSale::Line>& lines = m_sale->lines();
-    bool same = lines.size() == m_lineRows.size();
-    for (size_t i = 0; same && i < lines.size(); ++i)
-        same = lines[i].key == m_lineRows[i].key;
-    // The cashier stays where the sale was made: a focus about to go (the
-    // confirm button of an emptied basket, a line taken out) moves to the tile
-    // search, where the next sale starts, not down the page to the customer form.
-    if (lines.empty())
-        panelParts::keepFocusFrom(m_confirm, m_tileSearch);
-    if (!same) {
-        panelParts::keepFocusFrom(m_lines, m_tileSearch);
-        rebuildLines();
+    std::vector<SaleLine> lines;
+    for (const ShopSale::Line& line : m_sale->lines()) {
+        const QString mode =
+            line.mode == QStringLiteral("wholesale") ? QStringLiteral("gros") : QStringLiteral("détail");
+        lines.push_back({line.key, line.name, QStringLiteral("Vente en %1 · %2").arg(mode, line.unitLabel),
+                         static_cast<double>(line.quantity) * line.price, line.quantity, line.price});
     }
-    for (size_t i = 0; i < lines.size(); ++i) {
-        m_lineRows[i].amount->setText(formatMoney(static_cast<double>(lines[i].quantity) * lines[i].price));
-        m_lineRows[i].quantity->setText(QString::number(lines[i].quantity));
-    }
-    m_noLine->setVisible(lines.empty());
-    if (m_lines)
-        m_lines->setVisible(!lines.empty());
-    {
-        const QSignalBlocker block(m_invoiceFlag);
-        m_invoiceFlag->setChecked(m_sale->invoiceFlag());
-    }
-    m_total->setText(formatMoney(m_sale->total()));
-    m_confirm->setEnabled(!lines.empty());
+    m_basket->showSale(lines, m_sale->total(), m_sale->invoiceFlag());
 }
 
 void ShopScreen::scrollToTop() {

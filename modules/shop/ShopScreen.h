@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/ScreenBody.h"
 
 #include <QWidget>
 
@@ -20,6 +21,7 @@ class CustomerDirectory;
 class InventoryTable;
 class ProductCatalog;
 class ProductTiles;
+class SaleBasketCard;
 class SalesHistory;
 class ShopSale;
 class ShopStock;
@@ -31,7 +33,6 @@ class ShopScreen : public QWidget {
     Q_OBJECT
 public:
     ShopScreen(const AppContext& context, QWidget* parent = nullptr);
-    ~ShopScreen() override;
 
     ProductCatalog& catalog() { return *m_catalog; }
     ShopStock& stock() { return *m_stock; }
@@ -48,18 +49,11 @@ public:
     static const QString moduleId;
 
 private:
-    struct LineRow {
-        QString key;
-        QLabel* amount;
-        QLabel* quantity;
-    };
-
     QWidget* buildSalePage(QWidget* parent);
     QWidget* buildStockPage(QWidget* parent);
     QWidget* buildTiles(QWidget* parent);
     QWidget* buildBasket(QWidget* parent);
     void refreshBasket();
-    void rebuildLines();
     void scrollToTop();
 
     AppContext m_context;
@@ -72,21 +66,15 @@ private:
     SalesHistory* m_history;
 
     QString m_tab = QStringLiteral("vente");
-    QWidget* m_body;
     QVBoxLayout* m_pages;
     QPushButton* m_saleTab;
     QPushButton* m_stockTab = nullptr;
     QWidget* m_salePage;
     QWidget* m_stockPage = nullptr;
 
-    QVBoxLayout* m_linesHost;
-    QWidget* m_lines = nullptr;
     QLineEdit* m_tileSearch = nullptr;
-    std::vector<LineRow> m_lineRows;
-    QLabel* m_noLine;
-    QCheckBox* m_invoiceFlag;
-    QLabel* m_total;
-    QPushButton* m_confirm;
+    SaleBasketCard* m_basket;
+    ScreenBody m_body; // last: its widgets go first
 };
 
 } // namespace korivano

@@ -8,6 +8,7 @@
 #include "modules/common/SearchText.h"
 #include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ProductRules.h"
+#include "store/Keys.h"
 #include "store/Store.h"
 
 #include <cmath>
@@ -173,25 +174,25 @@ bool ShopStock::saveProduct() {
     }
     const QString now = toIsoUtc(m_context.clock.now());
     Json fields = Json::object();
-    fields["name"] = toJson(form.name);
-    fields["category"] = toJson(form.category);
-    fields["purchasePrice"] = numberJson(typedOrZero(form.purchasePrice));
-    fields["price"] = numberJson(typedOrZero(form.price));
-    fields["stock"] = static_cast<qint64>(std::max(0.0, std::floor(typedOrZero(form.stock))));
-    fields["detailUnit"] = toJson(unitOr(form.detailUnit, QStringLiteral("Pièce")));
-    fields["wholesaleUnit"] = toJson(unitOr(form.wholesaleUnit, QStringLiteral("Paquet")));
-    fields["unitsPerWholesale"] =
+    fields[key::kName] = toJson(form.name);
+    fields[key::kCategory] = toJson(form.category);
+    fields[key::kPurchasePrice] = numberJson(typedOrZero(form.purchasePrice));
+    fields[key::kPrice] = numberJson(typedOrZero(form.price));
+    fields[key::kStock] = static_cast<qint64>(std::max(0.0, std::floor(typedOrZero(form.stock))));
+    fields[key::kDetailUnit] = toJson(unitOr(form.detailUnit, QStringLiteral("Pièce")));
+    fields[key::kWholesaleUnit] = toJson(unitOr(form.wholesaleUnit, QStringLiteral("Paquet")));
+    fields[key::kUnitsPerWholesale] =
         static_cast<qint64>(std::max(1.0, std::floor(packFieldValue(form.unitsPerWholesale))));
-    fields["wholesalePrice"] = numberJson(std::max(0.0, typedOrZero(form.wholesalePrice)));
+    fields[key::kWholesalePrice] = numberJson(std::max(0.0, typedOrZero(form.wholesalePrice)));
     try {
         if (m_editingId) {
-            fields["updatedAt"] = toJson(now);
-            if (!m_context.store.update("products", Json(*m_editingId), fields))
+            fields[key::kUpdatedAt] = toJson(now);
+            if (!m_context.store.update(table::kProducts, Json(*m_editingId), fields))
                 throw StoreError("the product being edited no longer exists");
         } else {
-            fields["createdAt"] = toJson(now);
-            fields["updatedAt"] = toJson(now);
-            m_context.store.add("products", fields);
+            fields[key::kCreatedAt] = toJson(now);
+            fields[key::kUpdatedAt] = toJson(now);
+            m_context.store.add(table::kProducts, fields);
         }
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement du produit impossible : ") +
@@ -295,8 +296,8 @@ bool ShopStock::addStock() {
     const qint64 id = e->id();
     try {
         m_context.store.update(
-            "products", Json(id),
-            Json{{"stock", newStock}, {"updatedAt", toJson(toIsoUtc(m_context.clock.now()))}});
+            table::kProducts, Json(id),
+            Json{{key::kStock, newStock}, {key::kUpdatedAt, toJson(toIsoUtc(m_context.clock.now()))}});
     } catch (const StoreError& err) {
         diagnosticLog::write(QStringLiteral("Ajout de stock impossible : ") + QString::fromUtf8(err.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);
@@ -323,7 +324,7 @@ bool ShopStock::deleteProduct(qint64 id) {
     if (!m_context.dialogs.askConfirmation(QStringLiteral("Voulez-vous vraiment supprimer ce produit ?")))
         return false;
     try {
-        m_context.store.remove("products", Json(id));
+        m_context.store.remove(table::kProducts, Json(id));
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du produit impossible : ") +
                              QString::fromUtf8(e.what()));

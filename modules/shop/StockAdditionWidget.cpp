@@ -57,11 +57,7 @@ StockAdditionWidget::StockAdditionWidget(ShopStock& stock, ProductCatalog& catal
     QVBoxLayout* layout = panelParts::fillWithCard(this, card);
     layout->addWidget(panelParts::title(QStringLiteral("AJOUT STOCK"), card));
 
-    auto caption = [card](const QString& text) {
-        auto* label = new QLabel(text, card);
-        label->setObjectName(QStringLiteral("fieldCaption"));
-        return label;
-    };
+    auto caption = [card](const QString& text) { return panelParts::caption(text, card); };
     layout->addWidget(caption(QStringLiteral("Produit existant")));
     m_product = new QComboBox(card);
     m_product->setObjectName(QStringLiteral("additionProduct"));

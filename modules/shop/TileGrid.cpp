@@ -1,5 +1,7 @@
 #include "modules/shop/TileGrid.h"
 
+#include "modules/common/Palette.h"
+#include "modules/common/TextFit.h"
 #include "modules/shop/ProductRules.h"
 #include "modules/shop/ProductTiles.h"
 
@@ -40,25 +42,6 @@ QColor badgeText(StockLevel level) {
     }
 }
 
-// The name on at most two lines of the given width, the second elided.
-QString twoLines(const QString& text, const QFontMetrics& metrics, int width) {
-    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString first;
-    int used = 0;
-    for (; used < words.size(); ++used) {
-        const QString candidate = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
-        if (metrics.horizontalAdvance(candidate) > width)
-            break;
-        first = candidate;
-    }
-    if (first.isEmpty())
-        return metrics.elidedText(text.simplified(), Qt::ElideRight, width);
-    if (used == words.size())
-        return first;
-    return first + QLatin1Char('\n') +
-           metrics.elidedText(words.mid(used).join(QLatin1Char(' ')), Qt::ElideRight, width);
-}
-
 class TileDelegate : public QStyledItemDelegate {
 public:
     TileDelegate(TileGrid* grid)
@@ -89,17 +72,17 @@ public:
         nameFont.setBold(true);
         nameFont.setPixelSize(13);
         painter->setFont(nameFont);
-        painter->setPen(QColor(0x1a, 0x1a, 0x1a));
+        painter->setPen(palette::ink);
         const QFontMetrics nameMetrics(nameFont);
         const QRect nameRect(r.left() + kPadding, r.top() + 10, width, nameMetrics.lineSpacing() * 2);
         painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop,
-                          twoLines(index.data().toString(), nameMetrics, width));
+                          twoLines(index.data().toString(), nameMetrics, width).join(QLatin1Char('\n')));
 
         QFont small = option.font;
         small.setPixelSize(11);
         painter->setFont(small);
         const QFontMetrics smallMetrics(small);
-        painter->setPen(QColor(0x7a, 0x6e, 0x6f));
+        painter->setPen(palette::muted);
         const int categoryTop = nameRect.bottom() + 4;
         painter->drawText(QRect(r.left() + kPadding, categoryTop, width, smallMetrics.height()),
                           Qt::AlignLeft,
@@ -158,7 +141,7 @@ private:
         path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
         QColor fill = filled ? QColor(0xb7, 0x1c, 0x1c) : QColor(0xff, 0xf4, 0xf4);
         QColor border(0xe6, 0xa6, 0xaa);
-        QColor ink = filled ? QColor(0xff, 0xff, 0xff) : QColor(0x8e, 0x0e, 0x18);
+        QColor ink = filled ? palette::white : palette::accent;
         if (!enabled) {
             fill = QColor(0xee, 0xea, 0xea);
             border = QColor(0xe2, 0xdc, 0xdc);

@@ -1,4 +1,5 @@
 #include "documents/PdfProbe.h"
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
 #include "core/Format.h"
@@ -33,19 +34,6 @@ using namespace korivano;
 using namespace korivano::test;
 
 namespace {
-
-// keyClicks aborts on accented letters; a key event carrying the text does not.
-void type(QWidget* field, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
-}
-
-template <typename T> T* child(QWidget& parent, const QString& name) {
-    for (T* w : parent.findChildren<T*>(name))
-        if (w->isVisibleTo(&parent))
-            return w;
-    return nullptr;
-}
 
 QString text(QWidget& screen, const char* name) {
     QLabel* label = child<QLabel>(screen, QString::fromLatin1(name));
@@ -86,18 +74,7 @@ QStringList breakdown(const std::vector<TitledAmount>& rows) {
 }
 
 // The screen in a shown window, as the main window holds it.
-struct Shown {
-    QWidget window;
-    AccountingScreen* screen;
-    explicit Shown(const AppContext& context, QSize size = {1280, 2600})
-        : screen(new AccountingScreen(context, &window)) {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(screen);
-        window.resize(size);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-};
+using Shown = ShownScreen<AccountingScreen, 1280, 2600, Placement::Filled>;
 
 // Makes every insert into a table fail on this connection, as a full disk would.
 void failWrites(ScreenFixture& f, const char* table) {
@@ -496,12 +473,12 @@ private Q_SLOTS:
         QLineEdit* amount = child<QLineEdit>(screen, "expenseAmount");
         QCOMPARE(child<QDateEdit>(screen, "expenseDate")->date(), QDate(2024, 5, 1));
         child<QComboBox>(screen, "expenseCategory")->setCurrentIndex(1);
-        type(child<QLineEdit>(screen, "expenseDescription"), QStringLiteral("Facture Jirama é"));
-        type(amount, QStringLiteral("12,5"));
+        typeText(child<QLineEdit>(screen, "expenseDescription"), QStringLiteral("Facture Jirama é"));
+        typeText(amount, QStringLiteral("12,5"));
         QVERIFY(amount->property("invalid").toBool());
         QVERIFY(!add->isEnabled());
         amount->clear();
-        type(amount, QStringLiteral("45000"));
+        typeText(amount, QStringLiteral("45000"));
         QVERIFY(!amount->property("invalid").toBool());
         QVERIFY(add->isEnabled());
         QTest::mouseClick(add, Qt::LeftButton);

@@ -41,7 +41,7 @@ Record expense(double amount, const char* day) {
 
 } // namespace
 
-class tst_AccountingReport : public QObject {
+class TestAccountingReport : public QObject {
     Q_OBJECT
 
 private:
@@ -368,5 +368,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_AccountingReport)
+QTEST_GUILESS_MAIN(TestAccountingReport)
 #include "tst_AccountingReport.moc"

@@ -39,7 +39,7 @@ qint64 addSale(Store& store, const QString& type, double amount, const QString& 
 
 } // namespace
 
-class tst_Dashboard : public QObject {
+class TestDashboard : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -240,5 +240,5 @@ private:
     QTemporaryDir m_logDir;
 };
 
-QTEST_MAIN(tst_Dashboard)
+QTEST_MAIN(TestDashboard)
 #include "tst_Dashboard.moc"

@@ -8,6 +8,8 @@
 #include "frame/MainWindow.h"
 #include "modules/accounting/DashboardScreen.h"
 #include "modules/cyber/CyberScreen.h"
+#include "modules/services/ServiceTileGrid.h"
+#include "modules/services/ServiceTiles.h"
 #include "modules/services/ServicesScreen.h"
 #include "store/Seed.h"
 #include "support/FakeHost.h"
@@ -52,16 +54,21 @@ private Q_SLOTS:
         auto* screen = window.findChild<ServicesScreen*>();
         QVERIFY(screen);
         QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("serviceCatalogPanel"))); // not for the cashier
-        auto tile = [&](const char* id) -> QPushButton* {
-            for (QPushButton* b : screen->findChildren<QPushButton*>(QStringLiteral("serviceTile")))
-                if (b->property("serviceId").toString() == QLatin1String(id))
-                    return b;
-            return nullptr;
+        auto* grid = screen->findChild<ServiceTileGrid*>();
+        QVERIFY(grid);
+        // Where a tile is drawn; an empty rect when it is not shown.
+        auto tile = [&](const char* id) -> QRect {
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                const QModelIndex index = grid->model()->index(row, 0);
+                if (index.data(ServiceTiles::IdRole).toString() == QLatin1String(id))
+                    return grid->visualRect(index);
+            }
+            return {};
         };
-        QVERIFY(tile("photo-nb") && tile("reliure"));
-        QTest::mouseClick(tile("photo-nb"), Qt::LeftButton);
-        QTest::mouseClick(tile("photo-nb"), Qt::LeftButton);
-        QTest::mouseClick(tile("reliure"), Qt::LeftButton);
+        QVERIFY(tile("photo-nb").isValid() && tile("reliure").isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tile("photo-nb").center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tile("photo-nb").center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, tile("reliure").center());
         QApplication::processEvents();
         auto* validate = screen->findChild<QPushButton*>(QStringLiteral("validateSale"));
         QVERIFY(validate && validate->isEnabled());

@@ -28,7 +28,7 @@ QStringList everythingUnder(const QString& root) {
 
 } // namespace
 
-class tst_Setup : public QObject {
+class TestSetup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
@@ -118,5 +118,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
 };
 
-QTEST_GUILESS_MAIN(tst_Setup)
+QTEST_GUILESS_MAIN(TestSetup)
 #include "tst_Setup.moc"

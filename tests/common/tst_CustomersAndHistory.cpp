@@ -288,6 +288,41 @@ private Q_SLOTS:
         QCOMPARE(fresh.rowCount(), 451);
     }
 
+    // Every sale is read on another thread once the search field takes the
+    // focus: a search typed meanwhile filters the rows on show, and the result
+    // then equals the one read on the spot, sales stored or deleted since included.
+    void searchReadAheadMatchesTheReadOnTheSpot() {
+        test::ScreenFixture f;
+        const QDateTime t0(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC);
+        f.store->transaction([&] {
+            for (int i = 0; i < 450; ++i)
+                f.addSale("service", i, t0.addSecs(60 * i), i % 50 == 7 ? "Vola" : "Client comptoir");
+        });
+        SalesHistory history(f.context, "service", kTexts);
+        QCOMPARE(history.rowCount(), 200);
+        history.prepareSearch();
+        history.setSearch("vola");
+        for (int row = 0; row < history.rowCount(); ++row) // the first page only, or every sale
+            QCOMPARE(history.data(history.index(row, SalesHistory::Client)).toString(),
+                     QStringLiteral("Vola"));
+        QTRY_VERIFY(!history.isPreparingSearch());
+        QCOMPARE(history.rowCount(), 9);
+
+        SalesHistory ahead(f.context, "service", kTexts);
+        ahead.prepareSearch();
+        QTRY_VERIFY(!ahead.isPreparingSearch());
+        f.store->remove("transactions", 8); // amount 7, a "Vola" sale
+        f.addSale("service", 4242, t0.addDays(2), "Vola");
+        ahead.setSearch("vola");
+        SalesHistory onTheSpot(f.context, "service", kTexts);
+        onTheSpot.setSearch("vola");
+        QCOMPARE(column(ahead, SalesHistory::Amount), column(onTheSpot, SalesHistory::Amount));
+        QCOMPARE(column(ahead, SalesHistory::Amount).first(), formatMoney(4242));
+        QVERIFY(!column(ahead, SalesHistory::Amount).contains(formatMoney(7)));
+        ahead.setSearch("");
+        QCOMPARE(ahead.rowCount(), 450);
+    }
+
     // A damaged store shows the store's message in place of the lists, never a
     // part of them; the lists come back whole once the store reads again.
     void failedReadShowsTheMessageAndNoRow_data() {

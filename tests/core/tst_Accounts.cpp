@@ -10,7 +10,7 @@
 using namespace korivano;
 using namespace korivano::test;
 
-class tst_Accounts : public QObject {
+class TestAccounts : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_logDir;
@@ -357,5 +357,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Accounts)
+QTEST_GUILESS_MAIN(TestAccounts)
 #include "tst_Accounts.moc"

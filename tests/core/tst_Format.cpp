@@ -17,7 +17,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInfinity = std::numeric_limits<double>::infinity();
 } // namespace
 
-class tst_Format : public QObject {
+class TestFormat : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -38,14 +38,14 @@ private Q_SLOTS:
     void invoiceNumber();
 };
 
-void tst_Format::initTestCase() {
+void TestFormat::initTestCase() {
     // Madagascar time, UTC+3 all year: local dates differ from UTC ones after 21:00 UTC.
     qputenv("TZ", "Indian/Antananarivo");
     tzset();
     QCOMPARE(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).toLocalTime().time(), QTime(3, 0));
 }
 
-void tst_Format::roundHalfUp_data() {
+void TestFormat::roundHalfUp_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<double>("rounded");
     QTest::newRow("2.5 up") << 2.5 << 3.0;
@@ -59,13 +59,13 @@ void tst_Format::roundHalfUp_data() {
     QTest::newRow("odd integer above 2^52") << 4503599627370497.0 << 4503599627370497.0;
 }
 
-void tst_Format::roundHalfUp() {
+void TestFormat::roundHalfUp() {
     QFETCH(double, value);
     QFETCH(double, rounded);
     QCOMPARE(korivano::roundHalfUp(value), rounded);
 }
 
-void tst_Format::money_data() {
+void TestFormat::money_data() {
     QTest::addColumn<Json>("value");
     QTest::addColumn<QString>("money");
     QTest::addColumn<QString>("grouped");
@@ -113,7 +113,7 @@ void tst_Format::money_data() {
                                    << "0";
 }
 
-void tst_Format::money() {
+void TestFormat::money() {
     QFETCH(Json, value);
     QFETCH(QString, money);
     QFETCH(QString, grouped);
@@ -121,7 +121,7 @@ void tst_Format::money() {
     QCOMPARE(formatGroupedDigits(value), grouped);
 }
 
-void tst_Format::words_data() {
+void TestFormat::words_data() {
     QTest::addColumn<Json>("value");
     QTest::addColumn<QString>("words");
     auto row = [](const char* name, Json value, const char* words) {
@@ -198,13 +198,13 @@ void tst_Format::words_data() {
     row("10^22", 1e22, "dix milliards billions");
 }
 
-void tst_Format::words() {
+void TestFormat::words() {
     QFETCH(Json, value);
     QFETCH(QString, words);
     QCOMPARE(amountInWords(value), words);
 }
 
-void tst_Format::wordsOfHugeAmountsNeverFail() {
+void TestFormat::wordsOfHugeAmountsNeverFail() {
     // The largest double is a 309-digit integer, 179 769… 858 368: every
     // group of it still gets words, nested billions included.
     const QString words = amountInWords(std::numeric_limits<double>::max());
@@ -217,7 +217,7 @@ void tst_Format::wordsOfHugeAmountsNeverFail() {
     QVERIFY(!words.contains(QStringLiteral("  ")));
 }
 
-void tst_Format::formatDate_data() {
+void TestFormat::formatDate_data() {
     QTest::addColumn<QString>("instant");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
@@ -249,7 +249,7 @@ void tst_Format::formatDate_data() {
                                                << "d/M/y h a";
 }
 
-void tst_Format::formatDate() {
+void TestFormat::formatDate() {
     QFETCH(QString, instant);
     QFETCH(QString, pattern);
     QFETCH(QString, text);
@@ -257,12 +257,12 @@ void tst_Format::formatDate() {
     QCOMPARE(korivano::formatDate(fromIsoUtc(instant), pattern), text);
 }
 
-void tst_Format::formatDateOfUnreadableInstant() {
+void TestFormat::formatDateOfUnreadableInstant() {
     QCOMPARE(korivano::formatDate(QStringLiteral("pas une date"), QStringLiteral("dd/MM/yyyy")), QString());
     QCOMPARE(korivano::formatDate(QString(), QStringLiteral("dd/MM/yyyy")), QString());
 }
 
-void tst_Format::customerLabel_data() {
+void TestFormat::customerLabel_data() {
     QTest::addColumn<Json>("customer");
     QTest::addColumn<QString>("label");
     QTest::newRow("no customer") << Json(nullptr) << QStringLiteral("Client non renseigné");
@@ -275,7 +275,7 @@ void tst_Format::customerLabel_data() {
                                   << QStringLiteral("Épicerie - Hélène");
 }
 
-void tst_Format::customerLabel() {
+void TestFormat::customerLabel() {
     QFETCH(Json, customer);
     QFETCH(QString, label);
     QCOMPARE(korivano::customerLabel(customer), label);
@@ -284,7 +284,7 @@ void tst_Format::customerLabel() {
     QCOMPARE(korivano::customerLabel(record), label);
 }
 
-void tst_Format::invoiceNumber() {
+void TestFormat::invoiceNumber() {
     test::FixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0, 100), Qt::UTC));
     const QString first = makeInvoiceNumber(QStringLiteral("MS"), clock);
     QCOMPARE(first, QStringLiteral("MS-20240501-113000"));
@@ -297,5 +297,5 @@ void tst_Format::invoiceNumber() {
     QCOMPARE(makeInvoiceNumber(QStringLiteral("FG"), clock), QStringLiteral("FG-20240502-000000"));
 }
 
-QTEST_MAIN(tst_Format)
+QTEST_MAIN(TestFormat)
 #include "tst_Format.moc"

@@ -1,3 +1,4 @@
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
 #include "modules/common/SalesHistory.h"
@@ -18,29 +19,12 @@ using namespace korivano;
 
 namespace {
 
-// keyClicks aborts on accented letters; a key event carrying the text does not.
-void type(QWidget* field, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
-}
-
-template <typename T> T* child(QWidget& parent, const QString& name) {
-    for (T* w : parent.findChildren<T*>(name))
-        if (w->isVisibleTo(&parent))
-            return w;
-    return nullptr;
-}
+using test::child;
+using test::typeText;
 
 // The screen in a shown window, as the main window holds it.
-struct Shown {
-    QWidget window;
-    CyberScreen* screen;
-    explicit Shown(const AppContext& context, QSize size = {1280, 1400})
-        : screen(new CyberScreen(context, &window)) {
-        window.resize(size);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
+struct Shown : test::ShownScreen<CyberScreen, 1280, 1400> {
+    using ShownScreen::ShownScreen;
     const std::vector<CyberMachineCard*>& cards() {
         return screen->findChild<CyberMachinesPanel*>()->cards();
     }
@@ -60,7 +44,7 @@ struct Shown {
     }
     void add(const QString& pc) {
         auto* field = child<QLineEdit>(*screen, "newPcNumber");
-        type(field, pc);
+        typeText(field, pc);
         QTest::mouseClick(child<QPushButton>(*screen, "addMachine"), Qt::LeftButton);
     }
 };
@@ -221,7 +205,7 @@ private Q_SLOTS:
         auto* edit = child<QLineEdit>(*s.screen, field);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        type(edit, typed);
+        typeText(edit, typed);
         QVERIFY(edit->property("invalid").toBool());
         QTest::mouseClick(child<QPushButton>(*s.screen, "savePricing"), Qt::LeftButton);
         QVERIFY(f.dialogs.requests().isEmpty());
@@ -237,9 +221,9 @@ private Q_SLOTS:
         QCOMPARE(price->text(), QStringLiteral("100"));
         price->selectAll();
         QTest::keyClick(price, Qt::Key_Backspace);
-        type(price, "150x");
+        typeText(price, "150x");
         QCOMPARE(price->text(), QStringLiteral("150"));
-        type(child<QLineEdit>(*s.screen, "minimumAmount"), "600");
+        typeText(child<QLineEdit>(*s.screen, "minimumAmount"), "600");
         QTest::mouseClick(child<QPushButton>(*s.screen, "savePricing"), Qt::LeftButton);
         QCOMPARE(
             f.dialogs.lastText(),

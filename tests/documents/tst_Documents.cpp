@@ -79,7 +79,7 @@ std::pair<double, double> lineExtent(const std::vector<ProbeWord>& words, double
 
 } // namespace
 
-class tst_Documents : public QObject {
+class TestDocuments : public QObject {
     Q_OBJECT
 
 private:
@@ -964,5 +964,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Documents)
+QTEST_GUILESS_MAIN(TestDocuments)
 #include "tst_Documents.moc"

@@ -55,7 +55,7 @@ struct FreshInstall {
 
 } // namespace
 
-class tst_Installation : public QObject {
+class TestInstallation : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -170,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_Installation)
+QTEST_MAIN(TestInstallation)
 #include "tst_Installation.moc"

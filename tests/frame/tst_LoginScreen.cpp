@@ -1,4 +1,5 @@
 #include "support/AccountsFixture.h"
+#include "support/ScreenDriving.h"
 
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
@@ -15,12 +16,6 @@ using namespace korivano::test;
 
 namespace {
 
-// keyClicks aborts on non-ASCII text: type each character as its own key event.
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 template <typename T> T* child(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
     if (!w)
@@ -30,7 +25,7 @@ template <typename T> T* child(QWidget* root, const char* name) {
 
 } // namespace
 
-class tst_LoginScreen : public QObject {
+class TestLoginScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -175,5 +170,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_LoginScreen)
+QTEST_MAIN(TestLoginScreen)
 #include "tst_LoginScreen.moc"

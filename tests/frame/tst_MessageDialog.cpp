@@ -78,7 +78,7 @@ private:
 
 } // namespace
 
-class tst_MessageDialog : public QObject {
+class TestMessageDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void destroyedDialogReleasesItsCaller();
 };
 
-void tst_MessageDialog::messageShowsDefaultTitleAndOk() {
+void TestMessageDialog::messageShowsDefaultTitleAndOk() {
     Fixture f;
     QString title, text;
     bool cancelShown = true, confirmShown = true;
@@ -115,7 +115,7 @@ void tst_MessageDialog::messageShowsDefaultTitleAndOk() {
     QVERIFY(!f.dialog->isVisible());
 }
 
-void tst_MessageDialog::confirmationAnswers_data() {
+void TestMessageDialog::confirmationAnswers_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("answer");
     QTest::newRow("Confirmer") << "dialogConfirm" << true;
@@ -124,7 +124,7 @@ void tst_MessageDialog::confirmationAnswers_data() {
     QTest::newRow("Enter") << "" << false;
 }
 
-void tst_MessageDialog::confirmationAnswers() {
+void TestMessageDialog::confirmationAnswers() {
     QFETCH(QString, button);
     QFETCH(bool, answer);
     Fixture f;
@@ -150,7 +150,7 @@ void tst_MessageDialog::confirmationAnswers() {
     QVERIFY(!f.dialog->isOpen());
 }
 
-void tst_MessageDialog::textKeepsLinesAndCollapsesBlanks_data() {
+void TestMessageDialog::textKeepsLinesAndCollapsesBlanks_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
     QTest::newRow("runs of blanks") << "Total :   1.500\t\tAr"
@@ -163,7 +163,7 @@ void tst_MessageDialog::textKeepsLinesAndCollapsesBlanks_data() {
                                          << "Un\nDeux\nTrois";
 }
 
-void tst_MessageDialog::textKeepsLinesAndCollapsesBlanks() {
+void TestMessageDialog::textKeepsLinesAndCollapsesBlanks() {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     Fixture f;
@@ -177,7 +177,7 @@ void tst_MessageDialog::textKeepsLinesAndCollapsesBlanks() {
     QCOMPARE(text, shown);
 }
 
-void tst_MessageDialog::onlyButtonsClose() {
+void TestMessageDialog::onlyButtonsClose() {
     Fixture f;
     bool openAfterEscape = false, openAfterVeilClick = false;
     f.then([&] {
@@ -195,7 +195,7 @@ void tst_MessageDialog::onlyButtonsClose() {
     QVERIFY(openAfterVeilClick);
 }
 
-void tst_MessageDialog::nothingBehindTakesInput() {
+void TestMessageDialog::nothingBehindTakesInput() {
     Fixture f;
     QWidget* focusWhileOpen = nullptr;
     f.then([&] {
@@ -216,7 +216,7 @@ void tst_MessageDialog::nothingBehindTakesInput() {
     QCOMPARE(f.field->text(), QStringLiteral("abc"));
 }
 
-void tst_MessageDialog::veilCoversParentAndFollowsItsSize() {
+void TestMessageDialog::veilCoversParentAndFollowsItsSize() {
     Fixture f;
     QRect before, after;
     bool cardInside = false;
@@ -236,7 +236,7 @@ void tst_MessageDialog::veilCoversParentAndFollowsItsSize() {
     QVERIFY(cardInside);
 }
 
-void tst_MessageDialog::secondRequestWaitsForTheFirst() {
+void TestMessageDialog::secondRequestWaitsForTheFirst() {
     Fixture f;
     QStringList shown;
     int waitingBehindFirst = -1;
@@ -266,12 +266,12 @@ void tst_MessageDialog::secondRequestWaitsForTheFirst() {
     QVERIFY(!f.dialog->isOpen());
 }
 
-void tst_MessageDialog::destroyedDialogReleasesItsCaller() {
+void TestMessageDialog::destroyedDialogReleasesItsCaller() {
     Fixture f;
     f.then([&] { delete f.dialog.data(); });
     QVERIFY(!f.dialog->askConfirmation(QStringLiteral("Fermer ?")));
     QVERIFY(f.dialog.isNull());
 }
 
-QTEST_MAIN(tst_MessageDialog)
+QTEST_MAIN(TestMessageDialog)
 #include "tst_MessageDialog.moc"

@@ -1,4 +1,5 @@
 #include "support/AccountsFixture.h"
+#include "support/ScreenDriving.h"
 
 #include "frame/AppShell.h"
 #include "frame/MainWindow.h"
@@ -21,11 +22,6 @@ using namespace korivano;
 using namespace korivano::test;
 
 namespace {
-
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 void retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
@@ -88,7 +84,7 @@ struct FirstUse {
 
 } // namespace
 
-class tst_ProfileScreen : public QObject {
+class TestProfileScreen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -173,5 +169,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_ProfileScreen)
+QTEST_MAIN(TestProfileScreen)
 #include "tst_ProfileScreen.moc"

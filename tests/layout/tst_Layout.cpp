@@ -497,7 +497,7 @@ void settle() {
 
 } // namespace
 
-class tst_Layout : public QObject {
+class TestLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -664,5 +664,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_Layout)
+QTEST_MAIN(TestLayout)
 #include "tst_Layout.moc"

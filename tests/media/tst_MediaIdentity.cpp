@@ -6,7 +6,7 @@ using namespace korivano;
 
 Q_DECLARE_METATYPE(korivano::Json)
 
-class tst_MediaIdentity : public QObject {
+class TestMediaIdentity : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -19,7 +19,7 @@ private Q_SLOTS:
     void identity();
 };
 
-void tst_MediaIdentity::fold_data() {
+void TestMediaIdentity::fold_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("folded");
     QTest::newRow("blanks around") << "  Le Roi Lion  "
@@ -53,13 +53,13 @@ void tst_MediaIdentity::fold_data() {
                                           << "mega";
 }
 
-void tst_MediaIdentity::fold() {
+void TestMediaIdentity::fold() {
     QFETCH(QString, value);
     QFETCH(QString, folded);
     QCOMPARE(foldText(value), folded);
 }
 
-void tst_MediaIdentity::latinFoldsLikeTheFullFolding() {
+void TestMediaIdentity::latinFoldsLikeTheFullFolding() {
     // A final Greek letter sends a text through the full Unicode folding and
     // adds nothing to its result: each Latin character, alone in a word, at its
     // edges and doubled, folds the same both ways.
@@ -73,7 +73,7 @@ void tst_MediaIdentity::latinFoldsLikeTheFullFolding() {
     }
 }
 
-void tst_MediaIdentity::foldOfRecordValues_data() {
+void TestMediaIdentity::foldOfRecordValues_data() {
     QTest::addColumn<Json>("value");
     QTest::addColumn<QString>("folded");
     QTest::newRow("text") << Json(" Été ") << "ete";
@@ -82,13 +82,13 @@ void tst_MediaIdentity::foldOfRecordValues_data() {
     QTest::newRow("null") << Json() << "";
 }
 
-void tst_MediaIdentity::foldOfRecordValues() {
+void TestMediaIdentity::foldOfRecordValues() {
     QFETCH(Json, value);
     QFETCH(QString, folded);
     QCOMPARE(foldText(value), folded);
 }
 
-void tst_MediaIdentity::identity_data() {
+void TestMediaIdentity::identity_data() {
     QTest::addColumn<Json>("stored");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("category");
@@ -115,7 +115,7 @@ void tst_MediaIdentity::identity_data() {
                                              << "  " << true;
 }
 
-void tst_MediaIdentity::identity() {
+void TestMediaIdentity::identity() {
     QFETCH(Json, stored);
     QFETCH(QString, title);
     QFETCH(QString, category);
@@ -124,5 +124,5 @@ void tst_MediaIdentity::identity() {
     QCOMPARE(mediaIdentityKey(stored) == mediaIdentityKey(title, category, language), duplicate);
 }
 
-QTEST_APPLESS_MAIN(tst_MediaIdentity)
+QTEST_APPLESS_MAIN(TestMediaIdentity)
 #include "tst_MediaIdentity.moc"

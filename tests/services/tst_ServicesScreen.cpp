@@ -1,3 +1,4 @@
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 #include "support/StoreDamage.h"
 
@@ -9,6 +10,8 @@
 #include "modules/services/ServiceCatalog.h"
 #include "modules/services/ServiceCatalogWidget.h"
 #include "modules/services/ServiceSale.h"
+#include "modules/services/ServiceTileGrid.h"
+#include "modules/services/ServiceTiles.h"
 #include "modules/services/ServicesScreen.h"
 
 #include <QApplication>
@@ -27,37 +30,41 @@ using namespace korivano;
 
 namespace {
 
-// keyClicks aborts on accented letters; a key event carrying the text does not.
-void type(QWidget* field, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
-}
+using test::child;
+using test::typeText;
 
-template <typename T> T* child(QWidget& parent, const QString& name, const QString& serviceId = {}) {
+// child() among the widgets of one service.
+template <typename T> T* child(QWidget& parent, const QString& name, const QString& serviceId) {
     for (T* w : parent.findChildren<T*>(name))
-        if (w->isVisibleTo(&parent) &&
-            (serviceId.isEmpty() || w->property("serviceId").toString() == serviceId))
+        if (w->isVisibleTo(&parent) && w->property("serviceId").toString() == serviceId)
             return w;
     return nullptr;
 }
 
-void clickTile(QWidget& screen, const QString& serviceId) {
-    auto* tile = child<QPushButton>(screen, "serviceTile", serviceId);
-    QVERIFY2(tile, qPrintable(serviceId));
-    QTest::mouseClick(tile, Qt::LeftButton);
+// The tile of a service in the flash sale's grid; invalid when it is not shown.
+QModelIndex tileOf(QWidget& screen, const QString& serviceId) {
+    auto* grid = screen.findChild<ServiceTileGrid*>();
+    for (int row = 0; grid && row < grid->model()->rowCount(); ++row) {
+        const QModelIndex index = grid->model()->index(row, 0);
+        if (index.data(ServiceTiles::IdRole).toString() == serviceId)
+            return index;
+    }
+    return {};
 }
 
-// The screen in a shown window, as the main window holds it.
-struct Shown {
-    QWidget window;
-    ServicesScreen* screen;
-    explicit Shown(const AppContext& context)
-        : screen(new ServicesScreen(context, &window)) {
-        window.resize(1400, 900);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-};
+int tileCount(QWidget& screen) {
+    return screen.findChild<ServiceTileGrid*>()->model()->rowCount();
+}
+
+// A click where the tile is drawn.
+void clickTile(QWidget& screen, const QString& serviceId) {
+    auto* grid = screen.findChild<ServiceTileGrid*>();
+    const QModelIndex tile = tileOf(screen, serviceId);
+    QVERIFY2(tile.isValid(), qPrintable(serviceId));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(tile).center());
+}
+
+using Shown = test::ShownScreen<ServicesScreen, 1400, 900>;
 
 } // namespace
 
@@ -81,7 +88,7 @@ private Q_SLOTS:
             clickTile(screen, "photo-nb");
         clickTile(screen, "reliure");
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("2.300 Ar"));
-        QCOMPARE(child<QLabel>(screen, "lineQuantity", QString())->text(), QStringLiteral("3"));
+        QCOMPARE(child<QLabel>(screen, "lineQuantity")->text(), QStringLiteral("3"));
         QVERIFY(!child<QLabel>(screen, "invoiceEmpty"));
         QVERIFY(validate->isEnabled());
 
@@ -101,7 +108,7 @@ private Q_SLOTS:
 
         // A search matching nothing shows the empty text in place of the table.
         QLineEdit* search = child<QLineEdit>(screen, "historySearch");
-        type(search, "xyz");
+        typeText(search, "xyz");
         QVERIFY(child<QLabel>(screen, "historyEmpty"));
         search->clear();
         QVERIFY(!child<QLabel>(screen, "historyEmpty"));
@@ -134,7 +141,7 @@ private Q_SLOTS:
         price->setFocus();
         QTRY_VERIFY(price->hasFocus());
         price->selectAll();
-        type(price, "12,5x");
+        typeText(price, "12,5x");
         QCOMPARE(price->text(), QStringLiteral("12,5"));
         QCOMPARE(screen.sale().total(), 37.5);
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("38 Ar"));
@@ -177,9 +184,9 @@ private Q_SLOTS:
         test::ScreenFixture f;
         Shown s(f.context);
         ServicesScreen& screen = *s.screen;
-        type(child<QLineEdit>(screen, "newServiceName"), "Scan");
+        typeText(child<QLineEdit>(screen, "newServiceName"), "Scan");
         QLineEdit* price = child<QLineEdit>(screen, "newServicePrice");
-        type(price, tariff);
+        typeText(price, tariff);
         QTest::mouseClick(child<QPushButton>(screen, "addService"), Qt::LeftButton);
         QCOMPARE(f.store->count("serviceItems"), added ? 8 : 7);
         if (added) {
@@ -207,7 +214,7 @@ private Q_SLOTS:
         QVERIFY(editPrice);
         editPrice->selectAll();
         // A number field: a blank is refused as typed and a decimal comma is a point.
-        type(editPrice, "2 500,5");
+        typeText(editPrice, "2 500,5");
         QCOMPARE(editPrice->text(), QStringLiteral("2500,5"));
         QTest::mouseClick(child<QPushButton>(screen, "saveService", "reliure"), Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice modifié avec succès."));
@@ -219,7 +226,7 @@ private Q_SLOTS:
         f.dialogs.answer(true);
         QTest::mouseClick(child<QPushButton>(screen, "deleteService", "reliure"), Qt::LeftButton);
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Menu multiservice supprimé avec succès."));
-        QVERIFY(!child<QPushButton>(screen, "serviceTile", "reliure"));
+        QVERIFY(!tileOf(screen, "reliure").isValid());
         QCOMPARE(child<QLabel>(screen, "invoiceTotal")->text(), QStringLiteral("100 Ar"));
         QVERIFY(!f.dialogs.unexpected());
     }
@@ -238,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(!child<QLabel>(screen, "tilesNote"));
         test::damageTable(*f.store, "serviceItems", "reliure", test::Damage(damage));
         QVERIFY(screen.catalog().readFailed());
-        QVERIFY(!child<QPushButton>(screen, "serviceTile"));
+        QCOMPARE(tileCount(screen), 0);
         QVERIFY(!child<QPushButton>(screen, "editService"));
         QCOMPARE(child<QLabel>(screen, "tilesNote")->text(), kStoreReadFailed);
         auto* catalogue = screen.findChild<QWidget*>("serviceCatalogPanel");
@@ -271,9 +278,9 @@ private Q_SLOTS:
         QLineEdit* nameField = child<QLineEdit>(screen, "customerName");
         QLineEdit* addressField = child<QLineEdit>(screen, "customerAddress");
         QVERIFY(child<QLabel>(screen, "emptyText"));
-        type(nameField, name);
-        type(addressField, address);
-        type(child<QLineEdit>(screen, "customerCompany"), "Papeterie");
+        typeText(nameField, name);
+        typeText(addressField, address);
+        typeText(child<QLineEdit>(screen, "customerCompany"), "Papeterie");
         QTest::mouseClick(child<QPushButton>(screen, "saveCustomer"), Qt::LeftButton);
 
         QCOMPARE(f.store->count("customers"), saved ? 1 : 0);
@@ -312,13 +319,42 @@ private Q_SLOTS:
                     return label;
             return nullptr;
         };
-        for (const char* where : {"tileName", "lineName", "catalogCell", "catalogCellAlt"}) {
+        QCOMPARE(tileOf(screen, "gras").data().toString(), name); // drawn as text, never as markup
+        for (const char* where : {"lineName", "catalogCell", "catalogCellAlt"}) {
             QLabel* label = labelOf(where);
             if (!label)
                 continue; // the catalogue shows it on one stripe only
             QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(name), where);
         }
-        QVERIFY(labelOf("tileName") && labelOf("lineName"));
+        QVERIFY(labelOf("lineName"));
+    }
+
+    // A keystroke filters the one grid in place; a click lands on the tile
+    // drawn under it, wherever the flow put it.
+    void tileSearchFiltersTheGrid() {
+        test::ScreenFixture f;
+        Shown s(f.context);
+        ServicesScreen& screen = *s.screen;
+        auto* grid = screen.findChild<ServiceTileGrid*>();
+        const int all = tileCount(screen);
+        QVERIFY(all > 3);
+        QVERIFY(grid->height() >= grid->heightForWidth(grid->width()));
+        type(child<QLineEdit>(screen, "tileSearch"), "reli");
+        QCOMPARE(screen.findChild<ServiceTileGrid*>(), grid);
+        QCOMPARE(tileCount(screen), 1);
+        child<QLineEdit>(screen, "tileSearch")->clear();
+        QCOMPARE(tileCount(screen), all);
+        // The last tile, on the second line when the grid is narrow.
+        grid->setFixedWidth(3 * ServiceTileGrid::kTileSize.width() + 2 * ServiceTileGrid::kSpacing);
+        QApplication::processEvents();
+        const QModelIndex last = grid->model()->index(all - 1, 0);
+        QVERIFY(grid->visualRect(last).top() > 0);
+        QCOMPARE(grid->indexAt(grid->visualRect(last).center()), last);
+        QVERIFY(!grid->indexAt(grid->visualRect(last).topRight() + QPoint(ServiceTileGrid::kSpacing / 2, 0))
+                     .isValid()); // the gap between tiles
+        clickTile(screen, last.data(ServiceTiles::IdRole).toString());
+        QCOMPARE(screen.sale().lines().size(), size_t(1));
+        QCOMPARE(screen.sale().lines().front().id, last.data(ServiceTiles::IdRole).toString());
     }
 
     void invoiceStaysInViewWhileTheTilesScroll() {

@@ -96,6 +96,11 @@ inline QString snapshot(Store& store, bool withKeyCounters = true) {
             out += QString::fromUtf8(st.columnText(0)) + QLatin1Char('=') +
                    QString::fromUtf8(st.columnText(1)) + QLatin1Char('\n');
     }
+    // The indexes too: a restore drops them while it writes and builds them again.
+    SqliteStatement indexes = store.db().prepare(
+        "SELECT name || ' ' || sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+    while (indexes.step())
+        out += QString::fromUtf8(indexes.columnText(0)) + QLatin1Char('\n');
     if (!withKeyCounters)
         return out;
     SqliteStatement seq = store.db().prepare("SELECT name, seq FROM sqlite_sequence ORDER BY name");

@@ -6,6 +6,7 @@
 #include "settings/DataMaintenance.h"
 #include "settings/JsonLayout.h"
 #include "store/Seed.h"
+#include "support/LookupColumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,7 +66,7 @@ std::string otherWriter(const std::string& text) {
 
 } // namespace
 
-class tst_Backup : public QObject {
+class TestBackup : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
@@ -461,10 +462,12 @@ private Q_SLOTS:
                 QCOMPARE(snapshot(*f.store), current);
                 continue;
             }
+            QCOMPARE(test::lookupMismatches(*f.store), QStringList());
             applyBackupText(*f.store, text, f.clock.now()); // accepted: put the data back
             QCOMPARE(snapshot(*f.store, false), records);
         }
         QVERIFY(refused > 50);
+        QCOMPARE(test::lookupMismatches(*f.store), QStringList());
     }
 
     void createBackupPaths() {
@@ -560,7 +563,8 @@ private Q_SLOTS:
                 f.dialogs.answer(true);
                 f.host.chooseOpenPath(refused);
                 QVERIFY(!restoreBackup(f.context));
-                QCOMPARE(f.dialogs.lastText(), native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
+                QCOMPARE(f.dialogs.lastText(),
+                         native ? texts::nativeRestoreFailed : texts::pickerRestoreFailed);
                 QCOMPARE(snapshot(*f.store), restoredData);
             }
         }
@@ -807,5 +811,5 @@ private:
     QTemporaryDir m_logDir;
 };
 
-QTEST_GUILESS_MAIN(tst_Backup)
+QTEST_GUILESS_MAIN(TestBackup)
 #include "tst_Backup.moc"

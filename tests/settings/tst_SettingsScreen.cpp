@@ -1,3 +1,4 @@
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
 #include "documents/Invoice.h"
@@ -19,27 +20,14 @@ using namespace korivano::test;
 
 namespace {
 
-// keyClicks aborts on accented letters; a key event carrying the text does not.
-void type(QWidget* field, const QString& text) {
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(ch), {});
-}
-
 void clear(QLineEdit* field) {
     field->setFocus();
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
 }
 
-struct Shown {
-    QWidget window;
-    SettingsScreen* screen;
-    explicit Shown(const AppContext& context)
-        : screen(new SettingsScreen(context, &window)) {
-        window.resize(1280, 900);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
+struct Shown : ShownScreen<SettingsScreen, 1280, 900> {
+    using ShownScreen::ShownScreen;
     template <typename T = QLineEdit> T* field(const char* name) {
         return screen->findChild<T*>(QLatin1String(name));
     }
@@ -52,7 +40,7 @@ struct Shown {
 
 } // namespace
 
-class tst_SettingsScreen : public QObject {
+class TestSettingsScreen : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cashierSeesOnlyTheRefusal() {
@@ -130,7 +118,7 @@ private Q_SLOTS:
         clear(edit);
         QCOMPARE(edit->text(), QString());
         for (qsizetype i = 0; i < typed.size(); ++i) {
-            type(edit, typed.mid(i, 1));
+            typeText(edit, typed.mid(i, 1));
             QCOMPARE(edit->text(), typed.left(i + 1));
         }
         if (ending == QLatin1String("enter"))
@@ -164,8 +152,8 @@ private Q_SLOTS:
         QCOMPARE(s.field("nif")->text(), QString());
         QCOMPARE(s.field("invoiceFontSize")->text(), QStringLiteral("11"));
         clear(s.field("companyName"));
-        type(s.field("companyName"), QStringLiteral("Papeterie Étoile"));
-        type(s.field("rcs"), QStringLiteral("RCS 2024 B 15"));
+        typeText(s.field("companyName"), QStringLiteral("Papeterie Étoile"));
+        typeText(s.field("rcs"), QStringLiteral("RCS 2024 B 15"));
         auto* format = s.field<QComboBox>("invoiceFormat");
         format->setCurrentIndex(format->findData(QStringLiteral("A5")));
         Q_EMIT format->activated(format->currentIndex());
@@ -212,7 +200,7 @@ private Q_SLOTS:
         Shown s(f.context);
         auto* edit = s.field(field.toLatin1().constData());
         clear(edit);
-        type(edit, typed);
+        typeText(edit, typed);
         s.click("saveSettings");
         QVERIFY(f.dialogs.requests().isEmpty());
         QCOMPARE(s.field<QLabel>("fieldProblem")->text(), message);
@@ -279,7 +267,7 @@ private Q_SLOTS:
         s.click("advancedToggle");
 
         clear(s.field("companyName"));
-        type(s.field("companyName"), QStringLiteral("Nouveau nom"));
+        typeText(s.field("companyName"), QStringLiteral("Nouveau nom"));
         s.click("saveSettings");
         f.addSale("service", 2000, f.clock.now());
         f.dialogs.answer(true);
@@ -301,5 +289,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_SettingsScreen)
+QTEST_MAIN(TestSettingsScreen)
 #include "tst_SettingsScreen.moc"

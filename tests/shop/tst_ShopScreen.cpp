@@ -1,3 +1,4 @@
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
 #include "frame/Resources.h"
@@ -23,23 +24,9 @@ using namespace korivano;
 
 namespace {
 
-template <typename T> T* child(QWidget& parent, const QString& name) {
-    for (T* w : parent.findChildren<T*>(name))
-        if (w->isVisibleTo(&parent))
-            return w;
-    return nullptr;
-}
+using test::child;
 
-struct Shown {
-    QWidget window;
-    ShopScreen* screen;
-    explicit Shown(const AppContext& context)
-        : screen(new ShopScreen(context, &window)) {
-        window.resize(1400, 1000);
-        window.show();
-        QApplication::setActiveWindow(&window);
-    }
-};
+using Shown = test::ShownScreen<ShopScreen, 1400, 1000>;
 
 qint64 addProduct(test::ScreenFixture& f, const char* name, qint64 stock) {
     return f.store

@@ -277,7 +277,7 @@ private Q_SLOTS:
         {
             SqliteDb db(path);
             db.exec("CREATE TABLE future (x)");
-            db.exec("PRAGMA user_version = 9");
+            db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion + 1));
         }
         const QByteArray committed = fileHash(path);
         // Killed late enough that the file already holds the new rows beside its hot journal.
@@ -287,7 +287,7 @@ private Q_SLOTS:
             {
                 SqliteDb db(path);
                 db.exec("CREATE TABLE future (x)");
-                db.exec("PRAGMA user_version = 9");
+                db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion + 1));
             }
             QCOMPARE(fileHash(path), committed);
             const bool killed = killedAt(killAt, [&] {
@@ -315,7 +315,7 @@ private Q_SLOTS:
             SqliteDb db(path);
             db.exec("PRAGMA journal_mode = WAL");
             db.exec("CREATE TABLE future (x)");
-            db.exec("PRAGMA user_version = 9");
+            db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion + 1));
         }
         const QStringList before = folderState(dir.path());
         QCOMPARE(before.size(), 1);

@@ -4,6 +4,7 @@
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "support/FixedClock.h"
+#include "support/LookupColumns.h"
 #include "support/TempStore.h"
 
 #include <QScopeGuard>
@@ -28,6 +29,11 @@ Json sale(const char* type, double amount, const char* date = "2024-05-01T08:30:
                 {"date", date},
                 {"customerName", "Client comptoir"}};
 }
+
+// A record read through its typed view and written again.
+template <typename R> std::string rewritten(const Json& record) {
+    return R::fromJson(record).toJson().dump();
+}
 } // namespace
 
 class TestStore : public QObject {
@@ -35,7 +41,7 @@ class TestStore : public QObject {
 private Q_SLOTS:
     void freshDatabaseHasAllTablesAtCurrentVersion() {
         test::TempStore db;
-        QCOMPARE(db->schemaVersion(), 7);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         for (std::string_view table : schema::kTableNames)
             QCOMPARE(db->count(table), 0);
         QVERIFY_THROWS_EXCEPTION(StoreError, db->count("nosuchtable"));
@@ -125,6 +131,69 @@ private Q_SLOTS:
         QCOMPARE(db->where("serviceItems", "isActive", true).size(), size_t(1));
         QCOMPARE(textField(*db->get("serviceItems", "x-1"), "name"), QStringLiteral("Reliure"));
         QVERIFY_THROWS_EXCEPTION(StoreError, db->where("transactions", "type') OR 1=1 --", "x"));
+    }
+
+    void lookupColumnsHoldWhatTheRecordSays() {
+        // Every way in writes the columns beside the record, as json_extract reads them.
+        test::TempStore db;
+        std::string accents;
+        for (int i = 0; i < 300; ++i)
+            accents += "é"; // two bytes each: the cut falls between characters
+        const char* texts[] = {
+            R"({"type":"service","amount":1500,"date":"2024-05-01T08:30:00.000Z","customerId":7})",
+            "{\"type\":\"caf\\u00e9 \\\"x\\\"\",\"amount\":12.5,\"category\":null}", // not raw: moc misreads
+                                                                                     // backslashes there
+            R"({"type":"boutique","amount":"  300 ","customerId":"12"})",
+            R"({"amount":9223372036854775807,"category":{"a":[1,2]},"type":true})",
+            R"({"amount":9223372036854775808,"date":false,"customerId":-0})",
+            R"({"amount":-9223372036854775808,"category":[]})",
+            R"({"amount":1e300,"type":"a","type":"b"})",
+            R"({"amount":-2.5E-3,"customerId":1.0})",
+            R"({})",
+        };
+        std::vector<std::string> many;
+        for (const char* text : texts) {
+            db->addText("transactions", text);
+            many.emplace_back(text);
+        }
+        db->addTexts("transactions", many);
+        for (const char* text : texts)
+            db->add("transactions", Json::parse(text));
+        db->add("customers", Json{{"name", accents}, {"phone", std::string(2000, '1')}, {"createdAt", "x"}});
+        db->put("customers", Json{{"id", 9}, {"companyName", accents + "z"}});
+        db->putText("customers", 9, R"({"id":9,"name":"Rabe","phone":null})");
+        db->update("transactions", 1, Json{{"amount", 7}, {"type", "cyber"}});
+        db->update("customers", 1, Json{{"companyName", "SARL"}});
+        db->add("userAccounts", Json{{"username", "admin"}, {"role", "owner"}, {"active", true}});
+        db->put("serviceItems", Json{{"id", "s-1"}, {"name", "Reliure"}, {"isActive", false}});
+        QCOMPARE(test::lookupMismatches(*db), QStringList());
+        QCOMPARE(db->db().scalarInt("SELECT length(CAST(name AS BLOB)) FROM customers WHERE id = 1"),
+                 int64_t(512));
+        QCOMPARE(db->db().scalarInt("SELECT count(*) FROM transactions WHERE type = 'cyber' AND amount = 7"),
+                 int64_t(1));
+    }
+
+    void longTextsAreFoundAndOrderedWhole() {
+        // Columns keep the start of a long text; lookups and ordering still read it whole.
+        test::TempStore db;
+        const std::string start(600, 'x');
+        db->add("customers", Json{{"name", start + "b"}});
+        db->add("customers", Json{{"name", start + "a"}});
+        db->add("customers", Json{{"name", start}});
+        db->add("customers", Json{{"name", "Rabe"}});
+        db->add("customers", Json{{"name", start + "a"}});
+        auto ids = [](const std::vector<Record>& rows) {
+            QList<int> out;
+            for (const Record& r : rows)
+                out << r["id"].get<int>();
+            return out;
+        };
+        QCOMPARE(ids(db->orderedBy("customers", "name")), (QList<int>{4, 3, 2, 5, 1}));
+        QCOMPARE(ids(db->orderedBy("customers", "name", true)), (QList<int>{1, 2, 5, 3, 4}));
+        QCOMPARE(ids(db->where("customers", "name", Json(start + "a"))), (QList<int>{2, 5}));
+        QCOMPARE(ids(db->where("customers", "name", Json(start))), (QList<int>{3}));
+        QCOMPARE(ids(db->where("customers", "name", Json(std::string(512, 'x')))), QList<int>());
+        QCOMPARE(ids(db->where("customers", "name", Json("Rabe"))), (QList<int>{4}));
     }
 
     void usernamesAreUniqueAndFoundIgnoringCase() {
@@ -367,6 +436,65 @@ private Q_SLOTS:
         QCOMPARE(s.invoiceFormat, QStringLiteral("A4"));
         const LineItem line{"Copie", 2, 100};
         QCOMPARE(dumped(line.toJson()), QStringLiteral(R"({"label":"Copie","quantity":2,"unitPrice":100})"));
+    }
+
+    // Every record is written with the member names and order the stored data
+    // already has: read back and written again, each gives its own bytes.
+    void recordsKeepTheirStoredBytes() {
+        const std::pair<std::string (*)(const Json&), const char*> cases[] = {
+            {&rewritten<LineItem>, R"({"label":"Copie A4","quantity":3,"unitPrice":12.5})"},
+            {&rewritten<Transaction>,
+             R"({"id":7,"type":"services","description":"Copies","amount":1250.5,"date":"2024-03-05T10:00:00.000Z",)"
+             R"("customerId":3,"customerName":"Rakoto","category":"Photocopie","invoiceNumber":"FAC-0007",)"
+             R"("lines":[{"label":"Copie A4","quantity":3,"unitPrice":12.5}]})"},
+            {&rewritten<Transaction>,
+             R"({"type":"cyber","description":"","amount":0,"date":"","customerName":"","category":"","lines":[]})"},
+            {&rewritten<Product>,
+             R"({"id":2,"name":"Stylo","category":"Papeterie","purchasePrice":300,"price":500,"stock":40,)"
+             R"("detailUnit":"Boîte","wholesaleUnit":"Carton","unitsPerWholesale":12,"wholesalePrice":5500,)"
+             R"("createdAt":"2024-01-02","updatedAt":"2024-01-03"})"},
+            {&rewritten<Media>,
+             R"({"id":4,"title":"Le film","category":"Drame","language":"Malgache","rentalPrice":1000,)"
+             R"("salePrice":3000,"isAvailable":false,"posterBase64":"iVBO"})"},
+            {&rewritten<MediaPack>,
+             R"({"id":5,"name":"Pack","filmCount":8,"genre":"Action","otherGenres":"Comédie","price":7000,)"
+             R"("createdAt":"2024-02-01"})"},
+            {&rewritten<Rental>,
+             R"({"id":6,"mediaId":4,"customerId":3,"customerName":"Rabe","customerPhone":"034 00 000 00",)"
+             R"("deliveryAddress":"Analakely","rentDate":"2024-03-01","expectedReturnDate":"2024-03-04",)"
+             R"("status":"returned","returnDate":"2024-03-03"})"},
+            {&rewritten<Rental>,
+             R"({"mediaId":4,"customerId":3,"customerName":"Rabe","customerPhone":"","deliveryAddress":"",)"
+             R"("rentDate":"2024-03-01","expectedReturnDate":"2024-03-04","status":"active"})"},
+            {&rewritten<Settings>,
+             R"({"id":1,"companyName":"Papeterie","address":"Rue 1","phone":"020","email":"a@b.mg","nif":"NIF1",)"
+             R"("stat":"STAT1","rcs":"RCS1","logoBase64":"iVBO","invoiceFormat":"A5","invoiceFontFamily":"helvetica",)"
+             R"("invoiceFontSize":12,"invoiceTableRows":15})"},
+            {&rewritten<Customer>,
+             R"({"id":3,"name":"Rakoto","companyName":"SARL R","address":"Lot 2","phone":"033",)"
+             R"("createdAt":"2024-01-05"})"},
+            {&rewritten<ServiceItem>,
+             R"({"id":"svc-copy","name":"Photocopie","price":100,"isActive":false,"createdAt":"2024-01-01"})"},
+            {&rewritten<Expense>,
+             R"({"id":8,"category":"Loyer","description":"Mars","amount":150000,"date":"2024-03-01"})"},
+            {&rewritten<CyberSettings>,
+             R"({"id":1,"pricePerMinute":50,"minimumAmount":500,"updatedAt":"2024-01-01"})"},
+            {&rewritten<CyberMachine>,
+             R"({"id":9,"pcNumber":"PC 3","isRunning":true,"startedAt":"2024-03-05T09:00:00.000Z",)"
+             R"("elapsedSeconds":120,"createdAt":"2024-01-01","updatedAt":"2024-01-02"})"},
+            {&rewritten<UserAccount>,
+             R"({"id":2,"role":"cashier","fullName":"Rasoa","username":"rasoa","passwordHash":"h1",)"
+             R"("passwordSalt":"s1","secretQuestion":"q","secretAnswerHash":"h2","secretAnswerSalt":"s2",)"
+             R"("mustChangeProfile":false,"active":false,"createdAt":"2024-01-01","updatedAt":"2024-01-02"})"},
+        };
+        for (const auto& [again, text] : cases)
+            QCOMPARE(QString::fromStdString(again(Json::parse(text))), QString::fromUtf8(text));
+        // The media writer that skips the document writes the same bytes.
+        for (const char* text :
+             {cases[4].second, R"({"title":"Sans affiche","category":"","language":"Non précisée",)"
+                               R"("rentalPrice":0,"salePrice":0,"isAvailable":true,"posterBase64":""})"})
+            QCOMPARE(QString::fromStdString(Media::fromJson(Json::parse(text)).toText()),
+                     QString::fromUtf8(text));
     }
 
     // Qt takes the process locale from the environment at start: under a French

@@ -10,7 +10,7 @@ using namespace korivano::test;
 // The quick reading of stored records against the database's own: whatever it
 // takes must read as json_extract reads it, and what it leaves must be what it
 // cannot be sure of.
-class tst_StoredFields : public QObject {
+class TestStoredFields : public QObject {
     Q_OBJECT
 
 private:
@@ -87,5 +87,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_StoredFields)
+QTEST_GUILESS_MAIN(TestStoredFields)
 #include "tst_StoredFields.moc"

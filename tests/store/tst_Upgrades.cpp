@@ -2,6 +2,7 @@
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
+#include "support/LookupColumns.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,6 +40,24 @@ void buildOldDatabase(const QString& path, int version,
     db.exec("COMMIT");
 }
 
+// Adds raw records to a database built by buildOldDatabase.
+void buildOldDatabaseRows(const QString& path, const std::vector<std::pair<std::string, Json>>& records) {
+    SqliteDb db(path);
+    for (const auto& [table, record] : records) {
+        SqliteStatement st = db.prepare("INSERT INTO \"" + table + "\" (id, data) VALUES (?, ?)");
+        st.bind(1, record["id"].get<int64_t>()).bind(2, record.dump()).run();
+    }
+}
+
+QStringList indexNames(SqliteDb& db) {
+    QStringList out;
+    SqliteStatement st = db.prepare("SELECT name || ' ' || sql FROM sqlite_schema WHERE type = 'index' AND "
+                                    "sql IS NOT NULL ORDER BY name");
+    while (st.step())
+        out << QString::fromUtf8(st.columnText(0).data(), qsizetype(st.columnText(0).size()));
+    return out;
+}
+
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -53,31 +72,46 @@ class TestUpgrades : public QObject {
 private Q_SLOTS:
     void everyOlderVersionReachesTheCurrentOne_data() {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 6; ++v)
+        for (int v = 1; v <= 7; ++v)
             QTest::addRow("from %d", v) << v;
     }
     void everyOlderVersionReachesTheCurrentOne() {
         QFETCH(int, version);
         QTemporaryDir dir;
         const QString path = dir.filePath("old.sqlite");
-        buildOldDatabase(path, version,
-                         {{"transactions", Json{{"id", 4}, {"type", "service"}, {"amount", 100}}},
-                          {"settings", Json{{"id", 1}, {"companyName", "Boutique"}}}});
+        buildOldDatabase(
+            path, version,
+            {{"transactions", Json{{"id", 4}, {"type", "service"}, {"amount", 100}}},
+             {"transactions", Json{{"id", 2}, {"type", "caf\u00e9"}, {"amount", "12,5"}, {"date", "d"}}},
+             {"settings", Json{{"id", 1}, {"companyName", "Boutique"}}}});
+        if (version >= 2)
+            buildOldDatabaseRows(path, {{"customers", Json{{"id", 3}, {"name", std::string(700, 'n')}}},
+                                        {"expenses", Json{{"id", 5}, {"category", nullptr}, {"date", 12}}}});
         Store store(path);
-        QCOMPARE(store.schemaVersion(), 7);
+        QCOMPARE(store.schemaVersion(), schema::kCurrentVersion);
+        // The lookup columns are plain ones now, filled from every record, with their indexes.
+        QCOMPARE(
+            store.db().scalarInt("SELECT count(*) FROM sqlite_schema AS s, pragma_table_xinfo(s.name) AS c "
+                                 "WHERE s.type = 'table' AND c.hidden != 0"),
+            int64_t(0));
+        QCOMPARE(test::lookupMismatches(store), QStringList());
+        QCOMPARE(indexNames(store.db()), indexNames(Store(dir.filePath("fresh.sqlite")).db()));
+        QCOMPARE(store.where("transactions", "type", "café").size(), size_t(1));
         for (std::string_view table : schema::kTableNames)
             QVERIFY(store.count(table) >= 0);
         QCOMPARE(textField(*store.get("transactions", 4), "type"), QStringLiteral("service"));
         QCOMPARE(store.where("transactions", "type", "service").size(), size_t(1));
         QCOMPARE(dumped(store.add("transactions", Json{{"type", "cyber"}})), dumped(Json(5)));
-        // The settings rule of the last version ran over the old record.
+        // The settings rule of version 7 ran over an older record.
         const Record settings = *store.get("settings", 1);
         QCOMPARE(textField(settings, "companyName"), QStringLiteral("Boutique"));
-        QCOMPARE(textField(settings, "invoiceFormat"), QStringLiteral("A4"));
-        QCOMPARE(textField(settings, "invoiceFontFamily"), QStringLiteral("times"));
-        QCOMPARE(dumped(settings["invoiceFontSize"]), dumped(Json(11)));
-        QCOMPARE(dumped(settings["invoiceTableRows"]), dumped(Json(10)));
-        QCOMPARE(dumped(settings["rcs"]), dumped(Json("")));
+        if (version < 7) {
+            QCOMPARE(textField(settings, "invoiceFormat"), QStringLiteral("A4"));
+            QCOMPARE(textField(settings, "invoiceFontFamily"), QStringLiteral("times"));
+            QCOMPARE(dumped(settings["invoiceFontSize"]), dumped(Json(11)));
+            QCOMPARE(dumped(settings["invoiceTableRows"]), dumped(Json(10)));
+            QCOMPARE(dumped(settings["rcs"]), dumped(Json("")));
+        }
         // Opening again changes nothing more.
         const std::string before = store.get("settings", 1)->dump();
         Store again(path);
@@ -224,7 +258,7 @@ private Q_SLOTS:
         {
             SqliteDb db(path);
             db.exec("CREATE TABLE future (x)");
-            db.exec("PRAGMA user_version = 8");
+            db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion + 1));
         }
         const QByteArray before = fileHash(path);
         try {
@@ -249,7 +283,7 @@ private Q_SLOTS:
             db.exec("PRAGMA wal_autocheckpoint = 0");
             db.exec("CREATE TABLE future (x)");
             db.exec("INSERT INTO future VALUES (1)");
-            db.exec("PRAGMA user_version = 9");
+            db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion + 2));
             // Copied while the connection is open: the log is still pending.
             QVERIFY(QFile::copy(source, path));
             QVERIFY(QFile::copy(source + "-wal", path + "-wal"));

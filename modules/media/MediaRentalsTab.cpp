@@ -1,0 +1,169 @@
+#include "modules/media/MediaRentalsTab.h"
+
+#include "modules/common/ColumnFit.h"
+#include "modules/common/PanelParts.h"
+#include "modules/media/RentalHistory.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace korivano {
+
+namespace {
+
+constexpr int kRentalRowHeight = 64; // a name on two lines and the phone under it
+
+// Two lines in a cell (renter and phone, title and language), the first one
+// wrapped when its column is narrow, and the "Clôturer" button.
+class RentalCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString second = index.data(RentalHistory::kSecondLineRole).toString();
+        if (second.isEmpty() && index.column() != RentalHistory::Action)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QString first = index.data().toString();
+        if (index.column() == RentalHistory::Action)
+            return {metrics.horizontalAdvance(first) + 2 * kButtonPadding + 12, kRentalRowHeight};
+        int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        int height = 2 * metrics.lineSpacing();
+        if ((option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid()) {
+            const QRect wrapped = firstLine(metrics, option.rect, first);
+            width = std::max(wrapped.width(), metrics.horizontalAdvance(second));
+            height = wrapped.height() + metrics.lineSpacing();
+        }
+        return {width + 16, height + 12};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool()) {
+            // Drawn as the other secondary buttons on a white card.
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            const QString text = index.data().toString();
+            const int width = option.fontMetrics.horizontalAdvance(text) + 2 * kButtonPadding;
+            const QRectF button(option.rect.left() + 6.5, option.rect.center().y() - 14.5,
+                                std::min(width, option.rect.width() - 12), 29);
+            const bool hover = option.state & QStyle::State_MouseOver;
+            painter->setPen(hover ? QColor(0xe6, 0xa6, 0xaa) : QColor(0xe0, 0xd2, 0xd3));
+            painter->setBrush(hover ? QColor(0xff, 0xf0, 0xf0) : QColor(Qt::white));
+            painter->drawRoundedRect(button, 8, 8);
+            QFont bold = option.font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(QColor(0x3a, 0x10, 0x14));
+            painter->drawText(button, Qt::AlignCenter, text);
+            painter->restore();
+            return;
+        }
+        const QString second = index.data(RentalHistory::kSecondLineRole).toString();
+        if (second.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.text.clear();
+        const QWidget* w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        painter->save();
+        const QRect r = option.rect.adjusted(8, 6, -8, -6);
+        const QFontMetrics& metrics = option.fontMetrics;
+        const QRect first = firstLine(metrics, option.rect, index.data().toString());
+        const int top = r.top() + std::max(0, (r.height() - first.height() - metrics.lineSpacing()) / 2);
+        painter->setPen(QColor(0x1a, 0x1a, 0x1a));
+        painter->drawText(QRect(r.left(), top, r.width(), first.height()), Qt::AlignLeft | Qt::TextWordWrap,
+                          index.data().toString());
+        painter->setPen(QColor(0x7a, 0x6e, 0x6f));
+        painter->drawText(QRect(r.left(), top + first.height(), r.width(), metrics.lineSpacing()),
+                          Qt::AlignLeft, metrics.elidedText(second, Qt::ElideRight, r.width()));
+        painter->restore();
+    }
+
+private:
+    static constexpr int kButtonPadding = 12;
+
+    static QRect firstLine(const QFontMetrics& metrics, const QRect& cell, const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, cell.width() - 16, 10000), Qt::AlignLeft | Qt::TextWordWrap,
+                                    text);
+    }
+};
+
+} // namespace
+
+MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
+    : QWidget(parent)
+    , m_rentals(&rentals) {
+    setObjectName(QStringLiteral("rentalsPanel"));
+    QFrame* card = nullptr;
+    QVBoxLayout* layout = panelParts::fillWithCard(this, card);
+    auto* head = new QHBoxLayout;
+    auto* headings = new QVBoxLayout;
+    headings->addWidget(panelParts::title(QStringLiteral("Locations en cours et historique"), card));
+    headings->addWidget(panelParts::text(
+        QStringLiteral("Plusieurs clients peuvent louer simultanément le même titre."), card));
+    head->addLayout(headings, 1);
+    m_deleteRentals = panelParts::button(QStringLiteral("Supprimer sélection"),
+                                         QStringLiteral("deleteRentals"), card, "danger");
+    head->addWidget(m_deleteRentals, 0, Qt::AlignTop);
+    layout->addLayout(head);
+    m_rentalPages = new QStackedWidget(card);
+    m_rentalTable = new QTableView(m_rentalPages);
+    m_rentalTable->setObjectName(QStringLiteral("rentalTable"));
+    m_rentalTable->setModel(m_rentals);
+    m_rentalTable->setItemDelegate(new RentalCellDelegate(m_rentalTable));
+    m_rentalTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_rentalTable->verticalHeader()->setDefaultSectionSize(kRentalRowHeight);
+    m_rentalTable->verticalHeader()->hide();
+    QHeaderView* columns = m_rentalTable->horizontalHeader();
+    columns->setHighlightSections(false);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_rentalTable->setSelectionMode(QAbstractItemView::NoSelection);
+    m_rentalTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_rentalTable->setShowGrid(false);
+    m_rentalTable->setAlternatingRowColors(true);
+    m_rentalTable->setWordWrap(false);
+    m_rentalTable->setFocusPolicy(Qt::NoFocus);
+    m_rentalTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    new ColumnFit(m_rentalTable, {RentalHistory::Tick, RentalHistory::Status, RentalHistory::RentDate,
+                                  RentalHistory::ReturnDate, RentalHistory::Action});
+    m_rentalPages->addWidget(m_rentalTable);
+    auto* empty = new QLabel(QStringLiteral("Aucune location enregistrée."), m_rentalPages);
+    empty->setObjectName(QStringLiteral("rentalsEmpty"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_rentalPages->addWidget(empty);
+    layout->addWidget(m_rentalPages);
+    layout->addStretch(1);
+    connect(m_deleteRentals, &QPushButton::clicked, this, [this] { m_rentals->deleteCheckedRentals(); });
+    connect(m_rentalTable, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool())
+            m_rentals->closeRental(m_rentals->idAt(index.row()));
+    });
+    connect(m_rentals, &RentalHistory::modelReset, this, &MediaRentalsTab::refreshRentals);
+    connect(m_rentals, &RentalHistory::ticksChanged, this, &MediaRentalsTab::refreshRentals);
+    refreshRentals();
+}
+
+void MediaRentalsTab::refreshRentals() {
+    m_deleteRentals->setEnabled(m_rentals->tickedCount() > 0);
+    const int rows = m_rentals->rowCount();
+    m_rentalPages->setCurrentIndex(rows == 0 ? 1 : 0);
+    const int header = m_rentalTable->horizontalHeader()->sizeHint().height();
+    m_rentalPages->setFixedHeight(rows == 0 ? 90 : header + std::min(rows, 12) * kRentalRowHeight + 4);
+}
+
+} // namespace korivano

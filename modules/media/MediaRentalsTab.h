@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+
+namespace korivano {
+
+class RentalHistory;
+
+// The rentals tab of the media screen: the rentals under way and past, each
+// with its "Clôturer" button, and the deletion of the ticked ones.
+class MediaRentalsTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit MediaRentalsTab(RentalHistory& rentals, QWidget* parent = nullptr);
+
+private:
+    void refreshRentals();
+
+    RentalHistory* m_rentals;
+    QPushButton* m_deleteRentals;
+    QStackedWidget* m_rentalPages;
+    QTableView* m_rentalTable;
+};
+
+} // namespace korivano
