@@ -1,5 +1,6 @@
-// Building an A4 invoice of ten lines. The accounting report has its own
-// benchmark (bench_AccountingReport), which links the accounting module.
+// Building an invoice of ten lines in each of the four page formats. The
+// accounting report has its own benchmark (bench_AccountingReport), which links
+// the accounting module.
 
 #include "documents/Invoice.h"
 #include "host/Clock.h"
@@ -15,10 +16,11 @@ namespace {
 
 const QDateTime kNow(QDate(2025, 12, 14), QTime(9, 5), QTimeZone::utc());
 
-void BM_InvoiceA4_10Lines(benchmark::State& state) {
+void invoice10Lines(benchmark::State& state, const QString& format) {
     Settings settings;
     settings.companyName = QStringLiteral("Multiservice Ambohijatovo");
     settings.address = QStringLiteral("Lot IVG 12 bis, Antananarivo 101");
+    settings.invoiceFormat = format;
     InvoiceRequest request;
     request.invoiceNumber = QStringLiteral("MS-20251214-090500");
     Customer customer;
@@ -34,7 +36,10 @@ void BM_InvoiceA4_10Lines(benchmark::State& state) {
     }
     state.counters["pdf_kB"] = static_cast<double>(bytes) / 1024;
 }
-BENCHMARK(BM_InvoiceA4_10Lines)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(invoice10Lines, A4, QStringLiteral("A4"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(invoice10Lines, A5, QStringLiteral("A5"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(invoice10Lines, Thermal80, QStringLiteral("THERMAL_80"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(invoice10Lines, Thermal58, QStringLiteral("THERMAL_58"))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -3,12 +3,24 @@
 #include "documents/Win1252.h"
 
 #include <hpdf.h>
+// The page record and the stream and dictionary functions: content is written
+// and deflated here, page by page, rather than through libharu's per-call API.
+#include <hpdf_objects.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+#include <hpdf_version.h>
+#include <zlib.h>
+
+// The page and dictionary records used below are those of this release.
+static_assert(HPDF_VERSION_ID / 100 == 203, "check the page and dictionary records of this libharu");
 
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace korivano {
 
@@ -40,6 +52,270 @@ constexpr unsigned kPagesPerNode = 256;
 // Logos are printed a few centimetres wide; more pixels only make the file heavier.
 constexpr int kMaxImageSide = 1024;
 
+// libharu allocates and frees thousands of small blocks for every document.
+// Freeing them all at the end let the C library hand the top of the heap back
+// to the system, and the next document fault it in again: most of an invoice's
+// time went to the kernel. libharu's blocks come from this pool instead, per
+// thread, and freed ones are kept (up to kKeepLimit) for the next document.
+class BlockPool {
+public:
+    ~BlockPool() {
+        for (void*& head : m_free) {
+            while (head) {
+                void* next = *static_cast<void**>(head);
+                std::free(static_cast<Header*>(head) - 1);
+                head = next;
+            }
+        }
+    }
+
+    void* allocate(std::size_t size) {
+        const int cls = sizeClass(size);
+        if (cls < 0) {
+            auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+            if (!h)
+                return nullptr;
+            h->cls = kLarge;
+            return h + 1;
+        }
+        if (void* block = m_free[cls]) {
+            m_free[cls] = *static_cast<void**>(block);
+            m_keptBytes -= blockSize(cls);
+            return block;
+        }
+        auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + blockSize(cls)));
+        if (!h)
+            return nullptr;
+        h->cls = static_cast<std::uint32_t>(cls);
+        return h + 1;
+    }
+
+    void release(void* block) {
+        if (!block)
+            return;
+        Header* h = static_cast<Header*>(block) - 1;
+        if (h->cls == kLarge || m_keptBytes + blockSize(static_cast<int>(h->cls)) > kKeepLimit) {
+            std::free(h);
+            return;
+        }
+        const int cls = static_cast<int>(h->cls);
+        *static_cast<void**>(block) = m_free[cls];
+        m_free[cls] = block;
+        m_keptBytes += blockSize(cls);
+    }
+
+private:
+    struct alignas(16) Header {
+        std::uint32_t cls;
+    };
+    // Payload sizes of 16, 24, 32, 48, 64, 96 … 64 KiB: steps of a half and a
+    // quarter more keep the waste low for libharu's many 130-byte dictionary
+    // entries and its 4 KiB stream buffers alike.
+    static constexpr int kClasses = 25;
+    static constexpr std::uint32_t kLarge = 0xFFFFFFFF;
+    static constexpr std::size_t kKeepLimit = std::size_t{8} << 20;
+
+    static std::size_t blockSize(int cls) {
+        const std::size_t base = std::size_t{16} << (cls / 2);
+        return cls % 2 ? base + base / 2 : base;
+    }
+    static int sizeClass(std::size_t size) {
+        for (int cls = 0; cls < kClasses; ++cls)
+            if (size <= blockSize(cls))
+                return cls;
+        return -1;
+    }
+
+    void* m_free[kClasses] = {};
+    std::size_t m_keptBytes = 0;
+};
+
+BlockPool& blockPool() {
+    thread_local BlockPool pool;
+    return pool;
+}
+
+void* HPDF_STDCALL poolAllocate(HPDF_UINT size) {
+    return blockPool().allocate(size);
+}
+
+void HPDF_STDCALL poolRelease(void* block) {
+    blockPool().release(block);
+}
+
+// The metrics of the standard fonts, read from libharu once per process (its
+// width lookup is a linear search per character) in a document of their own.
+struct FontMetrics {
+    std::array<std::uint16_t, 256> widths{};
+    int ascent = 0;
+    int descent = 0;
+};
+
+const std::array<FontMetrics, kFontCount>& fontMetrics() {
+    static const std::array<FontMetrics, kFontCount> metrics = [] {
+        std::array<FontMetrics, kFontCount> out;
+        HPDF_Doc doc = HPDF_New(nullptr, nullptr);
+        if (!doc)
+            throw PdfError("libharu could not create a document");
+        for (int index = 0; index < kFontCount; ++index) {
+            const HPDF_Font font = HPDF_GetFont(doc, fontName(index), "WinAnsiEncoding");
+            if (!font) {
+                HPDF_Free(doc);
+                throw PdfError("libharu could not load a standard font");
+            }
+            for (int b = 0; b < 256; ++b) {
+                const HPDF_BYTE byte = static_cast<HPDF_BYTE>(b);
+                out[index].widths[b] = static_cast<std::uint16_t>(HPDF_Font_TextWidth(font, &byte, 1).width);
+            }
+            out[index].ascent = HPDF_Font_GetAscent(font);
+            out[index].descent = HPDF_Font_GetDescent(font);
+        }
+        HPDF_Free(doc);
+        return out;
+    }();
+    return metrics;
+}
+
+// One deflate state per thread, reset between streams: setting one up costs
+// 256 KiB of fresh memory and the clearing of its tables.
+class Deflater {
+public:
+    Deflater() { m_ready = deflateInit(&m_z, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    ~Deflater() {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // The memory stream's bytes deflated into out; false when zlib fails.
+    bool deflateStream(HPDF_Stream in, std::string& out) {
+        if (!m_ready || deflateReset(&m_z) != Z_OK)
+            return false;
+        out.resize(deflateBound(&m_z, HPDF_Stream_Size(in)) + 64);
+        m_z.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_z.avail_out = static_cast<uInt>(out.size());
+        const HPDF_UINT count = HPDF_MemStream_GetBufCount(in);
+        for (HPDF_UINT i = 0; i <= count; ++i) {
+            HPDF_UINT length = 0;
+            HPDF_BYTE* bytes = i < count ? HPDF_MemStream_GetBufPtr(in, i, &length) : nullptr;
+            m_z.next_in = bytes;
+            m_z.avail_in = length;
+            const int flush = i == count ? Z_FINISH : Z_NO_FLUSH;
+            while (true) {
+                if (m_z.avail_out == 0) {
+                    const std::size_t used = out.size();
+                    out.resize(used * 2);
+                    m_z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+                    m_z.avail_out = static_cast<uInt>(out.size() - used);
+                }
+                const int status = deflate(&m_z, flush);
+                if (status == Z_STREAM_END)
+                    break;
+                if (status != Z_OK && status != Z_BUF_ERROR)
+                    return false;
+                if (m_z.avail_in == 0 && m_z.avail_out != 0 && flush == Z_NO_FLUSH)
+                    break;
+            }
+        }
+        out.resize(out.size() - m_z.avail_out);
+        return true;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+};
+
+// Written among the dictionary's entries for a stream deflated beforehand:
+// libharu drops a Filter entry when it is not to deflate the stream itself.
+HPDF_STATUS writeFlateFilter(HPDF_Dict, HPDF_Stream stream) {
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
+}
+
+// Deflates the stream of a dictionary libharu would deflate when saving, so
+// that only compressed bytes are kept from then on, in a stream of their exact
+// size (libharu's streams grow by 4 KiB). Gives the dictionary's stream.
+HPDF_Stream deflateNow(HPDF_Dict dict) {
+    if (!dict || !dict->stream || dict->stream->type != HPDF_STREAM_MEMORY ||
+        dict->filter != HPDF_STREAM_FILTER_FLATE_DECODE || dict->write_fn || dict->filterParams)
+        return dict ? dict->stream : nullptr;
+    if (HPDF_Stream_Size(dict->stream) == 0) {
+        dict->filter = HPDF_STREAM_FILTER_NONE;
+        return dict->stream;
+    }
+    thread_local Deflater deflater;
+    thread_local std::string buffer;
+    if (!deflater.deflateStream(dict->stream, buffer))
+        return dict->stream; // libharu deflates it when saving
+    HPDF_Stream packed = HPDF_MemStream_New(dict->mmgr, static_cast<HPDF_UINT>(buffer.size()));
+    if (!packed)
+        return dict->stream;
+    if (HPDF_Stream_Write(packed, reinterpret_cast<const HPDF_BYTE*>(buffer.data()),
+                          static_cast<HPDF_UINT>(buffer.size())) != HPDF_OK) {
+        HPDF_Stream_Free(packed);
+        return dict->stream;
+    }
+    HPDF_Stream_Free(dict->stream);
+    dict->stream = packed;
+    dict->filter = HPDF_STREAM_FILTER_NONE;
+    dict->write_fn = writeFlateFilter;
+    if (buffer.capacity() > (std::size_t{1} << 20))
+        std::string().swap(buffer);
+    return packed;
+}
+
+// Page coordinates in points to the hundredth (a thirtieth of a tenth of a
+// millimetre): libharu writes five decimals, which only makes pages longer.
+void appendNumber(std::string& out, long long hundredths) {
+    if (hundredths < 0) {
+        out += '-';
+        hundredths = -hundredths;
+    }
+    char digits[24];
+    int n = 0;
+    long long whole = hundredths / 100;
+    do {
+        digits[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        out += digits[--n];
+    const int fraction = static_cast<int>(hundredths % 100);
+    if (fraction) {
+        out += '.';
+        out += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10)
+            out += static_cast<char>('0' + fraction % 10);
+    }
+}
+
+long long hundredths(double pt) {
+    // Far beyond any page, and never a NaN: a bad length must not make a bad file.
+    return std::isfinite(pt) ? std::llround(std::clamp(pt, -1e9, 1e9) * 100) : 0;
+}
+
+// A literal string of encoded text: the delimiters and the backslash escaped,
+// control bytes in octal so that no line end is read as part of the text.
+void appendLiteral(std::string& out, const char* text, qsizetype size) {
+    out += '(';
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += '\\';
+            out += static_cast<char>('0' + (c >> 6));
+            out += static_cast<char>('0' + ((c >> 3) & 7));
+            out += static_cast<char>('0' + (c & 7));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += ')';
+}
+
 } // namespace
 
 FontFamily fontFamilyFromName(const QString& name) {
@@ -57,15 +333,19 @@ struct PdfWriter::Impl {
     double pageHeightPt = 0;
     std::optional<QString> error;
     std::array<HPDF_Font, kFontCount> fonts{};
-    std::array<std::array<std::uint16_t, 256>, kFontCount> widths{};
-    std::array<int, kFontCount> ascents{};
-    std::array<int, kFontCount> descents{};
     // The state of the current page, to skip repeating operators.
     int currentFont = -1;
     double currentSize = -1;
     std::optional<Rgb> currentFill;
     std::optional<Rgb> currentStroke;
     double currentLineWidth = -1;
+    // Operators written straight into the page's content stream.
+    std::string ops;
+    // Text runs on in one text object until something else is drawn; its
+    // lines are placed relative to the last one, in hundredths of a point.
+    bool inText = false;
+    long long textX = 0;
+    long long textY = 0;
 
     static void HPDF_STDCALL onError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData) {
         auto* self = static_cast<Impl*>(userData);
@@ -77,34 +357,58 @@ struct PdfWriter::Impl {
         }
     }
 
+    // A font is added to the document when a page first draws with it.
     HPDF_Font font(int index) {
-        if (!fonts[index]) {
+        if (!fonts[index])
             fonts[index] = HPDF_GetFont(doc, fontName(index), "WinAnsiEncoding");
-            if (!fonts[index])
-                return nullptr;
-            for (int b = 0; b < 256; ++b) {
-                const HPDF_BYTE byte = static_cast<HPDF_BYTE>(b);
-                widths[index][b] =
-                    static_cast<std::uint16_t>(HPDF_Font_TextWidth(fonts[index], &byte, 1).width);
-            }
-            ascents[index] = HPDF_Font_GetAscent(fonts[index]);
-            descents[index] = HPDF_Font_GetDescent(fonts[index]);
-        }
         return fonts[index];
     }
+
+    HPDF_Stream contentStream() const { return static_cast<HPDF_PageAttr>(page->attr)->stream; }
+
+    void closeText() {
+        if (!inText)
+            return;
+        ops += "ET\n";
+        inText = false;
+    }
+
+    void flushOps() {
+        if (ops.empty())
+            return;
+        HPDF_Stream_Write(contentStream(), reinterpret_cast<const HPDF_BYTE*>(ops.data()),
+                          static_cast<HPDF_UINT>(ops.size()));
+        ops.clear();
+    }
+
+    // The finished page keeps only its deflated content.
+    void finishPage() {
+        if (!page)
+            return;
+        closeText();
+        flushOps();
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        // The page's own pointer to its content stream follows the replacement.
+        attr->stream = deflateNow(attr->contents);
+    }
+
+    double yPt(double mm) const { return pageHeightPt - mmToPt(mm); }
 
     void setFill(Rgb c) {
         if (currentFill == c)
             return;
+        flushOps();
         HPDF_Page_SetRGBFill(page, c.r / 255.f, c.g / 255.f, c.b / 255.f);
         currentFill = c;
     }
     void setStroke(Rgb c, double widthMm) {
         if (currentStroke != c) {
+            flushOps();
             HPDF_Page_SetRGBStroke(page, c.r / 255.f, c.g / 255.f, c.b / 255.f);
             currentStroke = c;
         }
         if (currentLineWidth != widthMm) {
+            flushOps();
             HPDF_Page_SetLineWidth(page, static_cast<HPDF_REAL>(mmToPt(widthMm)));
             currentLineWidth = widthMm;
         }
@@ -112,21 +416,36 @@ struct PdfWriter::Impl {
     void setFont(int index, double sizePt) {
         if (currentFont == index && currentSize == sizePt)
             return;
+        flushOps();
         HPDF_Page_SetFontAndSize(page, font(index), static_cast<HPDF_REAL>(sizePt));
         currentFont = index;
         currentSize = sizePt;
+    }
+
+    void rectangle(double xMm, double topMm, double wMm, double hMm) {
+        const long long x0 = hundredths(mmToPt(xMm));
+        const long long x1 = hundredths(mmToPt(xMm + wMm));
+        const long long y0 = hundredths(yPt(topMm + hMm));
+        const long long y1 = hundredths(yPt(topMm));
+        appendNumber(ops, x0);
+        ops += ' ';
+        appendNumber(ops, y0);
+        ops += ' ';
+        appendNumber(ops, x1 - x0);
+        ops += ' ';
+        appendNumber(ops, y1 - y0);
+        ops += " re\n";
     }
 };
 
 PdfWriter::PdfWriter()
     : d(std::make_unique<Impl>()) {
-    d->doc = HPDF_New(&Impl::onError, d.get());
+    fontMetrics(); // before the document: a font that cannot be had fails here
+    d->doc = HPDF_NewEx(&Impl::onError, &poolAllocate, &poolRelease, 0, d.get());
     if (!d->doc)
         throw PdfError("libharu could not create a document");
     HPDF_SetCompressionMode(d->doc, HPDF_COMP_ALL);
     HPDF_SetPagesConfiguration(d->doc, kPagesPerNode);
-    for (int i = 0; i < kFontCount; ++i)
-        d->font(i);
 }
 
 PdfWriter::~PdfWriter() {
@@ -137,6 +456,7 @@ PdfWriter::~PdfWriter() {
 void PdfWriter::addPage(double widthMm, double heightMm) {
     m_pageWidth = std::clamp(widthMm, 10.0, kMaxPageSideMm);
     m_pageHeight = std::clamp(heightMm, 10.0, kMaxPageSideMm);
+    d->finishPage();
     d->page = HPDF_AddPage(d->doc);
     if (!d->page)
         throw PdfError(d->error.value_or(QStringLiteral("libharu could not add a page")).toStdString());
@@ -153,13 +473,13 @@ void PdfWriter::addPage(double widthMm, double heightMm) {
 }
 
 const std::array<std::uint16_t, 256>& PdfWriter::widths(PdfFont font) const {
-    return d->widths[fontIndex(font)];
+    return fontMetrics()[fontIndex(font)].widths;
 }
 int PdfWriter::ascent(PdfFont font) const {
-    return d->ascents[fontIndex(font)];
+    return fontMetrics()[fontIndex(font)].ascent;
 }
 int PdfWriter::descent(PdfFont font) const {
-    return d->descents[fontIndex(font)];
+    return fontMetrics()[fontIndex(font)].descent;
 }
 
 double PdfWriter::textWidth(const EncodedText& text, PdfFont font, double sizePt) const {
@@ -270,62 +590,104 @@ std::vector<EncodedText> PdfWriter::wrap(const QString& text, PdfFont font, doub
 }
 
 void PdfWriter::text(double x, double y, const EncodedText& text, PdfFont font, double sizePt, Align align) {
-    lines(x, y, {text}, font, sizePt, 0, align);
+    lines(x, y, std::span<const EncodedText>(&text, 1), font, sizePt, 0, align);
 }
 
 void PdfWriter::text(double x, double y, const QString& text, PdfFont font, double sizePt, Align align) {
-    lines(x, y, {toWin1252(text)}, font, sizePt, 0, align);
+    const EncodedText encoded = toWin1252(text);
+    lines(x, y, std::span<const EncodedText>(&encoded, 1), font, sizePt, 0, align);
 }
 
-void PdfWriter::lines(double x, double y, const std::vector<EncodedText>& lines, PdfFont font, double sizePt,
+void PdfWriter::lines(double x, double y, std::span<const EncodedText> lines, PdfFont font, double sizePt,
                       double pitchMm, Align align) {
     if (!d->page || lines.empty())
         return;
     const int index = fontIndex(font);
     d->setFont(index, sizePt);
     d->setFill(m_textColor);
-    HPDF_Page_BeginText(d->page);
+    std::string& ops = d->ops;
+    if (!d->inText) {
+        ops += "BT\n";
+        d->inText = true;
+        d->textX = 0;
+        d->textY = 0;
+    }
+    // Whole hundredths, so that no rounding accumulates from one line to the next.
     double baseline = y;
-    for (const EncodedText& original : lines) {
-        if (!original.isEmpty()) {
-            const EncodedText line =
-                original.size() > kMaxDrawnBytes ? original.left(kMaxDrawnBytes) : original;
+    for (const EncodedText& line : lines) {
+        if (!line.isEmpty()) {
+            const qsizetype drawn = std::min(line.size(), kMaxDrawnBytes);
             double left = x;
             if (align != Align::Left) {
-                const double width = textWidth(line, font, sizePt);
+                const double width = textWidth(drawn == line.size() ? line : line.left(drawn), font, sizePt);
                 left = align == Align::Center ? x - width / 2 : x - width;
             }
-            HPDF_Page_TextOut(d->page, static_cast<HPDF_REAL>(mmToPt(left)),
-                              static_cast<HPDF_REAL>(d->pageHeightPt - mmToPt(baseline)), line.constData());
+            const long long px = hundredths(mmToPt(left));
+            const long long py = hundredths(d->yPt(baseline));
+            appendNumber(ops, px - d->textX);
+            ops += ' ';
+            appendNumber(ops, py - d->textY);
+            ops += " Td\n";
+            d->textX = px;
+            d->textY = py;
+            appendLiteral(ops, line.constData(), drawn);
+            ops += " Tj\n";
         }
         baseline += pitchMm;
     }
-    HPDF_Page_EndText(d->page);
 }
 
 void PdfWriter::rect(double x, double y, double w, double h, std::optional<Rgb> fill,
                      std::optional<Rgb> stroke, double strokeWidthMm) {
     if (!d->page || (!fill && !stroke))
         return;
+    d->closeText();
     if (fill)
         d->setFill(*fill);
     if (stroke)
         d->setStroke(*stroke, strokeWidthMm);
-    HPDF_Page_Rectangle(d->page, static_cast<HPDF_REAL>(mmToPt(x)),
-                        static_cast<HPDF_REAL>(d->pageHeightPt - mmToPt(y + h)),
-                        static_cast<HPDF_REAL>(mmToPt(w)), static_cast<HPDF_REAL>(mmToPt(h)));
-    if (fill && stroke)
-        HPDF_Page_FillStroke(d->page);
-    else if (fill)
-        HPDF_Page_Fill(d->page);
-    else
-        HPDF_Page_Stroke(d->page);
+    d->rectangle(x, y, w, h);
+    d->ops += fill && stroke ? "B\n" : fill ? "f\n" : "S\n";
+}
+
+void PdfWriter::gridRow(const std::vector<double>& edges, double y, double h, std::optional<Rgb> fill,
+                        std::optional<Rgb> stroke, double strokeWidthMm) {
+    if (!d->page || edges.size() < 2 || (!fill && !stroke))
+        return;
+    d->closeText();
+    const double left = edges.front();
+    const double width = edges.back() - left;
+    if (fill) {
+        d->setFill(*fill);
+        d->rectangle(left, y, width, h);
+        d->ops += "f\n";
+    }
+    if (!stroke)
+        return;
+    d->setStroke(*stroke, strokeWidthMm);
+    d->rectangle(left, y, width, h);
+    const long long top = hundredths(d->yPt(y));
+    const long long bottom = hundredths(d->yPt(y + h));
+    for (size_t i = 1; i + 1 < edges.size(); ++i) {
+        const long long x = hundredths(mmToPt(edges[i]));
+        appendNumber(d->ops, x);
+        d->ops += ' ';
+        appendNumber(d->ops, top);
+        d->ops += " m ";
+        appendNumber(d->ops, x);
+        d->ops += ' ';
+        appendNumber(d->ops, bottom);
+        d->ops += " l\n";
+    }
+    d->ops += "S\n";
 }
 
 std::optional<QString> PdfWriter::image(double x, double y, double w, double h, const QByteArray& data,
                                         ImageKind kind) {
     if (!d->page)
         return QStringLiteral("no page to draw on");
+    d->closeText();
+    d->flushOps();
     QImage decoded;
     if (!decoded.loadFromData(data, kind == ImageKind::Png ? "PNG" : "JPEG"))
         return kind == ImageKind::Png ? QStringLiteral("PNG image could not be decoded")
@@ -374,6 +736,7 @@ std::optional<QString> PdfWriter::image(double x, double y, double w, double h, 
             return why;
         }
     }
+    deflateNow(image);
     HPDF_Page_DrawImage(d->page, image, static_cast<HPDF_REAL>(mmToPt(x)),
                         static_cast<HPDF_REAL>(d->pageHeightPt - mmToPt(y + h)),
                         static_cast<HPDF_REAL>(mmToPt(w)), static_cast<HPDF_REAL>(mmToPt(h)));
@@ -383,10 +746,14 @@ std::optional<QString> PdfWriter::image(double x, double y, double w, double h, 
 QByteArray PdfWriter::finish() {
     if (m_pageCount == 0)
         addPage(210, 297);
+    d->finishPage();
+    // Saved once into libharu's stream and read back from it (HPDF_GetContents
+    // would write the whole document a second time).
     if (!d->error && HPDF_SaveToStream(d->doc) == HPDF_OK && !d->error) {
         HPDF_UINT32 size = HPDF_GetStreamSize(d->doc);
         QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-        if (HPDF_GetContents(d->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_OK &&
+        if (size > 0 && HPDF_ResetStream(d->doc) == HPDF_OK &&
+            HPDF_ReadFromStream(d->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_OK &&
             !d->error) {
             bytes.resize(static_cast<qsizetype>(size));
             return bytes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -52,8 +53,10 @@ inline double ptToMm(double pt) {
 
 // A document written with libharu in millimetres from the top-left corner of the
 // page; text positions are baselines. Fonts are the PDF standard fonts (not
-// embedded) in WinAnsiEncoding; widths come from their published metrics.
-// Content streams are compressed.
+// embedded) in WinAnsiEncoding; widths come from their published metrics, and a
+// font is added to the document when it is first drawn with. Content streams
+// are compressed as each page is finished, so a long document keeps only
+// compressed pages in memory.
 //
 // libharu reports errors through a C callback: the first one is recorded and
 // finish() throws it as a PdfError, so no exception ever crosses the C code.
@@ -97,12 +100,18 @@ public:
     void text(double x, double y, const QString& text, PdfFont font, double sizePt,
               Align align = Align::Left);
     // Lines one under the other, the first baseline at y.
-    void lines(double x, double y, const std::vector<EncodedText>& lines, PdfFont font, double sizePt,
+    void lines(double x, double y, std::span<const EncodedText> lines, PdfFont font, double sizePt,
                double pitchMm, Align align = Align::Left);
 
     // A rectangle given by its top-left corner; filled and/or outlined.
     void rect(double x, double y, double w, double h, std::optional<Rgb> fill, std::optional<Rgb> stroke,
               double strokeWidthMm);
+
+    // The cells of one table row side by side, edges[0] to edges.back() across
+    // and y to y + h down: one fill, then the outline and the inner edges as one
+    // path and one stroke, so that no shared edge is drawn twice.
+    void gridRow(const std::vector<double>& edges, double y, double h, std::optional<Rgb> fill,
+                 std::optional<Rgb> stroke, double strokeWidthMm);
 
     // Draws an image stretched into the box. data is the file content. Returns
     // the error text when the image cannot be decoded or embedded; nothing is

@@ -77,17 +77,21 @@ double TableLayout::rowHeight(const std::vector<PreparedCell>& cells, const Cell
 void TableLayout::drawRow(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine,
                           size_t lineCount, double height) {
     const std::optional<Rgb> fill = style.fill == kWhite ? std::nullopt : style.fill;
-    for (const PreparedCell& c : cells)
-        m_writer.rect(c.x, m_y, c.width, height, fill, style.border, style.borderWidth);
+    if (!cells.empty()) {
+        m_edges.clear();
+        m_edges.push_back(cells.front().x);
+        for (const PreparedCell& c : cells)
+            m_edges.push_back(c.x + c.width);
+        m_writer.gridRow(m_edges, m_y, height, fill, style.border, style.borderWidth);
+    }
 
     const double lh = lineHeight(style);
     m_writer.setTextColor(style.textColor);
     for (const PreparedCell& c : cells) {
         if (fromLine >= c.lines.size())
             continue;
-        const size_t last = fromLine + std::min(lineCount, c.lines.size() - fromLine);
-        const std::vector<EncodedText> slice(c.lines.begin() + static_cast<std::ptrdiff_t>(fromLine),
-                                             c.lines.begin() + static_cast<std::ptrdiff_t>(last));
+        const std::span<const EncodedText> slice(c.lines.data() + fromLine,
+                                                 std::min(lineCount, c.lines.size() - fromLine));
         // The glyphs sit in the middle of their line box.
         const double size = ptToMm(style.fontSize);
         const double ascent = m_writer.ascent(c.font) / 1000.0 * size;
@@ -128,7 +132,28 @@ void TableLayout::addRow(const TableRow& row) {
 }
 
 void TableLayout::addRow(const TableRow& row, const CellStyle& style) {
-    const std::vector<PreparedCell> cells = prepare(row, style, &m_options.bodyAlign);
+    place(prepare(row, style, &m_options.bodyAlign), style);
+}
+
+void TableLayout::addRow(std::span<const EncodedText> row) {
+    const CellStyle& style = m_options.bodyStyle;
+    const auto& widths = m_options.columnWidths;
+    std::vector<PreparedCell> cells(widths.size());
+    double x = m_options.left;
+    for (size_t column = 0; column < widths.size(); ++column) {
+        PreparedCell& p = cells[column];
+        p.x = x;
+        p.width = widths[column];
+        p.font = style.font;
+        p.align = column < m_options.bodyAlign.size() ? m_options.bodyAlign[column] : style.align;
+        p.lines = m_writer.wrap(column < row.size() ? row[column] : EncodedText(), p.font, style.fontSize,
+                                p.width - 2 * style.padding);
+        x += p.width;
+    }
+    place(cells, style);
+}
+
+void TableLayout::place(const std::vector<PreparedCell>& cells, const CellStyle& style) {
     size_t maxLines = 0;
     for (const PreparedCell& c : cells)
         maxLines = std::max(maxLines, c.lines.size());
@@ -196,33 +221,48 @@ void ContentWidths::add(const TableRow& row, const CellStyle& style) {
             PdfFont font = style.font;
             if (cell.bold)
                 font.bold = *cell.bold;
-            double widest = 0;
-            double widestWord = 0;
-            for (const QStringView line : QStringView(cell.text).split(QLatin1Char('\n'))) {
-                const EncodedText encoded = toWin1252(line);
-                widest = std::max(widest, m_writer.textWidth(encoded, font, style.fontSize));
-                // Words as the wrapping finds them: runs between blanks.
-                const char* p = encoded.constData();
-                const char* const end = p + encoded.size();
-                while (p < end) {
-                    while (p < end && (*p == ' ' || *p == '\r'))
-                        ++p;
-                    const char* wordEnd = p;
-                    while (wordEnd < end && *wordEnd != ' ' && *wordEnd != '\r')
-                        ++wordEnd;
-                    if (wordEnd > p)
-                        widestWord = std::max(
-                            widestWord, m_writer.textWidth(
-                                            QByteArray::fromRawData(p, static_cast<qsizetype>(wordEnd - p)),
-                                            font, style.fontSize));
-                    p = wordEnd;
-                }
-            }
-            m_natural[column] = std::max(m_natural[column], widest + 2 * style.padding);
-            m_word[column] = std::max(m_word[column], widestWord + 2 * style.padding);
+            measure(column, toWin1252(cell.text), font, style);
         }
         column += static_cast<size_t>(std::max(cell.span, 1));
     }
+}
+
+void ContentWidths::add(std::span<const EncodedText> row, const CellStyle& style) {
+    for (size_t column = 0; column < row.size() && column < m_natural.size(); ++column)
+        measure(column, row[column], style.font, style);
+}
+
+void ContentWidths::measure(size_t column, const EncodedText& text, PdfFont font, const CellStyle& style) {
+    const auto& w = m_writer.widths(font);
+    // Font units are summed per line and per word, and converted once.
+    std::uint64_t widest = 0;
+    std::uint64_t widestWord = 0;
+    std::uint64_t line = 0;
+    std::uint64_t word = 0;
+    for (const char ch : text) {
+        if (ch == '\n') {
+            widest = std::max(widest, line);
+            widestWord = std::max(widestWord, word);
+            line = word = 0;
+            continue;
+        }
+        const std::uint16_t u = w[static_cast<unsigned char>(ch)];
+        line += u;
+        // Words as the wrapping finds them: runs between blanks.
+        if (ch == ' ' || ch == '\r') {
+            widestWord = std::max(widestWord, word);
+            word = 0;
+        } else {
+            word += u;
+        }
+    }
+    widest = std::max(widest, line);
+    widestWord = std::max(widestWord, word);
+    const auto mm = [&](std::uint64_t units) {
+        return ptToMm(static_cast<double>(units) * style.fontSize / 1000.0);
+    };
+    m_natural[column] = std::max(m_natural[column], mm(widest) + 2 * style.padding);
+    m_word[column] = std::max(m_word[column], mm(widestWord) + 2 * style.padding);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace korivano {
@@ -64,6 +65,8 @@ public:
     void begin(double y);
     void addRow(const TableRow& row);
     void addRow(const TableRow& row, const CellStyle& style);
+    // A body row of plain cells, one per column, already encoded.
+    void addRow(std::span<const EncodedText> row);
     // Draws a head still pending (a table without rows) and gives the y of the
     // table's bottom edge on the page where it ends.
     double end();
@@ -82,6 +85,7 @@ private:
     };
     std::vector<PreparedCell> prepare(const TableRow& row, const CellStyle& style,
                                       const std::vector<Align>* columnAlign) const;
+    void place(const std::vector<PreparedCell>& cells, const CellStyle& style);
     double rowHeight(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine) const;
     void drawRow(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine,
                  size_t lineCount, double height);
@@ -96,7 +100,8 @@ private:
     double m_headHeight = 0;
     double m_y = 0;
     bool m_headPending = false;
-    bool m_atPageTop = false; // nothing of this table on the page yet but a pending head
+    bool m_atPageTop = false;    // nothing of this table on the page yet but a pending head
+    std::vector<double> m_edges; // the cell edges of the row being drawn, kept for its room
 };
 
 // Content-based column widths: wider content gets a wider column, and the
@@ -106,6 +111,8 @@ class ContentWidths {
 public:
     ContentWidths(const PdfWriter& writer, size_t columns);
     void add(const TableRow& row, const CellStyle& style);
+    // Plain cells, one per column, already encoded.
+    void add(std::span<const EncodedText> row, const CellStyle& style);
     // Each column wants its widest single-line text plus padding. When the wishes
     // fit, the spare width is shared in proportion to them. When they do not, every
     // column keeps at least its widest word plus padding, so that a word is cut
@@ -115,6 +122,8 @@ public:
     std::vector<double> widths(double totalWidth) const;
 
 private:
+    void measure(size_t column, const EncodedText& text, PdfFont font, const CellStyle& style);
+
     const PdfWriter& m_writer;
     std::vector<double> m_natural; // widest line plus padding, per column
     std::vector<double> m_word;    // widest word plus padding, per column

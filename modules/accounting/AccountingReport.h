@@ -25,9 +25,9 @@ inline const QString buildFailed = QStringLiteral("Le rapport comptable PDF n’
 QString accountingReportFileName(const QDateTime& now);
 
 // The report over the whole database: totals, then every transaction and every
-// expense in key order. Rows are streamed from SQL twice (once to size the
-// columns and add up the totals, once to draw), so memory does not grow with
-// intermediate lists, only with the document itself. Throws PdfError or StoreError.
+// expense in key order. Each row is read once and kept as its encoded cell texts
+// (a few tens of bytes), which size the columns and are then drawn; pages are
+// compressed as they are finished. Throws PdfError or StoreError.
 QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now);
 
 // The "Export PDF" action of the accounting screen: builds the report and saves

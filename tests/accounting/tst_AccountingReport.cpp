@@ -130,6 +130,62 @@ private Q_SLOTS:
         QVERIFY(t.indexOf(QStringLiteral("SERVICE")) < t.indexOf(QStringLiteral("BOUTIQUE")));
     }
 
+    // Dates are read from the stored text directly; what that reading does not
+    // know shows as the general reading shows it.
+    void storedDates_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown"); // empty: no date printed
+        QTest::newRow("stored form") << "2024-05-01T08:30:00.000Z"
+                                     << "01/05/2024 11:30";
+        QTest::newRow("no milliseconds") << "2024-05-01T21:15:00Z"
+                                         << "02/05/2024 00:15";
+        QTest::newRow("leap day") << "2024-02-29T12:00:00.000Z"
+                                  << "29/02/2024 15:00";
+        QTest::newRow("with an offset") << "2024-05-01T08:30:00+02:00"
+                                        << "01/05/2024 09:30";
+        QTest::newRow("no such day") << "2023-02-29T12:00:00.000Z"
+                                     << "";
+        QTest::newRow("31st of April") << "2024-04-31T12:00:00.000Z"
+                                       << "";
+        QTest::newRow("leap second") << "2024-05-01T08:30:60.000Z"
+                                     << "";
+        QTest::newRow("year zero") << "0000-05-01T08:30:00.000Z"
+                                   << "";
+        QTest::newRow("not a date") << "hier"
+                                    << "";
+    }
+
+    void storedDates() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        TempStore store;
+        store->add("transactions",
+                   transaction("service", QStringLiteral("Rabe"), 1500, stored.toUtf8().constData()));
+        const QString t = PdfProbe(buildAccountingReportPdf(*store, kNow)).text(0);
+        const QString row = QStringLiteral("SERVICE Rabe Vente 1.500 Ar");
+        if (shown.isEmpty())
+            QVERIFY2(t.contains(QStringLiteral("Montant ") + row), qPrintable(t));
+        else
+            QVERIFY2(t.contains(shown + QLatin1Char(' ') + row), qPrintable(t));
+    }
+
+    // Records the quick reading leaves to the database read as before.
+    void unusualRecordsReadThroughTheDatabase() {
+        TempStore store;
+        Record odd = transaction("service", QStringLiteral("Rabe"), 1500);
+        odd["customerName"] = Record{{"n", 1}};
+        store->add("transactions", odd);
+        store->add("transactions", transaction("cyber", QStringLiteral("Soa"), 700));
+        // An escaped surrogate pair, as another writer of JSON may store it.
+        store->db().exec("UPDATE transactions SET data = '{\"type\":\"cyber\",\"customerName\":"
+                         "\"Soa \\ud83d\\ude00\",\"description\":\"Vente\",\"amount\":700,"
+                         "\"date\":\"2024-05-01T08:30:00.000Z\"}' WHERE id = 2");
+        const QString t = PdfProbe(buildAccountingReportPdf(*store, kNow)).text(0);
+        QVERIFY2(t.contains(QStringLiteral("SERVICE {\"n\":1} Vente 1.500 Ar")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("01/05/2024 11:30 CYBER Soa ? Vente 700 Ar")), qPrintable(t));
+        QVERIFY2(t.contains(QStringLiteral("Recettes totales 2.200 Ar")), qPrintable(t));
+    }
+
     void longListsRunOverPagesWithTheirHead() {
         TempStore store;
         std::vector<Record> many;

@@ -123,6 +123,47 @@ private Q_SLOTS:
         QCOMPARE(probe.text(0), QStringLiteral("ARRÊTÉE «œuvre» l’été — coût… 5€ Ÿ a ?"));
     }
 
+    void stringDelimitersReadBack() {
+        // Unbalanced brackets and backslashes are escaped in the page's strings.
+        const QString text = QStringLiteral("Prix (HT) ) ( \\ fin\\");
+        PdfWriter pdf;
+        pdf.addPage(210, 297);
+        pdf.text(150, 50, text, {FontFamily::Times, false}, 12, Align::Right);
+        const std::vector<EncodedText> lines{toWin1252(text), toWin1252(QStringLiteral("(2)"))};
+        pdf.lines(20, 80, lines, {FontFamily::Courier, false}, 10, 5);
+        const PdfProbe probe(pdf.finish());
+        QVERIFY(probe.valid());
+        QCOMPARE(probe.text(0), text + QLatin1Char(' ') + text + QStringLiteral(" (2)"));
+        QVERIFY(std::fabs(probe.find(0, QStringLiteral("(2)"))->baseline() - 85) < kTol);
+    }
+
+    void onlyTheFontsDrawnAreInTheDocument() {
+        PdfWriter pdf;
+        pdf.addPage(210, 297);
+        // Measuring needs no font in the document.
+        QVERIFY(pdf.textWidth(QStringLiteral("mesure"), {FontFamily::Courier, true}, 10) > 0);
+        pdf.text(20, 50, QStringLiteral("texte"), {FontFamily::Helvetica, false}, 12);
+        const PdfProbe probe(pdf.finish());
+        QCOMPARE(probe.fonts().size(), size_t(1));
+        QCOMPARE(probe.fonts().front().name, QStringLiteral("Helvetica"));
+    }
+
+    void everyPageIsCompressed() {
+        PdfWriter pdf;
+        for (int page = 0; page < 3; ++page) {
+            pdf.addPage(148, 210);
+            pdf.rect(10, 10, 50, 20, Rgb{255, 235, 59}, kBlack, 0.2);
+            pdf.text(20, 50, QStringLiteral("Page %1").arg(page + 1), {FontFamily::Times, false}, 12);
+        }
+        const QByteArray bytes = pdf.finish();
+        QCOMPARE(bytes.count("/FlateDecode"), qsizetype(3));
+        QVERIFY(!bytes.contains(" Tj"));
+        const PdfProbe probe(bytes);
+        QCOMPARE(probe.pageCount(), 3);
+        QCOMPARE(probe.text(2), QStringLiteral("Page 3"));
+        QCOMPARE(probe.colourAt(2, 30, 20), 0xFFEB3Bu);
+    }
+
     // ---- Wrapping ---------------------------------------------------------------
 
     void wrapping_data() {
