@@ -23,18 +23,44 @@ struct Lookup {
 // catalogue, which is read whole and searched in memory but filled by imports
 // of thousands of rows, keeps none: its fields are looked up through json_extract.
 constexpr Lookup kLookups[] = {
-    {"transactions", "type"},       {"transactions", "date"},       {"transactions", "amount"},
-    {"transactions", "customerId"}, {"transactions", "category"},   {"products", "name"},
-    {"products", "category"},       {"products", "stock"},          {"products", "createdAt"},
-    {"products", "updatedAt"},      {"mediaPacks", "name"},         {"mediaPacks", "genre"},
-    {"mediaPacks", "createdAt"},    {"rentals", "mediaId"},         {"rentals", "customerId"},
-    {"rentals", "customerName"},    {"rentals", "status"},          {"rentals", "rentDate"},
-    {"customers", "name"},          {"customers", "companyName"},   {"customers", "phone"},
-    {"customers", "createdAt"},     {"serviceItems", "name"},       {"serviceItems", "isActive"},
-    {"serviceItems", "createdAt"},  {"expenses", "category"},       {"expenses", "date"},
-    {"cyberSettings", "updatedAt"}, {"cyberMachines", "pcNumber"},  {"cyberMachines", "isRunning"},
-    {"cyberMachines", "createdAt"}, {"cyberMachines", "updatedAt"}, {"userAccounts", "username"},
-    {"userAccounts", "role"},       {"userAccounts", "active"},     {"userAccounts", "updatedAt"},
+    {"transactions", "type"},
+    {"transactions", "date"},
+    {"transactions", "amount"},
+    {"transactions", "customerId"},
+    {"transactions", "category"},
+    {"products", "name"},
+    {"products", "category"},
+    {"products", "stock"},
+    {"products", "createdAt"},
+    {"products", "updatedAt"},
+    {"mediaPacks", "name"},
+    {"mediaPacks", "genre"},
+    {"mediaPacks", "createdAt"},
+    {"rentals", "mediaId"},
+    {"rentals", "customerId"},
+    {"rentals", "customerName"},
+    {"rentals", "status"},
+    {"rentals", "rentDate"},
+    {"customers", "name"},
+    {"customers", "companyName"},
+    {"customers", "phone"},
+    {"customers", "createdAt"},
+    {"serviceItems", "name"},
+    {"serviceItems", "isActive"},
+    {"serviceItems", "createdAt"},
+    {"expenses", "category"},
+    {"expenses", "date"},
+    {"cyberSettings", "updatedAt"},
+    {"cyberMachines", "pcNumber"},
+    {"cyberMachines", "isRunning"},
+    {"cyberMachines", "createdAt"},
+    {"cyberMachines", "updatedAt"},
+    {"userAccounts", "username"},
+    {"userAccounts", "role"},
+    {"userAccounts", "active"},
+    {"userAccounts", "updatedAt"},
+    {"closings", "day"},
+    {"closings", "closedAt"},
 };
 
 std::string column(std::string_view field) {
@@ -150,6 +176,10 @@ bool isTable(std::string_view name) {
     return std::find(kTableNames.begin(), kTableNames.end(), name) != kTableNames.end();
 }
 
+bool isStoreTable(std::string_view name) {
+    return name == kClosingsTable || isTable(name);
+}
+
 bool hasTextKey(std::string_view table) {
     return table == "serviceItems";
 }
@@ -242,6 +272,24 @@ void createVersion(SqliteDb& db, int version) {
     case 8:
         for (std::string_view table : kTableNames)
             plainLookupColumns(db, table);
+        break;
+    case 9:
+        // Plain lookup columns from the start, as version 8 left the others.
+        db.exec("CREATE TABLE closings (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL, day, "
+                "closedAt)");
+        createIndex(db, "closings", "day");
+        createIndex(db, "closings", "closedAt");
+        // The journal is this machine's own: no JSON record, no backup member.
+        db.exec(
+            "CREATE TABLE journal (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, day TEXT NOT "
+            "NULL, "
+            "userId INTEGER, userName TEXT NOT NULL, action TEXT NOT NULL, tableName TEXT, recordKey TEXT, "
+            "summary TEXT NOT NULL, record TEXT)");
+        // Its screen filters by each of these; entries are few beside the sales.
+        createIndex(db, "journal", "day");
+        createIndex(db, "journal", "action");
+        createIndex(db, "journal", "userName");
+        createIndex(db, "journal", "at");
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));

@@ -186,8 +186,19 @@ bool ShopStock::saveProduct() {
     try {
         if (m_editingId) {
             fields["updatedAt"] = toJson(now);
-            if (!m_context.store.update("products", Json(*m_editingId), fields))
-                throw StoreError("the product being edited no longer exists");
+            m_context.store.transaction([&] {
+                const std::optional<Record> before = m_context.store.get("products", Json(*m_editingId));
+                if (!before || !m_context.store.update("products", Json(*m_editingId), fields))
+                    throw StoreError("the product being edited no longer exists");
+                const Json& was = before->contains("stock") ? (*before)["stock"] : Json();
+                if (was != fields["stock"])
+                    m_context.store.journal({journalActions::stockCorrection,
+                                             QStringLiteral("%1 : %2 → %3")
+                                                 .arg(form.name, QString::fromStdString(was.dump()),
+                                                      QString::number(fields["stock"].get<qint64>())),
+                                             "products", Json(*m_editingId),
+                                             Json{{"before", was}, {"after", fields["stock"]}}});
+            });
         } else {
             fields["createdAt"] = toJson(now);
             fields["updatedAt"] = toJson(now);
@@ -294,9 +305,15 @@ bool ShopStock::addStock() {
                                    : unitOr(e->detailUnit, QStringLiteral("pièce(s)"));
     const qint64 id = e->id();
     try {
-        m_context.store.update(
-            "products", Json(id),
-            Json{{"stock", newStock}, {"updatedAt", toJson(toIsoUtc(m_context.clock.now()))}});
+        m_context.store.transaction([&] {
+            m_context.store.update(
+                "products", Json(id),
+                Json{{"stock", newStock}, {"updatedAt", toJson(toIsoUtc(m_context.clock.now()))}});
+            m_context.store.journal(
+                {journalActions::stockCorrection,
+                 QStringLiteral("%1 : %2 → %3").arg(e->product.name).arg(e->product.stock).arg(newStock),
+                 "products", Json(id), Json{{"before", e->product.stock}, {"after", newStock}}});
+        });
     } catch (const StoreError& err) {
         diagnosticLog::write(QStringLiteral("Ajout de stock impossible : ") + QString::fromUtf8(err.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);
