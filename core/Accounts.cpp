@@ -73,7 +73,10 @@ Accounts::Accounts(Store& store, const Clock& clock, InitialPasswordSource initi
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
-    , m_initialPasswords(std::move(initialPasswords)) {}
+    , m_initialPasswords(std::move(initialPasswords)) {
+    // The journal's entries are stamped by the clock the sessions go by, logins included.
+    m_store.setJournalUser(std::nullopt, &m_clock);
+}
 
 Accounts::~Accounts() = default;
 

@@ -3,6 +3,7 @@
 #include "core/Accounts.h"
 #include "core/Format.h"
 #include "core/TransactionTypes.h"
+#include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/PanelParts.h"
 #include "store/ObservedQuery.h"

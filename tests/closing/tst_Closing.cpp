@@ -1,5 +1,6 @@
 #include "core/Format.h"
 #include "documents/PdfProbe.h"
+#include "host/DiagnosticLog.h"
 #include "modules/closing/CashClosing.h"
 #include "modules/closing/ClosingScreen.h"
 #include "modules/closing/ClosingTicket.h"
@@ -10,12 +11,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korivano;
@@ -44,7 +48,10 @@ std::vector<JournalRow> journalOf(ScreenFixture& f, const QString& action) {
 
 class TestClosing : public QObject {
     Q_OBJECT
+    QTemporaryDir m_logDir;
 private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
+
     void figuresSinceTheLastClosingOfTheDay() {
         ScreenFixture f(roles::cashier);
         f.clock.set(at(2, 18));
@@ -270,7 +277,7 @@ private Q_SLOTS:
             settings.invoiceFormat = QString::fromLatin1(k.format);
             const test::PdfProbe pdf(buildClosingTicketPdf(settings, c));
             QVERIFY2(pdf.valid(), k.format);
-            QVERIFY(std::abs(pdf.pageSize(0).first / 72.0 * 25.4 - k.width) < 1);
+            QVERIFY(std::abs(pdf.pageSize(0).first - k.width) < 1);
             const QString text = pdf.text(0);
             for (const QString& expected : {QStringLiteral("CLÔTURE DE CAISSE"),
                                             QStringLiteral("Boutique Fanilo"), QStringLiteral("Multiservice"),

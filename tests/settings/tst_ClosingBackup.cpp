@@ -1,8 +1,10 @@
+#include "host/DiagnosticLog.h"
 #include "settings/Backup.h"
 #include "settings/DataMaintenance.h"
 #include "store/Journal.h"
 #include "support/ScreenFixture.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korivano;
@@ -27,7 +29,10 @@ int64_t journalCount(Store& store, const char* action) {
 
 class TestClosingBackup : public QObject {
     Q_OBJECT
+    QTemporaryDir m_logDir;
 private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
+
     void closingsTravelAfterTheAccounts() {
         ScreenFixture f;
         const QDateTime now = f.clock.now();
