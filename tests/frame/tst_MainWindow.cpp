@@ -179,7 +179,7 @@ private Q_SLOTS:
         for (QPushButton* b : nav->findChildren<QPushButton*>())
             if (b->property("nav").toBool())
                 buttons << b;
-        QCOMPARE(buttons.size(), login == QLatin1String("admin") ? 8 : 7);
+        QCOMPARE(buttons.size(), login == QLatin1String("admin") ? 10 : 8);
         QSet<int> rows;
         QTRY_VERIFY(nav->width() > 0 && buttons.first()->width() > 0);
         QApplication::processEvents();
