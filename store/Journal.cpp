@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace korivano::journal {
 
@@ -95,9 +96,12 @@ std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limi
     return rows;
 }
 
-int64_t count(Store& store, const JournalFilter& filter) {
+int64_t count(Store& store, const JournalFilter& filter, int64_t upTo) {
     const Where w = where(filter);
-    SqliteStatement st = store.db().prepare("SELECT count(*) FROM journal" + w.sql);
+    SqliteStatement st = store.db().prepare(
+        upTo == INT64_MAX ? "SELECT count(*) FROM journal" + w.sql
+                          : "SELECT count(*) FROM (SELECT 1 FROM journal" + w.sql + " LIMIT " +
+                                std::to_string(std::max<int64_t>(0, upTo)) + ")");
     for (size_t i = 0; i < w.values.size(); ++i)
         st.bind(static_cast<int>(i) + 1, std::string_view(w.values[i]));
     return st.step() ? st.columnInt(0) : 0;
@@ -120,8 +124,10 @@ QStringList userNames(Store& store) {
 }
 
 int prune(Store& store, const QDateTime& now) {
-    const std::string limit = toIsoUtc(now.addDays(-kKeptDays)).toStdString();
-    SqliteStatement st = store.db().prepare("DELETE FROM journal WHERE at < ?");
+    // By local day, which has an index: a day more or less is within the margin kept.
+    const std::string limit =
+        now.toLocalTime().date().addDays(-kKeptDays).toString(Qt::ISODate).toStdString();
+    SqliteStatement st = store.db().prepare("DELETE FROM journal WHERE day < ?");
     st.bind(1, std::string_view(limit));
     st.run();
     return store.db().changes();

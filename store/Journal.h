@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/JournalEntry.h"
 #include "store/Json.h"
 
 #include <QDateTime>
@@ -24,32 +25,6 @@ class Store;
 // An entry is written in the same store group as the change it records: a
 // deletion through Store::remove() writes its own (with the record as it was
 // stored) whenever a journal user is set; the other changes call Store::journal().
-
-// Who an entry names. id 0: nobody signed in (a failed login names the user name typed).
-struct JournalUser {
-    qint64 id = 0;
-    QString name;
-};
-
-// The actions, as stored.
-namespace journalActions {
-inline constexpr std::string_view deletion = "deletion";
-inline constexpr std::string_view stockCorrection = "stock";
-inline constexpr std::string_view settingsChange = "settings";
-inline constexpr std::string_view restore = "restore";
-inline constexpr std::string_view reset = "reset";
-inline constexpr std::string_view login = "login";
-inline constexpr std::string_view loginFailed = "loginFailed";
-inline constexpr std::string_view closing = "closing";
-} // namespace journalActions
-
-struct JournalEntry {
-    std::string_view action;
-    QString summary;
-    std::string table; // a deletion or a correction: the table of the record
-    Json key;          // and its key
-    Json record;       // a deletion: the record as it was stored; otherwise details, or null
-};
 
 // One stored entry, as the journal screen reads it.
 struct JournalRow {
@@ -84,7 +59,9 @@ bool journalsDeletionsOf(std::string_view table);
 
 // Newest first, at most limit rows with keys below beforeId (0: from the newest).
 std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limit, qint64 beforeId = 0);
-int64_t count(Store& store, const JournalFilter& filter);
+// How many entries match, counting no further than upTo: a count of a long
+// journal would cost more than the page shown.
+int64_t count(Store& store, const JournalFilter& filter, int64_t upTo = INT64_MAX);
 std::optional<JournalRow> entry(Store& store, qint64 id);
 // The names that appear in the journal, in alphabetical order.
 QStringList userNames(Store& store);

@@ -285,11 +285,11 @@ void createVersion(SqliteDb& db, int version) {
             "NULL, "
             "userId INTEGER, userName TEXT NOT NULL, action TEXT NOT NULL, tableName TEXT, recordKey TEXT, "
             "summary TEXT NOT NULL, record TEXT)");
-        // Its screen filters by each of these; entries are few beside the sales.
+        // Its screen filters by each of these (and the pruning by day); every
+        // index more costs each deletion its upkeep.
         createIndex(db, "journal", "day");
         createIndex(db, "journal", "action");
         createIndex(db, "journal", "userName");
-        createIndex(db, "journal", "at");
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));

@@ -4,6 +4,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "store/Integrity.h"
+#include "store/Journal.h"
 #include "store/Lookups.h"
 #include "store/Schema.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Journal.h"
+#include "store/JournalEntry.h"
 #include "store/Json.h"
 #include "store/Sqlite.h"
 

@@ -167,7 +167,7 @@ QVariant JournalModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 bool JournalModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && static_cast<qint64>(m_rows.size()) < m_total;
+    return !parent.isValid() && m_more;
 }
 
 void JournalModel::fetchMore(const QModelIndex& parent) {
@@ -323,8 +323,12 @@ void JournalScreen::applyFilter() {
         filter.day = m_day->date().toString(Qt::ISODate);
     filter.search = m_search->text();
     m_model->setFilter(filter);
-    m_count->setText(m_model->total() == 0 ? QStringLiteral("Aucune entrée.")
-                                           : QStringLiteral("%1 entrée(s).").arg(m_model->total()));
+    const qint64 total = m_model->total();
+    m_count->setText(total == 0 ? QStringLiteral("Aucune entrée.")
+                     : total > JournalModel::kCountedUpTo
+                         ? QStringLiteral("Plus de %1 entrées.")
+                               .arg(formatGroupedDigits(double(JournalModel::kCountedUpTo)))
+                         : QStringLiteral("%1 entrée(s).").arg(total));
     m_record->clear();
 }
 

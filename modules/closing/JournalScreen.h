@@ -33,6 +33,7 @@ public:
 
     void setFilter(const JournalFilter& filter);
     const JournalFilter& filter() const { return m_filter; }
+    // The entries that match, counted up to kCountedUpTo + 1.
     qint64 total() const { return m_total; }
     const JournalRow* rowAt(int row) const;
 
@@ -44,6 +45,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr int kPage = 200;
+    static constexpr qint64 kCountedUpTo = 10000;
 
 private:
     Store& m_store;
@@ -51,6 +53,7 @@ private:
     std::vector<JournalRow> m_rows;
     std::vector<QString> m_summaries;
     qint64 m_total = 0;
+    bool m_more = false; // the last page read was full
 };
 
 // "Journal des opérations", the owner's alone.

@@ -211,6 +211,7 @@ private Q_SLOTS:
         while (model.canFetchMore({}))
             model.fetchMore({});
         QCOMPARE(qint64(model.rowCount()), model.total());
+        QCOMPARE(model.rowAt(model.rowCount() - 1)->id, qint64(1)); // down to the first entry
         QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Échec de connexion"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("nobody"));
 
