@@ -4,6 +4,8 @@
 #include "frame/MainWindow.h"
 #include "modules/accounting/AccountingScreen.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/closing/ClosingScreen.h"
+#include "modules/closing/JournalScreen.h"
 #include "modules/cyber/CyberScreen.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/services/ServicesScreen.h"
@@ -34,6 +36,12 @@ void registerModuleScreens(MainWindow& window) {
     });
     window.registerScreen(AccountingScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new AccountingScreen(c, parent);
+    });
+    window.registerScreen(ClosingScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new ClosingScreen(c, parent);
+    });
+    window.registerScreen(JournalScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
+        return new JournalScreen(c, parent);
     });
     window.registerScreen(SettingsScreen::moduleId, [](const AppContext& c, QWidget* parent) -> QWidget* {
         return new SettingsScreen(c, parent);

@@ -19,6 +19,11 @@ namespace korivano {
 
 namespace {
 
+// How the journal and the closings name a user: the display name, else the user name.
+QString journalName(const QString& fullName, const QString& username) {
+    return fullName.trimmed().isEmpty() ? username : fullName;
+}
+
 struct DefaultAccount {
     const QString& role;
     const char* fullName;
@@ -69,7 +74,10 @@ Accounts::Accounts(Store& store, const Clock& clock, InitialPasswordSource initi
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
-    , m_initialPasswords(std::move(initialPasswords)) {}
+    , m_initialPasswords(std::move(initialPasswords)) {
+    // The journal's entries are stamped by the clock the sessions go by, logins included.
+    m_store.setJournalUser(std::nullopt, &m_clock);
+}
 
 Accounts::~Accounts() = default;
 
@@ -170,10 +178,24 @@ QString Accounts::login(const QString& username, const QString& password) {
     try {
         const auto account = findAccount(m_store, username);
         if (!account || !account->active || !account->id ||
-            hashSecret(password, account->passwordSalt) != account->passwordHash)
+            hashSecret(password, account->passwordSalt) != account->passwordHash) {
+            try {
+                // Names the user name as typed: the owner sees who tried what.
+                m_store.journal(
+                    {journalActions::loginFailed, QStringLiteral("Échec de connexion"), {}, {}, {}},
+                    JournalUser{0, username.trimmed()});
+            } catch (const StoreError& e) {
+                diagnosticLog::write(QStringLiteral("Journal, échec de connexion : ") +
+                                     QString::fromUtf8(e.what()));
+            }
             return accountMessages::badLogin;
+        }
+        const JournalUser user{*account->id, journalName(account->fullName, account->username)};
+        // No session without its entry.
+        m_store.journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}}, user);
         m_current = CurrentUser{*account->id, account->role, account->fullName, account->username,
                                 account->mustChangeProfile};
+        m_store.setJournalUser(user, &m_clock);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Connexion : ") + QString::fromUtf8(e.what()));
         return accountMessages::storeFailure;
@@ -185,6 +207,7 @@ QString Accounts::login(const QString& username, const QString& password) {
 void Accounts::logout() {
     const bool had = m_current.has_value();
     m_current.reset();
+    m_store.setJournalUser(std::nullopt);
     if (had)
         Q_EMIT currentUserChanged();
 }
@@ -242,6 +265,7 @@ QString Accounts::completeProfile(const QString& fullName, const QString& userna
     m_current->fullName = name;
     m_current->username = login;
     m_current->mustChangeProfile = false;
+    m_store.setJournalUser(JournalUser{m_current->id, journalName(name, login)}, &m_clock);
     Q_EMIT currentUserChanged();
     return {};
 }

@@ -16,6 +16,8 @@ const std::vector<ModuleEntry>& allModules() {
         {moduleIds::cyber, QStringLiteral("CYBER"), QStringLiteral("monitor")},
         {moduleIds::settings, QStringLiteral("Paramètres"), QStringLiteral("settings"), true},
         {moduleIds::comptabilite, QStringLiteral("Comptabilité"), QStringLiteral("calculator")},
+        {moduleIds::cloture, QStringLiteral("Clôture de caisse"), QStringLiteral("receipt")},
+        {moduleIds::journal, QStringLiteral("Journal des opérations"), QStringLiteral("lock"), true},
     };
     return modules;
 }

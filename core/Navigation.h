@@ -22,6 +22,8 @@ inline const QString videoclub = QStringLiteral("videoclub");
 inline const QString cyber = QStringLiteral("cyber");
 inline const QString settings = QStringLiteral("settings");
 inline const QString comptabilite = QStringLiteral("comptabilite");
+inline const QString cloture = QStringLiteral("cloture");
+inline const QString journal = QStringLiteral("journal");
 } // namespace moduleIds
 
 // Every module in navigation order.

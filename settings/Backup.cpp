@@ -27,11 +27,22 @@ namespace {
 constexpr int kMaxDepth = 64; // records of the application are a few levels deep
 
 bool isTableName(std::string_view name) {
-    return std::find(backup::kTables.begin(), backup::kTables.end(), name) != backup::kTables.end();
+    return name == backup::kClosingsMember ||
+           std::find(backup::kTables.begin(), backup::kTables.end(), name) != backup::kTables.end();
 }
 
 std::string_view tableName(std::string_view name) {
+    if (name == backup::kClosingsMember)
+        return backup::kClosingsMember;
     return *std::find(backup::kTables.begin(), backup::kTables.end(), name);
+}
+
+// The tables a backup writes: the twelve, then the closings when there are some.
+std::vector<std::string_view> writtenTables(Store& store) {
+    std::vector<std::string_view> tables(backup::kTables.begin(), backup::kTables.end());
+    if (store.count(backup::kClosingsMember) > 0)
+        tables.push_back(backup::kClosingsMember);
+    return tables;
 }
 
 // The text of a large backup is tens of megabytes of fresh memory. In huge
@@ -100,6 +111,7 @@ public:
                 m_store.deferIndexes(table);
                 m_store.clear(table);
             }
+        m_store.clear(backup::kClosingsMember);
     }
 
     void record(std::string_view table, Json&& record) {
@@ -523,7 +535,7 @@ Json buildBackup(Store& store, const QDateTime& exportedAt) {
     out["version"] = backup::kFormatVersion;
     out["appName"] = backup::kAppName;
     out["exportedAt"] = toIsoUtc(exportedAt).toStdString();
-    for (std::string_view table : backup::kTables) {
+    for (std::string_view table : writtenTables(store)) {
         Json records = Json::array();
         for (Record& r : store.all(table))
             records.push_back(std::move(r));
@@ -543,7 +555,7 @@ std::string backupText(Store& store, const QDateTime& exportedAt) {
     out.reserve(static_cast<size_t>(stored) * 8 / 5 + 65536);
     preferHugePages(out);
     appendHead(out, exportedAt);
-    for (std::string_view table : backup::kTables) {
+    for (std::string_view table : writtenTables(store)) {
         out += ",\n  ";
         jsonLayout::appendString(out, table);
         out += ": [";
@@ -587,7 +599,9 @@ void applyBackup(Store& store, const Json& backup, const QDateTime& now) {
         throw BackupError(backup::wrongApp.toStdString());
     store.transaction([&] {
         Restorer restorer(store);
-        for (std::string_view table : backup::kTables) {
+        std::vector<std::string_view> tables(backup::kTables.begin(), backup::kTables.end());
+        tables.push_back(backup::kClosingsMember);
+        for (std::string_view table : tables) {
             const auto it = backup.find(table);
             if (it == backup.end() || !it->is_array())
                 continue;

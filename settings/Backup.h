@@ -31,6 +31,10 @@ inline constexpr std::array<std::string_view, 12> kTables = {
     table::kSettings, table::kCustomers,     table::kServiceItems,  table::kProducts,
     table::kMedias,   table::kMediaPacks,    table::kRentals,       table::kTransactions,
     table::kExpenses, table::kCyberSettings, table::kCyberMachines, table::kUserAccounts};
+// The closings of the cash drawer ride along after the twelve, only when there
+// are some: a reader that knows the twelve alone skips the member, and a file
+// without it restores with no closings.
+inline constexpr std::string_view kClosingsMember = "closings";
 // Far above what years of sales at one counter produce; a larger file is refused
 // before it is read, so it cannot exhaust the memory of the shop's computer.
 inline constexpr qint64 kMaxFileBytes = qint64(768) * 1024 * 1024;

@@ -107,7 +107,17 @@ void restoreBackupFromText(const AppContext& context, std::string_view text) {
     checkBackupText(text);
     const QString copy = writeSafetyCopy(context);
     diagnosticLog::write(QStringLiteral("Copie de sécurité avant restauration : ") + copy);
-    applyBackupText(context.store, text, context.clock.now());
+    // The restore and its journal entry are kept together or not at all.
+    context.store.withoutAutomaticJournal([&] {
+        context.store.transaction([&] {
+            applyBackupText(context.store, text, context.clock.now());
+            context.store.journal({journalActions::restore,
+                                   QStringLiteral("Données remplacées par une sauvegarde"),
+                                   {},
+                                   {},
+                                   Json{{"safetyCopy", copy.toStdString()}}});
+        });
+    });
     context.dialogs.showMessage(restored);
 }
 
@@ -179,11 +189,19 @@ bool resetAllData(const AppContext& context) {
         const QString copy = writeSafetyCopy(context);
         diagnosticLog::write(QStringLiteral("Copie de sécurité avant réinitialisation : ") + copy);
         const QDateTime now = context.clock.now();
-        context.store.transaction([&] {
-            for (std::string_view table : backup::kTables)
-                if (table != table::kUserAccounts)
-                    context.store.clear(table);
-            seedDefaults(context.store, now, now);
+        context.store.withoutAutomaticJournal([&] {
+            context.store.transaction([&] {
+                for (std::string_view table : backup::kTables)
+                    if (table != table::kUserAccounts)
+                        context.store.clear(table);
+                context.store.clear(backup::kClosingsMember);
+                seedDefaults(context.store, now, now);
+                context.store.journal({journalActions::reset,
+                                       QStringLiteral("Données de gestion réinitialisées"),
+                                       {},
+                                       {},
+                                       Json{{"safetyCopy", copy.toStdString()}}});
+            });
         });
     } catch (const SafetyCopyError& e) {
         log(QStringLiteral("Réinitialisation refusée"), e);

@@ -23,6 +23,7 @@ struct Lookup {
 // Every field that can be looked up gets a column of its own. The media
 // catalogue, which is read whole and searched in memory but filled by imports
 // of thousands of rows, keeps none: its fields are looked up through json_extract.
+// clang-format off
 constexpr Lookup kLookups[] = {
     {table::kTransactions, key::kType},       {table::kTransactions, key::kDate},
     {table::kTransactions, key::kAmount},     {table::kTransactions, key::kCustomerId},
@@ -42,7 +43,9 @@ constexpr Lookup kLookups[] = {
     {table::kCyberMachines, key::kCreatedAt}, {table::kCyberMachines, key::kUpdatedAt},
     {table::kUserAccounts, key::kUsername},   {table::kUserAccounts, key::kRole},
     {table::kUserAccounts, key::kActive},     {table::kUserAccounts, key::kUpdatedAt},
+    {"closings", "day"},                      {"closings", "closedAt"},
 };
+// clang-format on
 
 std::string column(std::string_view field) {
     return "\"" + std::string(field) + "\" GENERATED ALWAYS AS (json_extract(data, '$." + std::string(field) +
@@ -157,6 +160,10 @@ bool isTable(std::string_view name) {
     return std::find(kTableNames.begin(), kTableNames.end(), name) != kTableNames.end();
 }
 
+bool isStoreTable(std::string_view name) {
+    return name == kClosingsTable || isTable(name);
+}
+
 bool hasTextKey(std::string_view table) {
     return table == table::kServiceItems;
 }
@@ -250,6 +257,24 @@ void createVersion(SqliteDb& db, int version) {
     case 8:
         for (std::string_view table : kTableNames)
             plainLookupColumns(db, table);
+        break;
+    case 9:
+        // Plain lookup columns from the start, as version 8 left the others.
+        db.exec("CREATE TABLE closings (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL, day, "
+                "closedAt)");
+        createIndex(db, "closings", "day");
+        createIndex(db, "closings", "closedAt");
+        // The journal is this machine's own: no JSON record, no backup member.
+        db.exec(
+            "CREATE TABLE journal (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL, day TEXT NOT "
+            "NULL, "
+            "userId INTEGER, userName TEXT NOT NULL, action TEXT NOT NULL, tableName TEXT, recordKey TEXT, "
+            "summary TEXT NOT NULL, record TEXT)");
+        // Its screen filters by each of these (and the pruning by day); every
+        // index more costs each deletion its upkeep.
+        createIndex(db, "journal", "day");
+        createIndex(db, "journal", "action");
+        createIndex(db, "journal", "userName");
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));

@@ -1,9 +1,11 @@
 #include "store/Store.h"
 
 #include "host/AppPaths.h"
+#include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "store/Integrity.h"
 #include "store/Keys.h"
+#include "store/Journal.h"
 #include "store/Lookups.h"
 #include "store/Schema.h"
 
@@ -22,6 +24,10 @@ namespace {
 
 std::string quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
+}
+
+bool isSettingsTable(std::string_view table) {
+    return table == "settings" || table == "cyberSettings";
 }
 
 bool isIdentifier(std::string_view field) {
@@ -152,6 +158,13 @@ Store::Store(const QString& path, QObject* parent)
         }
         schema::ensureLateIndexes(m_db);
         try {
+            journal::prune(*this, QDateTime::currentDateTimeUtc());
+        } catch (const StoreError& e) {
+            // Only the journal's size depends on it.
+            diagnosticLog::write(QStringLiteral("Journal des opérations non élagué : ") +
+                                 QString::fromUtf8(e.what()));
+        }
+        try {
             schema::dropMediaColumns(m_db);
         } catch (const StoreError& e) {
             // Only the imports' speed depends on it: the database opens all the same.
@@ -192,7 +205,7 @@ SqliteStatement& Store::cached(const std::string& sql) {
 }
 
 void Store::requireTable(std::string_view table) const {
-    if (!schema::isTable(table))
+    if (!schema::isStoreTable(table))
         throw StoreError("unknown table " + std::string(table));
 }
 
@@ -447,6 +460,18 @@ void Store::put(std::string_view table, Record record) {
         add(table, std::move(record));
         return;
     }
+    if (journaling() && isSettingsTable(table)) {
+        transaction([&] {
+            const std::optional<std::string> before = storedText(table, record["id"]);
+            const std::string after = record.dump();
+            write(table, [&] {
+                insertOrReplace(table, record["id"], after, true);
+                return 0;
+            });
+            journalSettingsChange(table, before, after);
+        });
+        return;
+    }
     write(table, [&] {
         insertOrReplace(table, record[key::kId], record.dump(), true);
         return 0;
@@ -461,6 +486,23 @@ void Store::putText(std::string_view table, const Json& key, const std::string& 
 }
 
 bool Store::update(std::string_view table, const Json& key, const Record& fields) {
+    if (journaling() && isSettingsTable(table)) {
+        bool updated = false;
+        transaction([&] {
+            const std::optional<std::string> before = storedText(table, key);
+            updated = [&] {
+                m_journalPaused++;
+                struct Resume {
+                    int& paused;
+                    ~Resume() { --paused; }
+                } resume{m_journalPaused};
+                return update(table, key, fields);
+            }();
+            if (const std::optional<std::string> after = storedText(table, key); updated && after)
+                journalSettingsChange(table, before, *after);
+        });
+        return updated;
+    }
     return write(table, [&] {
         SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
         bindKey(select, 1, table, key);
@@ -590,6 +632,28 @@ std::optional<Record> Store::findUsername(const QString& username) {
 }
 
 bool Store::remove(std::string_view table, const Json& key) {
+    if (journaling() && journal::journalsDeletionsOf(table)) {
+        // Its own group, even inside the caller's: the deletion and its entry
+        // are kept together or dropped together, whatever the caller catches.
+        bool removed = false;
+        transaction([&] {
+            const std::optional<std::string> before = storedText(table, key);
+            removed = write(table, [&] {
+                SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
+                bindKey(st, 1, table, key);
+                st.run();
+                return m_db.changes() > 0;
+            });
+            if (!removed || !before)
+                return;
+            JournalEntry entry{
+                journalActions::deletion, {}, std::string(table), key, Json::parse(*before, nullptr, false)};
+            if (entry.record.is_discarded())
+                entry.record = Json(*before); // kept as the text it was
+            journal(entry);
+        });
+        return removed;
+    }
     return write(table, [&] {
         SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
         bindKey(st, 1, table, key);
@@ -605,6 +669,86 @@ int Store::removeMany(std::string_view table, const std::vector<Json>& keys) {
             removed += remove(table, key) ? 1 : 0;
     });
     return removed;
+}
+
+void Store::setJournalUser(std::optional<JournalUser> user, const Clock* clock) {
+    m_journalUser = std::move(user);
+    if (clock)
+        m_journalClock = clock;
+}
+
+void Store::withoutAutomaticJournal(const std::function<void()>& body) {
+    ++m_journalPaused;
+    try {
+        body();
+    } catch (...) {
+        --m_journalPaused;
+        throw;
+    }
+    --m_journalPaused;
+}
+
+std::optional<std::string> Store::storedText(std::string_view table, const Json& key) {
+    requireTable(table);
+    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
+    bindKey(st, 1, table, key);
+    std::optional<std::string> text;
+    if (st.step())
+        text = std::string(st.columnText(0));
+    st.reset();
+    return text;
+}
+
+void Store::journalSettingsChange(std::string_view table, const std::optional<std::string>& before,
+                                  const std::string& after) {
+    if (before && *before == after)
+        return; // saved unchanged: nothing to record
+    Json details = Json::object();
+    details["before"] = before ? Json::parse(*before, nullptr, false) : Json();
+    details["after"] = Json::parse(after, nullptr, false);
+    for (auto* side : {&details["before"], &details["after"]})
+        if (side->is_discarded())
+            *side = nullptr;
+    journal({journalActions::settingsChange, {}, std::string(table), Json(1), std::move(details)});
+}
+
+void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>& as) {
+    const std::optional<JournalUser>& user = as ? as : m_journalUser;
+    const QDateTime now = m_journalClock ? m_journalClock->now() : QDateTime::currentDateTimeUtc();
+    const std::string at = toIsoUtc(now).toStdString();
+    const std::string day = now.toLocalTime().date().toString(Qt::ISODate).toStdString();
+    const std::string name = user ? user->name.toStdString() : std::string();
+    const std::string summary = entry.summary.toStdString();
+    const std::string key = entry.key.is_null()     ? std::string()
+                            : entry.key.is_string() ? entry.key.get<std::string>()
+                                                    : entry.key.dump();
+    const std::string record = entry.record.is_null() ? std::string() : entry.record.dump();
+    transaction([&] {
+        SqliteStatement& st = cached(
+            "INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, record) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        st.bind(1, std::string_view(at)).bind(2, std::string_view(day));
+        if (user && user->id > 0)
+            st.bind(3, static_cast<int64_t>(user->id));
+        else
+            st.bindNull(3);
+        st.bind(4, std::string_view(name)).bind(5, entry.action);
+        if (entry.table.empty())
+            st.bindNull(6);
+        else
+            st.bind(6, std::string_view(entry.table));
+        if (key.empty())
+            st.bindNull(7);
+        else
+            st.bind(7, std::string_view(key));
+        st.bind(8, std::string_view(summary));
+        if (record.empty())
+            st.bindNull(9);
+        else
+            st.bind(9, std::string_view(record));
+        st.run();
+        touched("journal");
+    });
 }
 
 void Store::clear(std::string_view table) {

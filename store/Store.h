@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/JournalEntry.h"
 #include "store/Json.h"
 #include "store/Sqlite.h"
 
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace korivano {
+
+class Clock;
 
 // The local database "KorivanoDB": twelve tables of JSON records in one SQLite file.
 //
@@ -80,6 +83,18 @@ public:
     // row costs about as much as writing the rows.
     void deferIndexes(std::string_view table);
 
+    // The journal of operations (store/Journal.h). While a user is set, every
+    // remove() from a journaled table and every change of the settings records
+    // itself in the same group; clock stamps the entries (none: the system's).
+    void setJournalUser(std::optional<JournalUser> user, const Clock* clock = nullptr);
+    const std::optional<JournalUser>& journalUser() const { return m_journalUser; }
+    // Writes one entry, in the caller's group when there is one. as: who it
+    // names when it is not the journal user (a failed login).
+    void journal(const JournalEntry& entry, const std::optional<JournalUser>& as = std::nullopt);
+    // Runs body without the entries the store writes by itself: for a change
+    // that records itself in one entry (a restore, a reset).
+    void withoutAutomaticJournal(const std::function<void()>& body);
+
     // For figures computed in SQL (sums, counts, newest rows).
     SqliteDb& db() { return m_db; }
     // The database file, for a second, read-only connection; empty when the
@@ -98,6 +113,11 @@ private:
     void rollback();
     void touched(std::string_view table);
     void requireTable(std::string_view table) const;
+    bool journaling() const { return m_journalUser.has_value() && m_journalPaused == 0; }
+    // The record under key as stored, or nothing.
+    std::optional<std::string> storedText(std::string_view table, const Json& key);
+    void journalSettingsChange(std::string_view table, const std::optional<std::string>& before,
+                               const std::string& after);
     Json nextKey(std::string_view table);
     // Gives text, a record without a key, the next key of table, first.
     Json keyText(std::string_view table, std::string& text);
@@ -116,6 +136,9 @@ private:
     // Indexes deferred for the rest of the current group: name and creating SQL, by table.
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> m_suspendedIndexes;
     bool m_inCallerGroup = false; // a write runs inside a group its caller opened
+    std::optional<JournalUser> m_journalUser;
+    const Clock* m_journalClock = nullptr;
+    int m_journalPaused = 0;
 };
 
 // Thrown messages that the user sees.

@@ -14,6 +14,7 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
+#include "modules/closing/CashClosing.h"
 #include "modules/media/MediaImport.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/shop/ProductCatalog.h"
@@ -455,6 +456,36 @@ int main(int argc, char* argv[]) {
             }
         }
     };
+    // The closing and the journal, at both sizes, with a closing made and a sale deleted.
+    const auto closingShots = [&](const QString& role) {
+        for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+            window.resize(size);
+            const QString tag = QStringLiteral("%1-%2").arg(role).arg(size.width());
+            for (const QString& id : {QStringLiteral("cloture"), QStringLiteral("journal")}) {
+                if (AppShell* shell = window.shell()) {
+                    shell->navigation().select(QStringLiteral("dashboard"));
+                    shell->navigation().select(id);
+                    if (shell->navigation().selected() != id)
+                        continue; // not this role's
+                }
+                shoot(QStringLiteral("12-%1-%2.png").arg(id, tag));
+                if (AppShell* shell = window.shell(); shell && shell->currentScreen())
+                    shell->currentScreen()->grab().save(
+                        out.filePath(QStringLiteral("12-%1-%2-whole.png").arg(id, tag)));
+            }
+        }
+    };
+    if (const auto& user = accounts.currentUser()) {
+        const std::vector<Record> sales = store.all("transactions");
+        if (!sales.empty())
+            store.remove("transactions", sales.back()["id"]);
+        ClosingFigures figures = computeClosingFigures(store, clock.now());
+        figures.openingFloat = 20000;
+        recordClosing(store, figures, figures.expectedCash() - 500,
+                      QStringLiteral("Billet de 500 Ar manquant"), JournalUser{user->id, user->fullName},
+                      clock.now().addSecs(-3600));
+    }
+    closingShots(QStringLiteral("owner"));
     shootAccounting(QStringLiteral("owner"));
     cyberShots(QStringLiteral("owner"));
     shootShop(QStringLiteral("8-shop-owner-sale"), false);
@@ -479,6 +510,7 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
                              recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
     shootAccounting(QStringLiteral("cashier"));
+    closingShots(QStringLiteral("cashier"));
     cyberShots(QStringLiteral("cashier"));
     videoclub(QStringLiteral("cashier"));
     shootShop(QStringLiteral("10-shop-cashier"), false);

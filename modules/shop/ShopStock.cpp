@@ -187,8 +187,19 @@ bool ShopStock::saveProduct() {
     try {
         if (m_editingId) {
             fields[key::kUpdatedAt] = toJson(now);
-            if (!m_context.store.update(table::kProducts, Json(*m_editingId), fields))
-                throw StoreError("the product being edited no longer exists");
+            m_context.store.transaction([&] {
+                const std::optional<Record> before = m_context.store.get(table::kProducts, Json(*m_editingId));
+                if (!before || !m_context.store.update(table::kProducts, Json(*m_editingId), fields))
+                    throw StoreError("the product being edited no longer exists");
+                const Json& was = before->contains(key::kStock) ? (*before)[key::kStock] : Json();
+                if (was != fields[key::kStock])
+                    m_context.store.journal({journalActions::stockCorrection,
+                                             QStringLiteral("%1 : %2 → %3")
+                                                 .arg(form.name, QString::fromStdString(was.dump()),
+                                                      QString::number(fields[key::kStock].get<qint64>())),
+                                             table::kProducts, Json(*m_editingId),
+                                             Json{{"before", was}, {"after", fields[key::kStock]}}});
+            });
         } else {
             fields[key::kCreatedAt] = toJson(now);
             fields[key::kUpdatedAt] = toJson(now);
@@ -295,9 +306,15 @@ bool ShopStock::addStock() {
                                    : unitOr(e->detailUnit, QStringLiteral("pièce(s)"));
     const qint64 id = e->id();
     try {
-        m_context.store.update(
-            table::kProducts, Json(id),
-            Json{{key::kStock, newStock}, {key::kUpdatedAt, toJson(toIsoUtc(m_context.clock.now()))}});
+        m_context.store.transaction([&] {
+            m_context.store.update(
+                table::kProducts, Json(id),
+                Json{{key::kStock, newStock}, {key::kUpdatedAt, toJson(toIsoUtc(m_context.clock.now()))}});
+            m_context.store.journal(
+                {journalActions::stockCorrection,
+                 QStringLiteral("%1 : %2 → %3").arg(e->product.name).arg(e->product.stock).arg(newStock),
+                 table::kProducts, Json(id), Json{{"before", e->product.stock}, {"after", newStock}}});
+        });
     } catch (const StoreError& err) {
         diagnosticLog::write(QStringLiteral("Ajout de stock impossible : ") + QString::fromUtf8(err.what()));
         m_context.dialogs.showMessage(kStoreWriteFailed);

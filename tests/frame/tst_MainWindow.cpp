@@ -90,7 +90,8 @@ private Q_SLOTS:
         const QStringList owner = w.navigationLabels();
         QCOMPARE(owner, (QStringList{"Tableau de Bord", "Multiservice", "FOURNITURES DE BUREAU",
                                      "LOCATION OU VENTE FILMS, DESSINS ANIMÉS && CLIPS", "CYBER",
-                                     "Paramètres", "Comptabilité", " Déconnexion"}));
+                                     "Paramètres", "Comptabilité", "Clôture de caisse",
+                                     "Journal des opérations", " Déconnexion"}));
         QCOMPARE(w.window.shell()->findChild<QLabel*>("userBadge")->text(),
                  QStringLiteral("Hery Rakoto · Propriétaire"));
         QCOMPARE(w.window.shell()->findChild<QLabel*>("moduleTitle")->text(),
@@ -102,13 +103,15 @@ private Q_SLOTS:
             QVERIFY2(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(module.icon)),
                      qPrintable(module.icon));
 
-        // Logout returns to the login card; the cashier sees six modules, no settings.
+        // Logout returns to the login card; the cashier sees seven modules, no settings nor journal.
         QTest::mouseClick(w.window.shell()->findChild<QPushButton*>("logout"), Qt::LeftButton);
         QVERIFY(!w.f.accounts.currentUser());
         QVERIFY(qobject_cast<LoginScreen*>(w.window.currentPage()));
         w.enter("caissier", AccountsFixture::cashierInitial, "Rasoa Hélène", "rasoa");
         const QStringList cashier = w.navigationLabels();
-        QCOMPARE(cashier.size(), 7); // six modules and the logout
+        QCOMPARE(cashier.size(), 8); // seven modules and the logout
+        QVERIFY(!cashier.contains("Journal des opérations"));
+        QCOMPARE(cashier.at(6), QStringLiteral("Clôture de caisse"));
         QVERIFY(!cashier.contains("Paramètres"));
         QCOMPARE(cashier.at(4), QStringLiteral("CYBER"));
         QCOMPARE(cashier.at(5), QStringLiteral("Comptabilité"));
@@ -176,7 +179,7 @@ private Q_SLOTS:
         for (QPushButton* b : nav->findChildren<QPushButton*>())
             if (b->property("nav").toBool())
                 buttons << b;
-        QCOMPARE(buttons.size(), login == QLatin1String("admin") ? 8 : 7);
+        QCOMPARE(buttons.size(), login == QLatin1String("admin") ? 10 : 8);
         QSet<int> rows;
         QTRY_VERIFY(nav->width() > 0 && buttons.first()->width() > 0);
         QApplication::processEvents();

@@ -34,6 +34,7 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextDocument>
 #include <QWheelEvent>
 #include <QtTest>
@@ -595,6 +596,22 @@ private Q_SLOTS:
             } else if (module.id == QLatin1String("settings")) {
                 if (click(QStringLiteral("advancedToggle")))
                     check(QStringLiteral("settings, zone avancée"));
+            } else if (module.id == QLatin1String("cloture")) {
+                if (auto* counted = shell->findChild<QLineEdit*>(QStringLiteral("countedCash"))) {
+                    counted->setText(QStringLiteral("123456"));
+                    check(QStringLiteral("cloture, écart affiché"));
+                }
+                if (auto* past = shell->findChild<QTableWidget*>(QStringLiteral("pastClosings"));
+                    past && past->rowCount() > 0) {
+                    past->selectRow(0);
+                    check(QStringLiteral("cloture, clôture choisie"));
+                }
+            } else if (module.id == QLatin1String("journal")) {
+                if (auto* table = shell->findChild<QTableView*>(QStringLiteral("journalTable"));
+                    table && table->model()->rowCount() > 0) {
+                    table->selectRow(0);
+                    check(QStringLiteral("journal, entrée choisie"));
+                }
             }
         }
         // Every problem on a line of its own: a test message is cut after a few.

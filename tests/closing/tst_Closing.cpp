@@ -1,0 +1,303 @@
+#include "core/Format.h"
+#include "documents/PdfProbe.h"
+#include "host/DiagnosticLog.h"
+#include "modules/closing/CashClosing.h"
+#include "modules/closing/ClosingScreen.h"
+#include "modules/closing/ClosingTicket.h"
+#include "modules/closing/JournalScreen.h"
+#include "store/Journal.h"
+#include "store/Records.h"
+#include "support/ScreenFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace korivano;
+using test::ScreenFixture;
+
+namespace {
+
+QDateTime at(int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2024, 5, day), QTime(hour, minute), Qt::UTC);
+}
+
+Json addExpense(ScreenFixture& f, double amount, int day) {
+    return f.store->add(
+        "expenses",
+        Json{{"category", "Fournitures"},
+             {"description", "Rame de papier"},
+             {"amount", amount},
+             {"date", toIsoUtc(QDateTime(QDate(2024, 5, day), QTime(0, 0), Qt::UTC)).toStdString()}});
+}
+
+std::vector<JournalRow> journalOf(ScreenFixture& f, const QString& action) {
+    return journal::read(*f.store, {action, {}, {}, {}}, 100);
+}
+
+} // namespace
+
+class TestClosing : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_logDir;
+private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
+
+    void figuresSinceTheLastClosingOfTheDay() {
+        ScreenFixture f(roles::cashier);
+        f.clock.set(at(2, 18));
+        f.addSale("service", 4000, at(1, 17)); // yesterday: not counted
+        f.addSale("service", 1500, at(2, 8));
+        f.addSale("cyber", 600, at(2, 9));
+        f.addSale("service", 2500, at(2, 10));
+        f.store->add(
+            "transactions",
+            Json{{"type", "boutique"}, {"amount", "1200"}, {"date", toIsoUtc(at(2, 11)).toStdString()}});
+        addExpense(f, 800, 2);
+        addExpense(f, 5000, 1); // another day
+
+        ClosingFigures first = computeClosingFigures(*f.store, f.clock.now());
+        QCOMPARE(first.since, at(2, 0));
+        QCOMPARE(first.receipts.size(), size_t(3));
+        QCOMPARE(first.receipts[0].title,
+                 QStringLiteral("Multiservice")); // the accounting breakdown's titles
+        QCOMPARE(first.receipts[0].count, qint64(2));
+        QCOMPARE(first.receipts[0].amount, 4000.0);
+        QCOMPARE(first.receipts[1].title, QStringLiteral("CYBER"));
+        QCOMPARE(first.receipts[2].title, QStringLiteral("FOURNITURES DE BUREAU"));
+        QCOMPARE(first.receipts[2].amount, 1200.0); // an amount stored as text counts by its value
+        QCOMPARE(first.operationCount, qint64(4));
+        QCOMPARE(first.receiptsTotal, 5800.0);
+        QCOMPARE(first.expensesTotal, 800.0);
+        QCOMPARE(first.net(), 5000.0);
+        QVERIFY(!first.floatCarried);
+        first.openingFloat = 10000;
+        QCOMPARE(first.expectedCash(), 15000.0);
+
+        const JournalUser user{2, QStringLiteral("Rasoa Hélène")};
+        const Closing made =
+            recordClosing(*f.store, first, 14500, QStringLiteral("  Billet déchiré  "), user, f.clock.now());
+        QCOMPARE(made.difference, -500.0);
+        QCOMPARE(made.comment, QStringLiteral("Billet déchiré"));
+
+        // Later the same day: only what came after, the float carried from the count.
+        f.clock.set(at(2, 20));
+        f.addSale("cyber", 900, at(2, 19));
+        addExpense(f, 100, 2);
+        const ClosingFigures second = computeClosingFigures(*f.store, f.clock.now());
+        QCOMPARE(second.since, at(2, 18));
+        QVERIFY(second.floatCarried);
+        QCOMPARE(second.openingFloat, 14500.0);
+        QCOMPARE(second.receiptsTotal, 900.0);
+        QCOMPARE(second.operationCount, qint64(1));
+        QCOMPARE(second.expensesTotal, 100.0);
+        QCOMPARE(second.expectedCash(), 15300.0);
+
+        // The next day starts at midnight, its float proposed from the last count.
+        const ClosingFigures next = computeClosingFigures(*f.store, at(3, 9));
+        QCOMPARE(next.since, at(3, 0));
+        QVERIFY(!next.floatCarried);
+        QCOMPARE(next.openingFloat, 14500.0);
+        QCOMPARE(next.receiptsTotal, 0.0);
+
+        // Stored as it was, with its journal entry.
+        const std::vector<Closing> all = allClosings(*f.store);
+        QCOMPARE(all.size(), size_t(1));
+        QCOMPARE(all[0].userName, QStringLiteral("Rasoa Hélène"));
+        QCOMPARE(all[0].figures.receipts.size(), size_t(3));
+        QCOMPARE(all[0].figures.expectedCash(), 15000.0);
+        const auto entries = journalOf(f, QStringLiteral("closing"));
+        QCOMPARE(entries.size(), size_t(1));
+        QCOMPARE(entries[0].userName, QStringLiteral("Rasoa Hélène"));
+        QVERIFY(entries[0].summary.contains(formatMoney(-500.0)));
+    }
+
+    void noClosingWithoutItsEntry() {
+        ScreenFixture f(roles::cashier);
+        f.store->db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON journal BEGIN "
+                           "SELECT RAISE(ABORT, 'journal refused'); END");
+        ClosingScreen screen(f.context);
+        screen.findChild<QLineEdit*>("countedCash")->setText("0");
+        f.dialogs.answer(true);
+        QVERIFY(!screen.closeDay());
+        QCOMPARE(f.dialogs.lastText(), closingTexts::failed);
+        QCOMPARE(f.store->count("closings"), 0);
+    }
+
+    void cashierSellsDeletesAndClosesWithADifference() {
+        ScreenFixture f(roles::cashier);
+        f.clock.set(at(1, 17));
+        f.addSale("service", 3000, at(1, 9));
+        const Json wrong = f.addSale("service", 7000, at(1, 10), "Rakoto Jean");
+        QVERIFY(f.store->remove("transactions", wrong)); // from a history, as the cashier
+
+        ClosingScreen screen(f.context);
+        QVERIFY(!screen.findChild<QTableWidget*>("pastClosings")); // the owner's list only
+        auto* opening = screen.findChild<QLineEdit*>("openingFloat");
+        auto* counted = screen.findChild<QLineEdit*>("countedCash");
+        auto* difference = screen.findChild<QLabel*>("cashDifference");
+        opening->setText("2000");
+        QCOMPARE(screen.findChild<QLabel*>("expectedCash")->text(), formatMoney(5000.0));
+        // The difference follows every keystroke: green at 0, red otherwise.
+        struct Case {
+            const char* typed;
+            double difference;
+        };
+        for (const Case& c : {Case{"5000", 0}, Case{"4500", -500}, Case{"5200", 200}}) {
+            counted->setText(c.typed);
+            QCOMPARE(difference->text(), formatMoney(c.difference));
+            QCOMPARE(difference->property("balanced").toBool(), c.difference == 0);
+        }
+        counted->setText("");
+        QCOMPARE(difference->text(), QStringLiteral("—"));
+
+        // Refused, cancelled, then done.
+        QVERIFY(!screen.closeDay());
+        QCOMPARE(f.dialogs.lastText(), closingTexts::badAmount);
+        counted->setText("4500");
+        f.dialogs.answer(false);
+        QVERIFY(!screen.closeDay());
+        QCOMPARE(f.store->count("closings"), 0);
+        screen.findChild<QLineEdit*>("closingComment")->setText("Monnaie rendue en trop");
+        f.dialogs.answer(true);
+        const std::optional<Closing> made = screen.closeDay();
+        QVERIFY(made);
+        QCOMPARE(made->difference, -500.0);
+        QCOMPARE(made->figures.openingFloat, 2000.0);
+        QVERIFY(screen.findChild<QPushButton*>("lastClosingTicket")->isVisibleTo(&screen));
+        QVERIFY(screen.figures().floatCarried); // the screen follows the store
+
+        // The owner sees the closing with its difference, and the deleted sale in full.
+        f.logIn(roles::owner);
+        ClosingScreen ownerView(f.context);
+        auto* table = ownerView.findChild<QTableWidget*>("pastClosings");
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->item(0, 4)->text(), formatMoney(-500.0));
+        table->selectRow(0);
+        QVERIFY(ownerView.findChild<QLabel*>("closingDetail")->text().contains("Monnaie rendue en trop"));
+
+        JournalScreen journalView(f.context);
+        journalView.findChild<QComboBox*>("journalAction")->setCurrentIndex(1); // Suppression
+        QCOMPARE(journalView.model().total(), qint64(1));
+        journalView.showEntry(0);
+        const QString shown = journalView.findChild<QPlainTextEdit*>("journalRecord")->toPlainText();
+        QVERIFY(shown.contains("Rakoto Jean"));
+        QVERIFY(shown.contains("7000"));
+        QVERIFY(shown.contains("Enregistrement supprimé"));
+        QVERIFY(journalView.model().rowAt(0)->userName != QString());
+    }
+
+    void journalScreenFiltersAndStaysTheOwners() {
+        ScreenFixture f(roles::owner);
+        for (int i = 0; i < 450; ++i)
+            f.store->add("customers", Json{{"name", "Client " + std::to_string(i)}});
+        for (int i = 1; i <= 450; ++i)
+            f.store->remove("customers", Json(i));
+        f.accounts.login(QStringLiteral("nobody"), QStringLiteral("x")); // a failed login, recorded
+        JournalScreen screen(f.context);
+        JournalModel& model = screen.model();
+        // Read a page at a time: the list grows as it is scrolled.
+        QCOMPARE(model.rowCount(), JournalModel::kPage);
+        QVERIFY(model.total() >= 452); // the logins, the deletions, the failure
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        QCOMPARE(qint64(model.rowCount()), model.total());
+        QCOMPARE(model.rowAt(model.rowCount() - 1)->id, qint64(1)); // down to the first entry
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Échec de connexion"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("nobody"));
+
+        screen.findChild<QLineEdit*>("journalSearch")->setText("client 44");
+        QCOMPARE(model.total(), qint64(11)); // 44 and 440 to 449
+        screen.findChild<QLineEdit*>("journalSearch")->clear();
+        auto* users = screen.findChild<QComboBox*>("journalUser");
+        users->setCurrentIndex(users->findData(QStringLiteral("nobody")));
+        QCOMPARE(model.total(), qint64(1));
+        users->setCurrentIndex(0);
+        screen.findChild<QCheckBox*>("journalByDay")->setChecked(true); // the clock's day
+        QVERIFY(model.total() >= 452);
+        screen.findChild<QDateEdit*>("journalDay")->setDate(QDate(2024, 4, 30));
+        QCOMPARE(model.total(), qint64(0));
+
+        f.logIn(roles::cashier);
+        JournalScreen refused(f.context);
+        QVERIFY(!refused.findChild<QTableView*>("journalTable"));
+    }
+
+    void loginsAreJournaled() {
+        ScreenFixture f(roles::owner);
+        f.accounts.logout();
+        QVERIFY(!f.accounts.login(QStringLiteral("caissier"), QStringLiteral("mauvais")).isEmpty());
+        QVERIFY(f.accounts.login(QStringLiteral("caissier"), QStringLiteral("cashier-pass-1")).isEmpty());
+        const auto failed = journalOf(f, QStringLiteral("loginFailed"));
+        QCOMPARE(failed.size(), size_t(1));
+        QCOMPARE(failed[0].userName, QStringLiteral("caissier")); // the name typed
+        QCOMPARE(failed[0].userId, qint64(0));
+        const auto logins = journalOf(f, QStringLiteral("login"));
+        QCOMPARE(logins.size(), size_t(2)); // the fixture's owner, then the cashier
+        QCOMPARE(logins[0].userId, f.accounts.currentUser()->id);
+
+        // No session without its entry.
+        f.accounts.logout();
+        f.store->db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON journal BEGIN "
+                           "SELECT RAISE(ABORT, 'journal refused'); END");
+        QVERIFY(!f.accounts.login(QStringLiteral("caissier"), QStringLiteral("cashier-pass-1")).isEmpty());
+        QVERIFY(!f.accounts.currentUser());
+        QVERIFY(!f.store->journalUser());
+    }
+
+    void ticketInEveryInvoiceFormat() {
+        Closing c;
+        c.closedAt = at(2, 18);
+        c.userName = QStringLiteral("Rasoa Hélène");
+        c.figures.since = at(2, 0);
+        c.figures.receipts = {{QStringLiteral("Multiservice"), 2, 4000}, {QStringLiteral("CYBER"), 1, 600}};
+        c.figures.operationCount = 3;
+        c.figures.receiptsTotal = 4600;
+        c.figures.expensesTotal = 800;
+        c.figures.openingFloat = 10000;
+        c.countedCash = 13300;
+        c.difference = -500;
+        c.comment = QStringLiteral("Billet déchiré");
+        struct Case {
+            const char* format;
+            double width;
+        };
+        for (const Case& k :
+             {Case{"A4", 210}, Case{"A5", 148}, Case{"THERMAL_80", 80}, Case{"THERMAL_58", 58}}) {
+            Settings settings;
+            settings.companyName = QStringLiteral("Boutique Fanilo");
+            settings.invoiceFormat = QString::fromLatin1(k.format);
+            const test::PdfProbe pdf(buildClosingTicketPdf(settings, c));
+            QVERIFY2(pdf.valid(), k.format);
+            QVERIFY(std::abs(pdf.pageSize(0).first - k.width) < 1);
+            const QString text = pdf.text(0);
+            for (const QString& expected : {QStringLiteral("CLÔTURE DE CAISSE"),
+                                            QStringLiteral("Boutique Fanilo"), QStringLiteral("Multiservice"),
+                                            QStringLiteral("Rasoa Hélène"), QStringLiteral("Billet déchiré")})
+                QVERIFY2(text.contains(expected),
+                         qPrintable(QString::fromLatin1(k.format) + ": " + expected));
+        }
+        QCOMPARE(closingTicketName(c), QStringLiteral("Cloture-20240502-180000"));
+
+        // Saved through the invoices' flow.
+        ScreenFixture f(roles::owner);
+        const QString path = f.files.filePath("ticket.pdf");
+        f.host.chooseSavePath(path);
+        QCOMPARE(saveClosingTicket(f.context, c), std::optional<QString>(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(test::PdfProbe(saved.readAll()).text(0).contains(QStringLiteral("Écart")));
+    }
+};
+
+QTEST_MAIN(TestClosing)
+#include "tst_Closing.moc"
