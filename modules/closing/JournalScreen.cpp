@@ -118,13 +118,14 @@ void JournalModel::setFilter(const JournalFilter& filter) {
     m_rows.clear();
     m_summaries.clear();
     try {
-        m_total = journal::count(m_store, m_filter);
+        m_total = journal::count(m_store, m_filter, kCountedUpTo + 1);
         m_rows = journal::read(m_store, m_filter, kPage);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture du journal impossible : ") +
                              QString::fromUtf8(e.what()));
         m_total = 0;
     }
+    m_more = static_cast<int>(m_rows.size()) == kPage;
     for (const JournalRow& r : m_rows)
         m_summaries.push_back(journalSummary(r));
     endResetModel();
@@ -179,13 +180,12 @@ void JournalModel::fetchMore(const QModelIndex& parent) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture du journal impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_total = static_cast<qint64>(m_rows.size());
+        m_more = false;
         return;
     }
-    if (more.empty()) {
-        m_total = static_cast<qint64>(m_rows.size());
+    m_more = static_cast<int>(more.size()) == kPage;
+    if (more.empty())
         return;
-    }
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
     for (JournalRow& r : more) {
