@@ -339,7 +339,7 @@ private Q_SLOTS:
         const int all = tileCount(screen);
         QVERIFY(all > 3);
         QVERIFY(grid->height() >= grid->heightForWidth(grid->width()));
-        type(child<QLineEdit>(screen, "tileSearch"), "reli");
+        test::typeText(child<QLineEdit>(screen, "tileSearch"), "reli");
         QCOMPARE(screen.findChild<ServiceTileGrid*>(), grid);
         QCOMPARE(tileCount(screen), 1);
         child<QLineEdit>(screen, "tileSearch")->clear();
