@@ -125,10 +125,12 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
     auto* actions = new QHBoxLayout;
     m_close = new QPushButton(QStringLiteral("Clôturer la journée"), card);
     m_close->setObjectName(QStringLiteral("closeDay"));
-    m_close->setProperty("primary", true);
+    m_close->setProperty("accent", true); // the look of the other screens' main action
     m_close->setCursor(Qt::PointingHandCursor);
     m_lastTicket = new QPushButton(QStringLiteral("Ticket de la dernière clôture"), card);
     m_lastTicket->setObjectName(QStringLiteral("lastClosingTicket"));
+    m_lastTicket->setProperty("secondary", true);
+    m_lastTicket->setCursor(Qt::PointingHandCursor);
     m_lastTicket->setVisible(false);
     actions->addWidget(m_close);
     actions->addWidget(m_lastTicket);
@@ -172,6 +174,8 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
         past->addWidget(m_detail);
         m_ticket = new QPushButton(QStringLiteral("Ticket PDF"), pastCard);
         m_ticket->setObjectName(QStringLiteral("closingTicket"));
+        m_ticket->setProperty("secondary", true);
+        m_ticket->setCursor(Qt::PointingHandCursor);
         m_ticket->setEnabled(false);
         auto* row2 = new QHBoxLayout;
         row2->addWidget(m_ticket);
