@@ -4,8 +4,8 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "store/Integrity.h"
-#include "store/Keys.h"
 #include "store/Journal.h"
+#include "store/Keys.h"
 #include "store/Lookups.h"
 #include "store/Schema.h"
 
@@ -186,6 +186,11 @@ QString Store::defaultPath() {
     return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite"));
 }
 
+quint64 Store::rewrites(std::string_view table) const {
+    const auto it = m_rewrites.find(table);
+    return it == m_rewrites.end() ? 0 : it->second;
+}
+
 QString Store::filePath() const {
     const char* name = sqlite3_db_filename(m_db.handle(), "main");
     return name ? QFile::decodeName(name) : QString();
@@ -236,6 +241,8 @@ void Store::commit() {
         throw;
     }
     m_nextKeys.clear();
+    for (const std::string& table : std::exchange(m_rewritten, {}))
+        ++m_rewrites[table];
     const QSet<QString> tables = std::exchange(m_touched, {});
     if (!tables.isEmpty())
         Q_EMIT changed(tables);
@@ -253,6 +260,7 @@ void Store::rollback() {
         m_db.exec("ROLLBACK");
     m_nextKeys.clear();
     m_touched.clear();
+    m_rewritten.clear();
     m_suspendedIndexes.clear(); // the rollback brought them back
 }
 
@@ -368,6 +376,8 @@ void Store::insertOrReplace(std::string_view table, const Json& key, const std::
         (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" + lookup.fromExcluded
                  : std::string());
     SqliteStatement& st = cached(sql);
+    if (replace)
+        rewritten(table);
     bindKey(st, 1, table, key);
     st.bindStatic(2, std::string_view(data)); // data outlives the statement's run
     lookups::bind(st, 3, table, data);
@@ -504,6 +514,7 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
         return updated;
     }
     return write(table, [&] {
+        rewritten(table);
         SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
         bindKey(select, 1, table, key);
         if (!select.step())
@@ -639,6 +650,7 @@ bool Store::remove(std::string_view table, const Json& key) {
         transaction([&] {
             const std::optional<std::string> before = storedText(table, key);
             removed = write(table, [&] {
+                rewritten(table);
                 SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
                 bindKey(st, 1, table, key);
                 st.run();
@@ -655,6 +667,7 @@ bool Store::remove(std::string_view table, const Json& key) {
         return removed;
     }
     return write(table, [&] {
+        rewritten(table);
         SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
         bindKey(st, 1, table, key);
         st.run();
@@ -753,6 +766,7 @@ void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>&
 
 void Store::clear(std::string_view table) {
     write(table, [&] {
+        rewritten(table);
         m_db.exec("DELETE FROM " + quoted(table));
         m_nextKeys.erase(std::string(table));
         return 0;

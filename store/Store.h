@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,11 @@ public:
 
     // For figures computed in SQL (sums, counts, newest rows).
     SqliteDb& db() { return m_db; }
+    // How many committed groups changed the table otherwise than by adding
+    // records (a replacement, an update, a deletion, a clearing): a figure kept
+    // up to date from the new records alone reads the table whole again when
+    // this moves. Writes made through db() are not counted.
+    quint64 rewrites(std::string_view table) const;
     // The database file, for a second, read-only connection; empty when the
     // database lives in memory.
     QString filePath() const;
@@ -112,6 +118,7 @@ private:
     void commit();
     void rollback();
     void touched(std::string_view table);
+    void rewritten(std::string_view table) { m_rewritten.insert(std::string(table)); }
     void requireTable(std::string_view table) const;
     bool journaling() const { return m_journalUser.has_value() && m_journalPaused == 0; }
     // The record under key as stored, or nothing.
@@ -131,6 +138,8 @@ private:
     SqliteDb m_db;
     int m_depth = 0;
     QSet<QString> m_touched;
+    std::set<std::string, std::less<>> m_rewritten; // in the current group
+    std::map<std::string, quint64, std::less<>> m_rewrites;
     std::map<std::string, int64_t, std::less<>> m_nextKeys; // valid inside the current group only
     std::map<std::string, SqliteStatement, std::less<>> m_statements;
     // Indexes deferred for the rest of the current group: name and creating SQL, by table.

@@ -38,17 +38,8 @@ double textAmounts(const SqliteStatement& st, int column) {
     return sum;
 }
 
-// Groups of one SQL result (key column 0: the grouped text, 1: first key,
-// 2: sum of numbers, 3: texts) merged by title, in order of first key.
-std::vector<TitledAmount> breakdown(SqliteStatement& st, double& total, QString (*title)(const QString&)) {
-    std::map<QString, Group> byTitle;
-    while (st.step()) {
-        const QString name = title(textColumn(st, 0));
-        const qint64 first = st.columnInt(1);
-        const auto it = byTitle.try_emplace(name, Group{name, first, 0}).first;
-        it->second.firstKey = std::min(it->second.firstKey, first);
-        it->second.amount += st.columnDouble(2) + textAmounts(st, 3);
-    }
+// Merges groups by title, in order of each title's first key, and sums them.
+std::vector<TitledAmount> byTitleInKeyOrder(std::map<QString, Group>& byTitle, double& total) {
     std::vector<Group> groups;
     for (auto& [name, g] : byTitle)
         groups.push_back(std::move(g));
@@ -63,6 +54,20 @@ std::vector<TitledAmount> breakdown(SqliteStatement& st, double& total, QString 
     return rows;
 }
 
+// Groups of one SQL result (key column 0: the grouped text, 1: first key,
+// 2: sum of numbers, 3: texts) merged by title, in order of first key.
+std::vector<TitledAmount> breakdown(SqliteStatement& st, double& total, QString (*title)(const QString&)) {
+    std::map<QString, Group> byTitle;
+    while (st.step()) {
+        const QString name = title(textColumn(st, 0));
+        const qint64 first = st.columnInt(1);
+        const auto it = byTitle.try_emplace(name, Group{name, first, 0}).first;
+        it->second.firstKey = std::min(it->second.firstKey, first);
+        it->second.amount += st.columnDouble(2) + textAmounts(st, 3);
+    }
+    return byTitleInKeyOrder(byTitle, total);
+}
+
 QString asItself(const QString& text) {
     return text;
 }
@@ -70,13 +75,59 @@ QString asItself(const QString& text) {
 } // namespace
 
 ReceiptTotals computeReceiptTotals(Store& store) {
+    RunningReceiptTotals running;
+    running.update(store);
+    return running.totals();
+}
+
+void RunningReceiptTotals::add(SqliteDb& db, bool onlyNewer) {
+    // Whole, the (type, amount) index answers alone; the new records are a short range of keys.
     SqliteStatement st =
-        store.db().prepare(joinText("SELECT type, MIN(id), TOTAL(amount) FILTER (WHERE amount < ''), "
-                                    "json_group_array(amount) FILTER (WHERE amount >= '') FROM ",
-                                    table::kTransactions, " GROUP BY type"));
-    ReceiptTotals totals;
+        db.prepare(joinText("SELECT type, MIN(id), TOTAL(amount) FILTER (WHERE amount < ''), "
+                            "json_group_array(amount) FILTER (WHERE amount >= '') FROM ",
+                            table::kTransactions)
+                       .str() +
+                   (onlyNewer ? " WHERE id > ?" : "") + " GROUP BY type");
+    if (onlyNewer)
+        st.bind(1, static_cast<int64_t>(m_extent.highest));
+    while (st.step()) {
+        const qint64 first = st.columnInt(1);
+        const auto it = m_byType.try_emplace(textColumn(st, 0), TypeSum{first, 0}).first;
+        it->second.firstKey = std::min(it->second.firstKey, first);
+        it->second.amount += st.columnDouble(2) + textAmounts(st, 3);
+    }
+}
+
+void RunningReceiptTotals::update(Store& store) {
+    SqliteDb& db = store.db();
+    const bool wasValid = m_valid;
+    m_valid = false; // until this reading is complete
+    const std::optional<qint64> newer =
+        wasValid ? countNewer(store, table::kTransactions, m_extent) : std::optional<qint64>();
+    if (newer) {
+        if (*newer > 0) {
+            add(db, true);
+            m_extent = readExtent(store, table::kTransactions);
+        }
+    } else {
+        m_byType.clear();
+        add(db, false);
+        m_extent = readExtent(store, table::kTransactions);
+    }
+    m_valid = true;
+}
+
+ReceiptTotals RunningReceiptTotals::totals() const {
     // The videoclub's rentals and sales share their type, hence one row.
-    totals.byModule = breakdown(st, totals.total, transactionTypeTitle);
+    std::map<QString, Group> byTitle;
+    for (const auto& [type, sum] : m_byType) {
+        const QString title = transactionTypeTitle(type);
+        const auto it = byTitle.try_emplace(title, Group{title, sum.firstKey, 0}).first;
+        it->second.firstKey = std::min(it->second.firstKey, sum.firstKey);
+        it->second.amount += sum.amount;
+    }
+    ReceiptTotals totals;
+    totals.byModule = byTitleInKeyOrder(byTitle, totals.total);
     return totals;
 }
 
@@ -97,7 +148,8 @@ AccountingTotals::AccountingTotals(Store& store, QObject* parent)
         store, {QLatin1String(table::kTransactions)},
         [this] {
             try {
-                m_receipts = computeReceiptTotals(m_store);
+                m_running.update(m_store);
+                m_receipts = m_running.totals();
             } catch (const StoreError& e) {
                 diagnosticLog::write(QStringLiteral("Totaux des recettes : ") + QString::fromUtf8(e.what()));
             }

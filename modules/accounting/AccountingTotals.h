@@ -1,12 +1,16 @@
 #pragma once
 
+#include "modules/accounting/JournalRows.h"
+
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <vector>
 
 namespace korivano {
 
+class SqliteDb;
 class Store;
 
 // One row of a breakdown: a module title (or raw type) or an expense category, with its sum.
@@ -32,6 +36,27 @@ ReceiptTotals computeReceiptTotals(Store& store);
 // The same over every expense. Throws StoreError.
 ExpenseTotals computeExpenseTotals(Store& store);
 
+// The receipt sums of computeReceiptTotals, kept by stored type and brought up
+// to date from the new records alone after a sale; everything is read again
+// only when records were removed or written under the known keys.
+class RunningReceiptTotals {
+public:
+    // Throws StoreError; after a failure the next update reads everything again.
+    void update(Store& store);
+    ReceiptTotals totals() const;
+
+private:
+    struct TypeSum {
+        qint64 firstKey = 0;
+        double amount = 0;
+    };
+    void add(SqliteDb& db, bool onlyNewer);
+
+    std::map<QString, TypeSum> m_byType;
+    TableExtent m_extent;
+    bool m_valid = false;
+};
+
 // The accounting screen's figures, recomputed after every write to the table
 // each one reads: a sale does not read the expenses again, nor an expense the sales.
 class AccountingTotals : public QObject {
@@ -48,6 +73,7 @@ Q_SIGNALS:
 
 private:
     Store& m_store;
+    RunningReceiptTotals m_running;
     ReceiptTotals m_receipts;
     ExpenseTotals m_expenses;
 };

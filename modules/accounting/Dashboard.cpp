@@ -17,6 +17,15 @@ double totalReceipts(SqliteDb& db) {
     return st.step() ? st.columnDouble(0) : 0;
 }
 
+double sumAmounts(SqliteDb& db, std::optional<qint64> above) {
+    if (!above)
+        return totalReceipts(db);
+    SqliteStatement st =
+        db.prepare(joinText("SELECT TOTAL(amount) FROM ", table::kTransactions, " WHERE id > ?"));
+    st.bind(1, static_cast<int64_t>(*above));
+    return st.step() ? st.columnDouble(0) : 0;
+}
+
 double receiptsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to) {
     // Stored instants are UTC text of one width, so a text range is a time range.
     SqliteStatement st = db.prepare(
@@ -27,14 +36,31 @@ double receiptsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to)
 
 } // namespace
 
-DashboardFigures computeDashboard(Store& store, const QDateTime& now) {
+double RunningReceiptTotal::update(Store& store) {
+    SqliteDb& db = store.db();
+    const bool wasValid = m_valid;
+    m_valid = false; // until this reading is complete
+    const std::optional<qint64> newer =
+        wasValid ? countNewer(store, table::kTransactions, m_extent) : std::optional<qint64>();
+    if (!newer) {
+        m_total = sumAmounts(db, std::nullopt);
+        m_extent = readExtent(store, table::kTransactions);
+    } else if (*newer > 0) {
+        m_total += sumAmounts(db, m_extent.highest);
+        m_extent = readExtent(store, table::kTransactions);
+    }
+    m_valid = true;
+    return m_total;
+}
+
+DashboardFigures computeDashboard(Store& store, const QDateTime& now, RunningReceiptTotal* running) {
     SqliteDb& db = store.db();
     DashboardFigures f;
     const QDate today = now.toLocalTime().date();
     // startOfDay, not 00:00: where summer time begins at midnight the day has no 00:00.
     f.todayReceipts =
         receiptsBetween(db, today.startOfDay(Qt::LocalTime), today.addDays(1).startOfDay(Qt::LocalTime));
-    f.totalReceipts = totalReceipts(db);
+    f.totalReceipts = running ? running->update(store) : totalReceipts(db);
     // An absent stock reads as 0 and a stock written as text counts by its value.
     f.lowStockAlerts = db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kProducts,
                                              " WHERE stock IS NULL OR stock < 5 OR "
@@ -66,8 +92,9 @@ Dashboard::Dashboard(Store& store, const Clock& clock, QObject* parent)
          QLatin1String(table::kCyberMachines)},
         [this] {
             DashboardFigures figures;
-            m_readFailed = !readForScreen(QStringLiteral("Lecture du tableau de bord impossible"),
-                                          [&] { figures = computeDashboard(m_store, m_clock.now()); });
+            m_readFailed = !readForScreen(QStringLiteral("Lecture du tableau de bord impossible"), [&] {
+                figures = computeDashboard(m_store, m_clock.now(), &m_total);
+            });
             // Figures that could not be read are not shown, old or new.
             m_figures = m_readFailed ? DashboardFigures() : std::move(figures);
             Q_EMIT changed();

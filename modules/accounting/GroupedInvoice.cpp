@@ -96,7 +96,8 @@ void GroupedInvoice::loadOwnRows() {
     if (!m_customerId)
         return;
     try {
-        m_own = loadReceiptRows(m_context.store.db(), "WHERE customerId = ?", {*m_customerId});
+        m_own = loadReceiptRows(m_context.store.db(), "WHERE customerId = ? ORDER BY date DESC, id",
+                                {*m_customerId});
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des ventes du client impossible : ") +
                              QString::fromUtf8(e.what()));
@@ -119,6 +120,15 @@ void GroupedInvoice::dropGoneTicks() {
         it = m_journal.contains(*it) ? std::next(it) : m_ticked.erase(it);
     if (m_ticked.size() != before)
         Q_EMIT ticksChanged();
+}
+
+bool GroupedInvoice::canFetchMore(const QModelIndex& parent) const {
+    return !m_customerId && m_journal.canFetchMore(parent);
+}
+
+void GroupedInvoice::fetchMore(const QModelIndex& parent) {
+    if (!m_customerId)
+        m_journal.fetchMore(parent); // its rows come in through rowsInserted
 }
 
 qint64 GroupedInvoice::idAt(int row) const {

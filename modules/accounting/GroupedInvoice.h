@@ -24,8 +24,8 @@ std::optional<qint64> soleCustomerId(const std::vector<Transaction>& ticked);
 
 // The grouped invoice of the accounting screen: "Client à facturer", the table
 // of transactions with its ticks (newest first), and generateGroupedInvoice.
-// With every customer it shows the journal's rows; with one customer, that
-// customer's transactions, read through the customerId index.
+// With every customer it shows the journal's rows, read by pages; with one
+// customer, all that customer's transactions, read through the customerId index.
 class GroupedInvoice : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,6 +56,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // With every customer the table scrolls through the journal's pages.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 Q_SIGNALS:
     void customersChanged();

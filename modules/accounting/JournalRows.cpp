@@ -4,6 +4,7 @@
 #include "host/Clock.h"
 #include "store/Json.h"
 #include "store/Sqlite.h"
+#include "store/Store.h"
 
 #include <cmath>
 #include <string>
@@ -38,6 +39,38 @@ double amountColumn(const SqliteStatement& st, int column) {
     default:
         return 0;
     }
+}
+
+TableExtent readExtent(Store& store, std::string_view table) {
+    const std::string name = "\"" + std::string(table) + "\"";
+    // Two statements: max(id) is the end of the key tree and a plain count(*)
+    // walks the smallest index; asked together, SQLite would read every record.
+    SqliteStatement highest = store.db().prepare("SELECT max(id) FROM " + name);
+    SqliteStatement count = store.db().prepare("SELECT count(*) FROM " + name);
+    TableExtent extent;
+    extent.rewrites = store.rewrites(table);
+    if (highest.step() && highest.columnType(0) != SQLITE_NULL)
+        extent.highest = highest.columnInt(0);
+    if (count.step())
+        extent.count = count.columnInt(0);
+    return extent;
+}
+
+std::optional<qint64> countNewer(Store& store, std::string_view table, const TableExtent& known) {
+    if (store.rewrites(table) != known.rewrites)
+        return std::nullopt;
+    SqliteDb& db = store.db();
+    const std::string name = "\"" + std::string(table) + "\"";
+    // count(*) of a whole table walks its smallest index; the keys above the known ones are a short range.
+    SqliteStatement all = db.prepare("SELECT count(*) FROM " + name);
+    SqliteStatement above = db.prepare("SELECT count(*) FROM " + name + " WHERE id > ?");
+    above.bind(1, static_cast<int64_t>(known.highest));
+    if (!all.step() || !above.step())
+        return std::nullopt;
+    const qint64 newer = above.columnInt(0);
+    if (all.columnInt(0) != known.count + newer)
+        return std::nullopt;
+    return newer;
 }
 
 CatchUp planCatchUp(SqliteDb& db, std::string_view table, const std::unordered_set<qint64>& known,

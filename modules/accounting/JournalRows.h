@@ -12,6 +12,7 @@ namespace korivano {
 
 class SqliteDb;
 class SqliteStatement;
+class Store;
 
 // What the journal lists give their views besides the description (Qt::DisplayRole).
 namespace journalRoles {
@@ -30,6 +31,20 @@ QString textColumn(const SqliteStatement& st, int column);
 // An amount read as every reader reads it: numbers as they are, texts parsed,
 // anything unreadable as 0.
 double amountColumn(const SqliteStatement& st, int column);
+
+// A table as last read whole: its highest key, its number of records, and
+// the store's count of its rewrites.
+struct TableExtent {
+    qint64 highest = 0;
+    qint64 count = 0;
+    quint64 rewrites = 0;
+};
+// Answered by SQLite without reading the records. table is one of the program's table names.
+TableExtent readExtent(Store& store, std::string_view table);
+// How many records were added since `known`, all of them under keys above
+// known.highest; nothing when the table changed otherwise (a deletion, a
+// restore, an import under the known keys) and must be read whole again.
+std::optional<qint64> countNewer(Store& store, std::string_view table, const TableExtent& known);
 
 // What a list holding some records of a table must do to match the table after
 // a commit, found without reading the records it already holds.

@@ -17,6 +17,9 @@ namespace korivano {
 namespace {
 // Beyond this many new records at once (an import), one reset is cheaper than row by row.
 constexpr size_t kInsertOneByOne = 64;
+// Rows read at once: the newest page on opening, then a page at each end of the list.
+constexpr size_t kPageRows = 200;
+constexpr std::string_view kInOrder = "ORDER BY date DESC, id ";
 } // namespace
 
 QString ReceiptRow::customer() const {
@@ -24,7 +27,13 @@ QString ReceiptRow::customer() const {
 }
 
 bool newerFirst(const ReceiptRow& a, const ReceiptRow& b) {
-    return a.instant != b.instant ? a.instant > b.instant : a.id < b.id;
+    if (a.stampRank != b.stampRank)
+        return a.stampRank > b.stampRank;
+    if (a.stampRank == 2 && a.stampText != b.stampText)
+        return a.stampText > b.stampText; // byte order, as SQLite compares text
+    if (a.stampRank == 1 && a.stampNumber != b.stampNumber)
+        return a.stampNumber > b.stampNumber;
+    return a.id < b.id;
 }
 
 std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition,
@@ -43,10 +52,24 @@ std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition
     while (st.step()) {
         ReceiptRow row;
         row.id = st.columnInt(0);
-        if (st.columnType(1) == SQLITE_TEXT) {
-            const std::optional<qint64> instant = readInstant(st.columnText(1));
+        switch (st.columnType(1)) {
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const std::string_view date = st.columnText(1);
+            row.stampRank = 2;
+            row.stampText = std::string(date);
+            const std::optional<qint64> instant = readInstant(date);
             row.dated = instant.has_value();
             row.instant = instant.value_or(0);
+            break;
+        }
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            row.stampRank = 1;
+            row.stampNumber = st.columnDouble(1);
+            break;
+        default:
+            break;
         }
         const std::string_view type = st.columnType(2) == SQLITE_TEXT ? st.columnText(2) : std::string_view();
         auto t = types.find(type);
@@ -82,61 +105,89 @@ ReceiptJournal::ReceiptJournal(Store& store, QObject* parent)
         store, {QLatin1String(table::kTransactions)}, [this] { sync(); }, this);
 }
 
-void ReceiptJournal::reloadAll() {
+void ReceiptJournal::readFirst(size_t wanted) {
+    // Read first, then swap in: a failed read leaves the rows on show as they were.
+    std::vector<ReceiptRow> rows =
+        loadReceiptRows(m_store.db(), std::string(kInOrder) + "LIMIT ?", {static_cast<qint64>(wanted) + 1});
+    const bool more = rows.size() > wanted;
+    if (more)
+        rows.pop_back();
+    const TableExtent extent = readExtent(m_store, table::kTransactions);
     beginResetModel();
-    m_rows = loadReceiptRows(m_store.db(), {});
-    std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
+    m_extent = extent;
+    m_rows = std::move(rows);
+    m_moreRows = more;
     m_ids.clear();
     m_ids.reserve(m_rows.size());
-    m_highest = 0;
-    for (const ReceiptRow& r : m_rows) {
+    for (const ReceiptRow& r : m_rows)
         m_ids.insert(r.id);
-        m_highest = std::max(m_highest, r.id);
-    }
     m_loaded = true;
     endResetModel();
 }
 
 void ReceiptJournal::sync() {
     try {
+        // As many rows as were on show, so that the views keep their place.
+        const size_t shown = std::max(m_rows.size(), kPageRows);
         if (!m_loaded) {
-            reloadAll();
+            readFirst(kPageRows);
             return;
         }
-        const CatchUp plan = planCatchUp(m_store.db(), table::kTransactions, m_ids, m_highest);
-        if (plan.reload) {
-            reloadAll();
+        // The usual case after a sale or an expense: the records up to the
+        // highest known key are all there and the new ones carry higher keys.
+        const std::optional<qint64> newer = countNewer(m_store, table::kTransactions, m_extent);
+        if (!newer || *newer > static_cast<qint64>(kInsertOneByOne)) {
+            readFirst(shown); // a deletion, a restore or an import
             return;
         }
-        std::vector<ReceiptRow> fresh = loadReceiptRows(m_store.db(), "WHERE id > ?", {plan.above});
-        if (plan.removed.empty() && fresh.size() <= kInsertOneByOne) {
-            for (ReceiptRow& row : fresh) {
-                const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, newerFirst);
-                const int position = static_cast<int>(at - m_rows.begin());
-                m_ids.insert(row.id);
-                m_highest = std::max(m_highest, row.id);
-                beginInsertRows({}, position, position);
-                m_rows.insert(m_rows.begin() + position, std::move(row));
-                endInsertRows();
-            }
+        if (*newer == 0)
             return;
-        }
-        beginResetModel();
-        if (!plan.removed.empty()) {
-            const std::unordered_set<qint64> gone(plan.removed.begin(), plan.removed.end());
-            std::erase_if(m_rows, [&](const ReceiptRow& r) { return gone.count(r.id) > 0; });
-            for (qint64 id : plan.removed)
-                m_ids.erase(id);
-        }
+        std::vector<ReceiptRow> fresh = loadReceiptRows(m_store.db(), "WHERE id > ?", {m_extent.highest});
+        std::sort(fresh.begin(), fresh.end(), newerFirst);
         for (ReceiptRow& row : fresh) {
+            m_extent.highest = std::max(m_extent.highest, row.id);
+            ++m_extent.count;
+            const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, newerFirst);
+            if (at == m_rows.end() && m_moreRows)
+                continue; // its place is in a page not read yet
+            const int position = static_cast<int>(at - m_rows.begin());
             m_ids.insert(row.id);
-            m_highest = std::max(m_highest, row.id);
-            m_rows.push_back(std::move(row));
+            beginInsertRows({}, position, position);
+            m_rows.insert(m_rows.begin() + position, std::move(row));
+            endInsertRows();
         }
-        std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
-        endResetModel();
     } catch (const StoreError& e) {
         // Keep what is shown; the screen only reads here.
+        diagnosticLog::write(QStringLiteral("Lecture des recettes impossible : ") +
+                             QString::fromUtf8(e.what()));
+    }
+}
+
+bool ReceiptJournal::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_moreRows;
+}
+
+void ReceiptJournal::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    try {
+        // The rows held are the first of the table's order, so the next page follows them.
+        std::vector<ReceiptRow> more =
+            loadReceiptRows(m_store.db(), std::string(kInOrder) + "LIMIT ? OFFSET ?",
+                            {static_cast<qint64>(kPageRows) + 1, static_cast<qint64>(m_rows.size())});
+        m_moreRows = more.size() > kPageRows;
+        if (m_moreRows)
+            more.pop_back();
+        if (more.empty())
+            return;
+        const int first = static_cast<int>(m_rows.size());
+        beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+        for (ReceiptRow& row : more) {
+            m_ids.insert(row.id);
+            m_rows.push_back(std::move(row));
+        }
+        endInsertRows();
+    } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des recettes impossible : ") +
                              QString::fromUtf8(e.what()));
     }

@@ -13,6 +13,7 @@
 #include "modules/accounting/JournalRows.h"
 #include "modules/accounting/ReceiptJournal.h"
 #include "modules/common/SearchText.h"
+#include "store/Sqlite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -225,6 +226,85 @@ private Q_SLOTS:
         QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("Première"));
         QCOMPARE(text(screen, "totalReceipts"), QStringLiteral("9.001 Ar"));
         QCOMPARE(screen.totals().receipts().byModule.size(), size_t(1));
+    }
+
+    // Years of sales open on their newest page; the views read a page more at
+    // their end, in the table's order, and new sales find their place.
+    void journalReadsByPages() {
+        ScreenFixture f;
+        f.store->transaction([&] {
+            for (int i = 0; i < 450; ++i) // several sales a minute, some at the same instant
+                sale(f, i % 2 ? "service" : "cyber", 100 + i,
+                     qPrintable(QDateTime(QDate(2024, 5, 1), QTime(8, 0), Qt::UTC)
+                                    .addSecs(20 * (i / 3))
+                                    .toString(Qt::ISODateWithMs)));
+        });
+        const auto expected = [&] {
+            QList<qint64> ids;
+            SqliteStatement st = f.store->db().prepare("SELECT id FROM transactions ORDER BY date DESC, id");
+            while (st.step())
+                ids << st.columnInt(0);
+            return ids;
+        };
+        ReceiptJournal journal(*f.store);
+        GroupedInvoice table(f.context, journal);
+        const auto shown = [&] {
+            QList<qint64> ids;
+            for (const ReceiptRow& r : journal.rows())
+                ids << r.id;
+            return ids;
+        };
+        QCOMPARE(journal.rowCount(), 200);
+        QVERIFY(journal.canFetchMore({}));
+        QCOMPARE(shown(), expected().mid(0, 200));
+
+        // Newest: on top, without reading the rest again. Older than the page: left for its page.
+        QSignalSpy resets(&journal, &QAbstractItemModel::modelReset);
+        const qint64 newest = sale(f, "boutique", 5, "2024-06-01T08:00:00.000Z").get<qint64>();
+        const qint64 oldest = sale(f, "boutique", 6, "2024-01-01T08:00:00.000Z").get<qint64>();
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(journal.rowCount(), 201);
+        QCOMPARE(table.rowCount(), 201);
+        QCOMPARE(journal.rows().front().id, newest);
+        QCOMPARE(shown(), expected().mid(0, 201));
+
+        table.fetchMore({}); // the table's scrolling reads for both views
+        QCOMPARE(journal.rowCount(), 401);
+        QCOMPARE(table.rowCount(), 401);
+        journal.fetchMore({});
+        QVERIFY(!journal.canFetchMore({}));
+        QCOMPARE(shown(), expected());
+        QCOMPARE(journal.rows().back().id, oldest);
+
+        // A deletion reads again as many rows as were on show.
+        f.store->remove("transactions", newest);
+        QCOMPARE(shown(), expected());
+    }
+
+    // The running sums follow sales, deletions and odd amounts as a whole reading would.
+    void runningTotalsMatchAWholeReading() {
+        ScreenFixture f;
+        AccountingTotals totals(*f.store);
+        const auto check = [&] {
+            const ReceiptTotals whole = computeReceiptTotals(*f.store);
+            QCOMPARE(totals.receipts().total, whole.total);
+            QCOMPARE(breakdown(totals.receipts().byModule), breakdown(whole.byModule));
+        };
+        sale(f, "service", 1000, "2024-05-01T08:00:00.000Z");
+        check();
+        const Json second = sale(f, "photo", "12abc", "2024-05-01T08:01:00.000Z");
+        sale(f, "cyber", " 300 ", "2024-05-01T08:02:00.000Z");
+        sale(f, "videoclub", 2500.5, "2024-05-01T08:03:00.000Z");
+        check();
+        QCOMPARE(totals.receipts().total, 3800.5);
+        f.store->remove("transactions", second);
+        check();
+        f.store->transaction([&] {
+            f.store->clear("transactions");
+            f.store->add("transactions", Json{{"id", 1}, {"type", "cyber"}, {"amount", 7}});
+        });
+        check();
+        QCOMPARE(breakdown(totals.receipts().byModule), QStringList{"CYBER=7 Ar"});
     }
 
     void expenseFormRules_data() {

@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <ctime>
 
 using namespace korivano;
@@ -124,6 +125,34 @@ private Q_SLOTS:
         QCOMPARE(f.lowStockAlerts, 4); // 4, 0, -2 and the absent one; 5 is not low
         QCOMPARE(f.mediaCount, 3);
         QCOMPARE(f.runningMachines, 1);
+    }
+
+    // The total kept up to date from new sales alone equals the whole sum,
+    // after deletions and a restore under the same keys too.
+    void runningTotalFollowsTheStore() {
+        TempStore store;
+        RunningReceiptTotal running;
+        // The running total when it equals the whole sum, NaN otherwise.
+        const auto check = [&] {
+            const double whole = computeDashboard(*store, kNow).totalReceipts;
+            const double kept = computeDashboard(*store, kNow, &running).totalReceipts;
+            return kept == whole ? kept : std::nan("");
+        };
+        QCOMPARE(check(), 0.0);
+        const qint64 first = addSale(*store, "service", 1000.25, toIsoUtc(kNow));
+        QCOMPARE(check(), 1000.25);
+        store->add("transactions",
+                   Record{{"type", "cyber"}, {"amount", "12abc"}}); // SQLite's TOTAL counts 12
+        addSale(*store, "boutique", 300, toIsoUtc(kNow));
+        QCOMPARE(check(), 1312.25);
+        store->remove("transactions", first);
+        QCOMPARE(check(), 312.0);
+        store->transaction([&] {
+            store->clear("transactions");
+            store->add("transactions", Record{{"id", 1}, {"type", "cyber"}, {"amount", 9}});
+            store->add("transactions", Record{{"id", 2}, {"type", "cyber"}, {"amount", 1}});
+        });
+        QCOMPARE(check(), 10.0);
     }
 
     void recentListsTenNewestWithTiesInKeyOrder() {

@@ -321,6 +321,47 @@ private Q_SLOTS:
         QCOMPARE(recomputed, 2);
     }
 
+    // Adding records leaves the count of rewrites; every other change moves it
+    // once per committed group, and a rolled back group not at all.
+    void rewritesCountWhatIsNotAnAddition() {
+        test::TempStore db;
+        const Json first = db->add("transactions", sale("service", 1));
+        db->addMany("transactions", {sale("cyber", 2), sale("cyber", 3)});
+        db->add("transactions", Json{{"id", 100}, {"type", "cyber"}});
+        QCOMPARE(db->rewrites("transactions"), quint64(0));
+        const std::vector<std::pair<const char*, std::function<void()>>> changes{
+            {"replacement",
+             [&] {
+                 db->put("transactions", Json{{"id", first}, {"type", "boutique"}});
+             }},
+            {"update",
+             [&] {
+                 db->update("transactions", first, Json{{"amount", 5}});
+             }},
+            {"deletion", [&] { db->remove("transactions", 100); }},
+            {"two in a group",
+             [&] {
+                 db->transaction([&] {
+                     db->remove("transactions", first);
+                     db->add("transactions", sale("service", 4));
+                 });
+             }},
+            {"clearing", [&] { db->clear("transactions"); }},
+        };
+        quint64 expected = 0;
+        for (const auto& [what, change] : changes) {
+            change();
+            QVERIFY2(db->rewrites("transactions") == ++expected, what);
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction([&] {
+            db->add("transactions", sale("service", 5));
+            db->clear("transactions");
+            throw std::runtime_error("abandoned");
+        }));
+        QCOMPARE(db->rewrites("transactions"), expected);
+        QCOMPARE(db->rewrites("customers"), quint64(0));
+    }
+
     void seedingFillsOnlyEmptyTables() {
         test::TempStore db;
         test::FixedClock clock;
