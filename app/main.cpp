@@ -11,19 +11,69 @@
 #include "host/DiagnosticLog.h"
 #include "host/InstanceLock.h"
 #include "settings/AutomaticBackups.h"
+#include "store/Integrity.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace korivano;
+
+namespace {
+
+// Runs `then` once the watched page has been painted for the first time, from
+// the event loop: work that can wait does not hold back the login card.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* page, std::function<void()> then)
+        : m_then(std::move(then)) {
+        if (page)
+            page->installEventFilter(this);
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { run(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void run() {
+        if (m_then)
+            std::exchange(m_then, nullptr)();
+    }
+    std::function<void()> m_then;
+};
+
+// For the start-up benchmark (KORIVANO_STARTUP_PROBE set): prints the
+// monotonic instant at which the first page after the initialisation text is
+// painted, then quits.
+void reportStartAndQuit() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("first-paint %lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Answered before any window exists, so it works without a display.
@@ -48,6 +98,19 @@ int main(int argc, char* argv[]) {
     crashHandler::install(diagnosticLog::path());
     crashHandler::routeQtMessagesToLog();
 
+    // One copy per user: a second one would write the same database unseen.
+    // Taken first, so that the database check can start at once; told below,
+    // once the window is there.
+    InstanceLock instanceLock(dataFolder);
+    const InstanceLock::Outcome lockOutcome = instanceLock.acquire();
+    // SQLite's quick check reads the whole file: it runs on another thread
+    // while the window is built and first painted. The store opens, and so
+    // anything is written, only once it has found the file sound.
+    const QString databasePath = Store::defaultPath();
+    QFuture<std::optional<std::string>> databaseCheck;
+    if (lockOutcome == InstanceLock::Outcome::Locked)
+        databaseCheck = QtConcurrent::run([databasePath] { return quickCheck(databasePath); });
+
     app.setStyleSheet(resources::styleSheet());
 
     // Qt's own texts (file dialogs, context menus) in French, from the
@@ -66,20 +129,18 @@ int main(int argc, char* argv[]) {
     window.show();
     QApplication::processEvents(); // draw the initialisation text before the store opens
 
-    // One copy per user: a second one would write the same database unseen.
-    InstanceLock instanceLock(dataFolder);
-    if (const auto outcome = instanceLock.acquire(); outcome != InstanceLock::Outcome::Locked) {
-        window.showStatus(InstanceLock::statusText(outcome));
-        dialogs.showMessage(instanceLock.message(outcome));
-        return outcome == InstanceLock::Outcome::AlreadyOpen ? 0 : 1;
+    if (lockOutcome != InstanceLock::Outcome::Locked) {
+        window.showStatus(InstanceLock::statusText(lockOutcome));
+        dialogs.showMessage(instanceLock.message(lockOutcome));
+        return lockOutcome == InstanceLock::Outcome::AlreadyOpen ? 0 : 1;
     }
 
     // A damaged database is left exactly as it is; the message says where the latest backup is.
-    if (!checkDatabaseAtStart(Store::defaultPath(), dialogs))
+    if (!reportDatabaseCheck(databasePath, databaseCheck.result(), dialogs))
         return 1;
     std::unique_ptr<Store> store;
     try {
-        store = std::make_unique<Store>(Store::defaultPath());
+        store = std::make_unique<Store>(databasePath);
         seedDefaults(*store, startedAt, clock.now());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ouverture de la base impossible : ") +
@@ -100,6 +161,13 @@ int main(int argc, char* argv[]) {
     window.setInitialPasswordsPath(initialPasswords::defaultPath());
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);
-    prepareModuleScreens(context);
+    // The screens' preparation (the product catalogue read ahead) waits for
+    // the login card to be on screen: the cashier has a password to type.
+    const AfterFirstPaint prepare(window.currentPage(), [&context] {
+        if (qEnvironmentVariableIsSet("KORIVANO_STARTUP_PROBE"))
+            reportStartAndQuit();
+        else
+            prepareModuleScreens(context);
+    });
     return app.exec();
 }

@@ -164,7 +164,11 @@ std::optional<QString> newestOfBoth(const QString& dataFolder) {
 namespace korivano {
 
 bool checkDatabaseAtStart(const QString& databasePath, DialogService& dialogs) {
-    const auto problem = quickCheck(databasePath);
+    return reportDatabaseCheck(databasePath, quickCheck(databasePath), dialogs);
+}
+
+bool reportDatabaseCheck(const QString& databasePath, const std::optional<std::string>& problem,
+                         DialogService& dialogs) {
     if (!problem)
         return true;
     diagnosticLog::write(QStringLiteral("Base de données endommagée (%1) : %2")

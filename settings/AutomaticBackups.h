@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace korivano {
 
@@ -57,5 +58,9 @@ std::optional<QString> dailyBackup(Store& store, const Clock& clock);
 // where the latest automatic backup or safety copy is, of when, with how many
 // sales, and the function gives false.
 bool checkDatabaseAtStart(const QString& databasePath, DialogService& dialogs);
+// The same with the quick check already made (quickCheck, on another thread
+// while the window appears): tells the user about `problem`, if any.
+bool reportDatabaseCheck(const QString& databasePath, const std::optional<std::string>& problem,
+                         DialogService& dialogs);
 
 } // namespace korivano
