@@ -10,6 +10,7 @@
 #include <new>
 #include <random>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,16 @@ CommandResult writeCommand(const Json& args, const char* command, bool binary) {
     });
 }
 
+// A backup of years is tens of megabytes: filled in 2 MiB pages where the
+// system offers them, it costs a few dozen page faults instead of thousands.
+void adviseHugePages(char* data, size_t size) {
+    constexpr uintptr_t kHuge = 2 * 1024 * 1024;
+    const auto from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // only a hint
+}
+
 CommandResult readCommand(const Json& args, const char* command) {
     return guarded([&] {
         std::string path;
@@ -145,7 +156,10 @@ CommandResult readCommand(const Json& args, const char* command) {
             return failure(kNotRegularFile);
         // Read straight into the text, in as few calls as the system allows; a
         // file that grows meanwhile is read to its new end.
-        std::string data(static_cast<size_t>(info.st_size), '\0');
+        std::string data;
+        data.reserve(static_cast<size_t>(info.st_size));
+        adviseHugePages(data.data(), data.capacity());
+        data.resize(static_cast<size_t>(info.st_size));
         size_t got = 0;
         for (;;) {
             if (got == data.size())
