@@ -3,7 +3,7 @@
 #include "modules/common/ColumnFit.h"
 
 #include "modules/common/PanelParts.h"
-#include "modules/common/SalesHistory.h"
+#include "modules/common/logic/SalesHistory.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -5,14 +5,14 @@
 #include "core/Format.h"
 #include "host/DiagnosticLog.h"
 #include "modules/accounting/AccountingScreen.h"
-#include "modules/accounting/AccountingTotals.h"
-#include "modules/accounting/ExpenseForm.h"
-#include "modules/accounting/ExpenseJournal.h"
-#include "modules/accounting/GroupedInvoice.h"
 #include "modules/accounting/JournalDelegate.h"
-#include "modules/accounting/JournalRows.h"
-#include "modules/accounting/ReceiptJournal.h"
-#include "modules/common/SearchText.h"
+#include "modules/accounting/logic/AccountingTotals.h"
+#include "modules/accounting/logic/ExpenseForm.h"
+#include "modules/accounting/logic/ExpenseJournal.h"
+#include "modules/accounting/logic/GroupedInvoice.h"
+#include "modules/accounting/logic/JournalRows.h"
+#include "modules/accounting/logic/ReceiptJournal.h"
+#include "modules/common/logic/SearchText.h"
 
 #include <QApplication>
 #include <QComboBox>

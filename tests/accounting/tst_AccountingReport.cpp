@@ -1,6 +1,6 @@
 #include "documents/PdfProbe.h"
 #include "host/DiagnosticLog.h"
-#include "modules/accounting/AccountingReport.h"
+#include "modules/accounting/logic/AccountingReport.h"
 #include "store/Records.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"

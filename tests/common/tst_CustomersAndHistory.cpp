@@ -1,14 +1,14 @@
 #include "support/ScreenFixture.h"
 #include "support/StoreDamage.h"
 
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 
 #include "core/Format.h"
 #include "host/DiagnosticLog.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
-#include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
 
 #include <QLabel>
 #include <QListView>

@@ -1,4 +1,4 @@
-#include "modules/cyber/CyberBilling.h"
+#include "modules/cyber/logic/CyberBilling.h"
 
 #include <QTest>
 

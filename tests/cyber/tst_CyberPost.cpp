@@ -1,9 +1,9 @@
 #include "support/ScreenFixture.h"
 
 #include "core/Format.h"
-#include "modules/common/SearchText.h"
-#include "modules/cyber/CyberPost.h"
-#include "modules/cyber/CyberPricing.h"
+#include "modules/common/logic/SearchText.h"
+#include "modules/cyber/logic/CyberPost.h"
+#include "modules/cyber/logic/CyberPricing.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "modules/media/MediaIdentity.h"
+#include "modules/media/logic/MediaIdentity.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "media/XlsxFiles.h"
-#include "modules/media/MediaImport.h"
 #include "modules/media/MediaScreen.h"
+#include "modules/media/logic/MediaImport.h"
 #include "support/ScreenFixture.h"
 
 #include "host/DiagnosticLog.h"

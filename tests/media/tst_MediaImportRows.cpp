@@ -1,5 +1,5 @@
-#include "modules/media/DelimitedText.h"
-#include "modules/media/MediaImportRows.h"
+#include "modules/media/logic/DelimitedText.h"
+#include "modules/media/logic/MediaImportRows.h"
 
 #include <QTest>
 

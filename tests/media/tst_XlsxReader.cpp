@@ -1,5 +1,5 @@
 #include "media/XlsxFiles.h"
-#include "modules/media/XlsxReader.h"
+#include "modules/media/logic/XlsxReader.h"
 
 #include <QHash>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "modules/media/XmlScanner.h"
+#include "modules/media/logic/XmlScanner.h"
 
 #include <QBuffer>
 #include <QTest>

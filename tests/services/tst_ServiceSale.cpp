@@ -1,9 +1,9 @@
 #include "support/ScreenFixture.h"
 
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
-#include "modules/services/ServiceCatalog.h"
-#include "modules/services/ServiceSale.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/services/logic/ServiceCatalog.h"
+#include "modules/services/logic/ServiceSale.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,14 +1,14 @@
 #include "support/ScreenFixture.h"
 
-#include "modules/common/CustomerDirectory.h"
-#include "modules/common/SalesHistory.h"
-#include "modules/common/SearchText.h"
-#include "modules/shop/InventoryTable.h"
-#include "modules/shop/ProductCatalog.h"
-#include "modules/shop/ProductRules.h"
-#include "modules/shop/ProductTiles.h"
-#include "modules/shop/ShopSale.h"
-#include "modules/shop/ShopStock.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
+#include "modules/common/logic/SearchText.h"
+#include "modules/shop/logic/InventoryTable.h"
+#include "modules/shop/logic/ProductCatalog.h"
+#include "modules/shop/logic/ProductRules.h"
+#include "modules/shop/logic/ProductTiles.h"
+#include "modules/shop/logic/ShopSale.h"
+#include "modules/shop/logic/ShopStock.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "host/DiagnosticLog.h"
-#include "modules/shop/ProductCatalog.h"
-#include "modules/shop/ShopStock.h"
+#include "modules/shop/logic/ProductCatalog.h"
+#include "modules/shop/logic/ShopStock.h"
 #include "store/Journal.h"
 #include "support/ScreenFixture.h"
 
