@@ -1,6 +1,5 @@
 #include "modules/common/logic/SalesHistory.h"
 
-#include "core/DialogService.h"
 #include "core/Format.h"
 #include "core/LocalDates.h"
 #include "host/Clock.h"
@@ -462,29 +461,9 @@ void SalesHistory::toggleTick(qint64 id) {
     Q_EMIT ticksChanged();
 }
 
-void SalesHistory::deleteCheckedSales() {
-    if (m_ticked.isEmpty()) {
-        m_context.dialogs.showMessage(m_texts.noneTicked);
-        return;
-    }
-    QString question = m_texts.deleteQuestion;
-    question.replace(QStringLiteral("{count}"), QString::number(m_ticked.size()));
-    if (!m_context.dialogs.askConfirmation(question))
-        return;
-    std::vector<Json> keys;
-    for (qint64 id : std::as_const(m_ticked))
-        keys.emplace_back(id);
-    try {
-        m_context.store.removeMany(table::kTransactions, keys);
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Suppression de ventes impossible : ") +
-                             QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
-        return;
-    }
+void SalesHistory::clearTicks() {
     m_ticked.clear();
     Q_EMIT ticksChanged();
-    m_context.dialogs.showMessage(m_texts.deleted);
 }
 
 int SalesHistory::rowCount(const QModelIndex& parent) const {

@@ -73,7 +73,10 @@ public:
     void toggleTick(qint64 id);
     bool isTicked(qint64 id) const { return m_ticked.contains(id); }
     int tickedCount() const { return static_cast<int>(m_ticked.size()); }
-    void deleteCheckedSales();
+    const QSet<qint64>& tickedIds() const { return m_ticked; }
+    // Once the ticked sales are deleted (the screen asks and deletes them).
+    void clearTicks();
+    const AppContext& context() const { return m_context; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
