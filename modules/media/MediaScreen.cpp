@@ -6,6 +6,7 @@
 #include "modules/common/logic/CustomerDirectory.h"
 #include "modules/common/logic/SalesHistory.h"
 #include "modules/media/AddMediaDialog.h"
+#include "modules/media/ImportProgress.h"
 #include "modules/media/MediaCardDelegate.h"
 #include "modules/media/MediaRentalPage.h"
 #include "modules/media/MediaRentalsTab.h"
@@ -156,7 +157,8 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     m_ownerActions->addWidget(add);
     connect(importTemplate, &QPushButton::clicked, this,
             [this] { MediaImport(m_context).downloadImportTemplate(); });
-    connect(importFile, &QPushButton::clicked, this, [this] { MediaImport(m_context).importMediaFile(); });
+    connect(importFile, &QPushButton::clicked, this,
+            [this] { MediaImport(m_context, openImportProgressDialog).importMediaFile(); });
     row->addWidget(m_ownerBar);
     connect(add, &QPushButton::clicked, this, [this] {
         if (!m_addDialog)

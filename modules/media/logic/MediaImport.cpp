@@ -12,10 +12,9 @@
 #include "store/Keys.h"
 #include "store/Store.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 #include <chrono>
 #include <condition_variable>
@@ -187,14 +186,14 @@ ListReading readList(const QString& path, bool workbook) {
 }
 
 // Keeps the window painting while the import works on other threads, and once
-// the import has run for a while shows a progress dialog over the window. The
+// the import has run for a while shows the screen's progress window over it. The
 // user's input waits until the import ends: there is nothing to cancel halfway,
 // as the reading is bounded and the storing is all or nothing.
 class ImportProgressDialog {
 public:
-    explicit ImportProgressDialog(int delay)
+    ImportProgressDialog(int delay, const ImportProgressWindowMaker& makeWindow)
         : m_delay(delay)
-        , m_gui(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+        , m_makeWindow(makeWindow) {
         m_clock.start();
     }
 
@@ -213,7 +212,7 @@ public:
     void say(const QString& label) {
         m_label = label;
         if (m_dialog)
-            m_dialog->setLabelText(label);
+            m_dialog->setLabel(label);
         pump();
     }
 
@@ -221,23 +220,16 @@ private:
     void pump() {
         if (!QCoreApplication::instance())
             return;
-        if (m_gui && !m_dialog && m_clock.elapsed() >= m_delay) {
-            m_dialog =
-                std::make_unique<QProgressDialog>(m_label, QString(), 0, 0, QApplication::activeWindow());
-            m_dialog->setWindowTitle(mediaImportMessages::progressTitle);
-            m_dialog->setWindowModality(Qt::ApplicationModal);
-            m_dialog->setCancelButton(nullptr);
-            m_dialog->setMinimumDuration(0);
-            m_dialog->show();
-        }
+        if (m_makeWindow && !m_dialog && m_clock.elapsed() >= m_delay)
+            m_dialog = m_makeWindow(m_label);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     int m_delay;
-    bool m_gui;
+    const ImportProgressWindowMaker& m_makeWindow;
     QElapsedTimer m_clock;
     QString m_label = mediaImportMessages::progressReading;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    std::unique_ptr<ImportProgressWindow> m_dialog;
 };
 
 } // namespace
@@ -247,8 +239,9 @@ QString mediaImportMessages::tooLarge() {
         .arg(kMaxListBytes / (1024 * 1024));
 }
 
-MediaImport::MediaImport(const AppContext& context)
-    : m_context(context) {}
+MediaImport::MediaImport(const AppContext& context, ImportProgressWindowMaker makeProgressWindow)
+    : m_context(context)
+    , m_makeProgressWindow(std::move(makeProgressWindow)) {}
 
 bool MediaImport::downloadImportTemplate() {
     const CommandResult written = m_context.host.download(kImportTemplateName, importTemplateBytes());
@@ -294,7 +287,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         // on the other core, while the file is read and checked: for a large
         // catalogue that reading costs as much as the file's.
         std::future<QSet<QString>> catalogue = catalogueKeysAside();
-        ImportProgressDialog progress(m_progressDelay);
+        ImportProgressDialog progress(m_progressDelay, m_makeProgressWindow);
         std::future<ListReading> reading =
             std::async(std::launch::async, readList, path, extension == u"xlsx");
         ListReading read = progress.wait(reading);

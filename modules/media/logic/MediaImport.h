@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 
 namespace korivano {
@@ -39,12 +41,22 @@ struct MediaImportSummary {
     QStringList errors;
 };
 
+// The window a long import shows over the screen, made by the screen (Qt's
+// progress dialog); closed when destroyed.
+class ImportProgressWindow {
+public:
+    virtual ~ImportProgressWindow() = default;
+    virtual void setLabel(const QString& label) = 0;
+};
+// Opens the window with its first label; none given: an import shows no window.
+using ImportProgressWindowMaker = std::function<std::unique_ptr<ImportProgressWindow>(const QString& label)>;
+
 // The owner's two catalogue actions of the videoclub screen: the template list
 // and the import of a list of media from a text file or an XLSX workbook. An
 // import adds its media in one store transaction, or nothing at all.
 class MediaImport {
 public:
-    explicit MediaImport(const AppContext& context);
+    explicit MediaImport(const AppContext& context, ImportProgressWindowMaker makeProgressWindow = {});
 
     // "Modèle import": hands the template over as a download, without dialog or message.
     bool downloadImportTemplate();
@@ -66,6 +78,7 @@ private:
     std::optional<MediaImportSummary> failed(const QString& logText);
 
     AppContext m_context;
+    ImportProgressWindowMaker m_makeProgressWindow;
     int m_progressDelay = 300;
 };
 
