@@ -300,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestServiceSale)
+QTEST_GUILESS_MAIN(TestServiceSale)
 #include "tst_ServiceSale.moc"

@@ -530,5 +530,5 @@ private Q_SLOTS:
 private:
 };
 
-QTEST_MAIN(TestShopLogic)
+QTEST_GUILESS_MAIN(TestShopLogic)
 #include "tst_ShopLogic.moc"

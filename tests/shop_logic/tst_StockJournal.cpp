@@ -61,5 +61,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestStockJournal)
+QTEST_GUILESS_MAIN(TestStockJournal)
 #include "tst_StockJournal.moc"
