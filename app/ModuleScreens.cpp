@@ -9,8 +9,8 @@
 #include "modules/cyber/CyberScreen.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/services/ServicesScreen.h"
-#include "modules/shop/ProductCatalog.h"
 #include "modules/shop/ShopScreen.h"
+#include "modules/shop/logic/ProductCatalog.h"
 #include "settings/SettingsScreen.h"
 #include "store/Store.h"
 

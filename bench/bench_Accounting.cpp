@@ -8,7 +8,7 @@
 #include "frame/NativeHost.h"
 #include "host/Clock.h"
 #include "modules/accounting/AccountingScreen.h"
-#include "modules/accounting/GroupedInvoice.h"
+#include "modules/accounting/logic/GroupedInvoice.h"
 #include "store/Records.h"
 #include "store/Store.h"
 

@@ -2,7 +2,7 @@
 // peak memory the build adds to the process.
 
 #include "host/Clock.h"
-#include "modules/accounting/AccountingReport.h"
+#include "modules/accounting/logic/AccountingReport.h"
 #include "store/Records.h"
 #include "store/Store.h"
 #include "tools/SampleHistory.h"

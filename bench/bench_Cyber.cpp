@@ -8,8 +8,8 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
-#include "modules/cyber/CyberPost.h"
 #include "modules/cyber/CyberScreen.h"
+#include "modules/cyber/logic/CyberPost.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 

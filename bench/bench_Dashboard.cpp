@@ -1,7 +1,7 @@
 // The dashboard's figures over 100,000 transactions: they are recomputed after
 // every sale, so they must stay well under a frame.
 #include "host/Clock.h"
-#include "modules/accounting/Dashboard.h"
+#include "modules/accounting/logic/Dashboard.h"
 #include "store/Records.h"
 #include "store/Store.h"
 

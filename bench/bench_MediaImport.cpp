@@ -8,8 +8,8 @@
 #include "core/InitialPasswords.h"
 #include "host/Clock.h"
 #include "host/HostServices.h"
-#include "modules/media/MediaImport.h"
-#include "modules/media/XlsxReader.h"
+#include "modules/media/logic/MediaImport.h"
+#include "modules/media/logic/XlsxReader.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>

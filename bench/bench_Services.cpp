@@ -6,7 +6,7 @@
 #include "core/InitialPasswords.h"
 #include "frame/NativeHost.h"
 #include "host/Clock.h"
-#include "modules/common/SalesHistory.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>

@@ -7,12 +7,12 @@
 #include "core/InitialPasswords.h"
 #include "frame/NativeHost.h"
 #include "host/Clock.h"
-#include "modules/common/SalesHistory.h"
-#include "modules/shop/InventoryTable.h"
-#include "modules/shop/ProductCatalog.h"
-#include "modules/shop/ProductTiles.h"
-#include "modules/shop/ShopSale.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/shop/ShopScreen.h"
+#include "modules/shop/logic/InventoryTable.h"
+#include "modules/shop/logic/ProductCatalog.h"
+#include "modules/shop/logic/ProductTiles.h"
+#include "modules/shop/logic/ShopSale.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>

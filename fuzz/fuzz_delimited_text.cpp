@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "modules/media/DelimitedText.h"
+#include "modules/media/logic/DelimitedText.h"
 
 #include <QStringDecoder>
 

@@ -5,7 +5,7 @@
 
 #include "FuzzCheck.h"
 
-#include "modules/media/CatalogueKeys.h"
+#include "modules/media/logic/CatalogueKeys.h"
 #include "store/Sqlite.h"
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 
 #include "FuzzCheck.h"
 
-#include "modules/media/MediaImportRows.h"
-#include "modules/media/XlsxReader.h"
+#include "modules/media/logic/MediaImportRows.h"
+#include "modules/media/logic/XlsxReader.h"
 
 #include <cmath>
 #include <cstddef>

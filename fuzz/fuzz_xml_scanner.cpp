@@ -6,7 +6,7 @@
 
 #include "FuzzCheck.h"
 
-#include "modules/media/XmlScanner.h"
+#include "modules/media/logic/XmlScanner.h"
 
 #include <QBuffer>
 #include <QStringList>

@@ -5,7 +5,7 @@
 #include "host/DataUrl.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
-#include "modules/common/SearchText.h"
+#include "modules/common/logic/SearchText.h"
 #include "settings/DataMaintenance.h"
 #include "store/Keys.h"
 #include "store/Store.h"

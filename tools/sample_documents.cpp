@@ -5,7 +5,7 @@
 
 #include "documents/Invoice.h"
 #include "host/Clock.h"
-#include "modules/accounting/AccountingReport.h"
+#include "modules/accounting/logic/AccountingReport.h"
 #include "store/Records.h"
 #include "store/Store.h"
 #include "tools/SampleHistory.h"

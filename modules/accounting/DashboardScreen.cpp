@@ -2,8 +2,8 @@
 
 #include "core/Format.h"
 #include "core/TransactionTypes.h"
-#include "modules/accounting/Dashboard.h"
 #include "modules/accounting/FigureCard.h"
+#include "modules/accounting/logic/Dashboard.h"
 #include "modules/common/PanelParts.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "modules/accounting/JournalDelegate.h"
 
-#include "modules/accounting/JournalRows.h"
+#include "modules/accounting/logic/JournalRows.h"
 #include "modules/common/SaleIcons.h"
 
 #include <QFontMetrics>

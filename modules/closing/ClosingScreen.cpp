@@ -6,9 +6,9 @@
 #include "documents/Invoice.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "modules/closing/ClosingTicket.h"
+#include "modules/closing/logic/ClosingTicket.h"
 #include "modules/common/PanelParts.h"
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
-#include "modules/closing/CashClosing.h"
+#include "modules/closing/logic/CashClosing.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "modules/common/CustomerPanelWidget.h"
 
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/PanelParts.h"
+#include "modules/common/logic/CustomerDirectory.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

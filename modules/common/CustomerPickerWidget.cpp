@@ -1,7 +1,7 @@
 #include "modules/common/CustomerPickerWidget.h"
 
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
+#include "modules/common/logic/CustomerDirectory.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "modules/common/Palette.h"
 #include "modules/common/SaleIcons.h"
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 
 #include <QApplication>
 #include <QFrame>

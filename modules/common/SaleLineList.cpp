@@ -2,7 +2,7 @@
 
 #include "core/Format.h"
 #include "modules/common/PanelParts.h"
-#include "modules/common/SearchText.h"
+#include "modules/common/logic/SearchText.h"
 
 #include <QFrame>
 #include <QGridLayout>

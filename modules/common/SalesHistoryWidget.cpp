@@ -3,7 +3,8 @@
 #include "modules/common/ColumnFit.h"
 
 #include "modules/common/PanelParts.h"
-#include "modules/common/SalesHistory.h"
+#include "modules/common/SalesHistoryDeletion.h"
+#include "modules/common/logic/SalesHistory.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -87,7 +88,7 @@ SalesHistoryWidget::SalesHistoryWidget(SalesHistory& history, QWidget* parent)
         if (now == m_search)
             m_history.prepareSearch();
     });
-    connect(m_delete, &QPushButton::clicked, this, [this] { m_history.deleteCheckedSales(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteTickedSales(m_history); });
     connect(&history, &SalesHistory::modelReset, this, &SalesHistoryWidget::refresh);
     connect(&history, &SalesHistory::ticksChanged, this, &SalesHistoryWidget::refresh);
     refresh();

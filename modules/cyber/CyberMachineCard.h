@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/cyber/CyberBilling.h"
+#include "modules/cyber/logic/CyberBilling.h"
 #include "store/Records.h"
 
 #include <QFrame>

@@ -4,8 +4,8 @@
 #include "frame/FlowLayout.h"
 #include "modules/common/PanelParts.h"
 #include "modules/cyber/CyberMachineCard.h"
-#include "modules/cyber/CyberPost.h"
-#include "modules/cyber/CyberPricing.h"
+#include "modules/cyber/logic/CyberPost.h"
+#include "modules/cyber/logic/CyberPricing.h"
 
 #include <QEvent>
 #include <QFrame>

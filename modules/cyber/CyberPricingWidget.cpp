@@ -1,7 +1,7 @@
 #include "modules/cyber/CyberPricingWidget.h"
 
 #include "modules/common/PanelParts.h"
-#include "modules/cyber/CyberPricing.h"
+#include "modules/cyber/logic/CyberPricing.h"
 
 #include <QFrame>
 #include <QLabel>

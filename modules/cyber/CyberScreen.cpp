@@ -2,12 +2,12 @@
 
 #include "core/Accounts.h"
 #include "modules/common/PanelParts.h"
-#include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/cyber/CyberMachinesPanel.h"
-#include "modules/cyber/CyberPost.h"
-#include "modules/cyber/CyberPricing.h"
 #include "modules/cyber/CyberPricingWidget.h"
+#include "modules/cyber/logic/CyberPost.h"
+#include "modules/cyber/logic/CyberPricing.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
-#include "modules/media/MediaCatalog.h"
+#include "modules/media/logic/MediaCatalog.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "frame/Icons.h"
 #include "modules/common/Palette.h"
 #include "modules/common/TextFit.h"
-#include "modules/media/MediaCardModel.h"
 #include "modules/media/PosterCache.h"
+#include "modules/media/logic/MediaCardModel.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -3,8 +3,8 @@
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
 #include "modules/media/MediaCardDelegate.h"
-#include "modules/media/MediaCardModel.h"
-#include "modules/media/MediaCatalog.h"
+#include "modules/media/logic/MediaCardModel.h"
+#include "modules/media/logic/MediaCatalog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

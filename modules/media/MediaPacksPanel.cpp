@@ -2,9 +2,9 @@
 
 #include "core/Format.h"
 #include "modules/common/PanelParts.h"
-#include "modules/media/MediaCatalog.h"
-#include "modules/media/MediaPacks.h"
-#include "modules/media/MediaSale.h"
+#include "modules/media/logic/MediaCatalog.h"
+#include "modules/media/logic/MediaPacks.h"
+#include "modules/media/logic/MediaSale.h"
 
 #include <QComboBox>
 #include <QFrame>

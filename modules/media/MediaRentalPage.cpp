@@ -1,12 +1,12 @@
 #include "modules/media/MediaRentalPage.h"
 
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
-#include "modules/media/MediaCatalog.h"
-#include "modules/media/RentalDesk.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/media/logic/MediaCatalog.h"
+#include "modules/media/logic/RentalDesk.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "modules/common/ColumnFit.h"
 #include "modules/common/PanelParts.h"
-#include "modules/media/RentalHistory.h"
+#include "modules/media/logic/RentalHistory.h"
 
 #include <QApplication>
 #include <QFrame>

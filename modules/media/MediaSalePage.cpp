@@ -1,11 +1,11 @@
 #include "modules/media/MediaSalePage.h"
 
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/SaleBasketCard.h"
 #include "modules/common/SalesHistoryWidget.h"
-#include "modules/media/MediaCatalog.h"
+#include "modules/common/logic/CustomerDirectory.h"
 #include "modules/media/MediaPacksPanel.h"
-#include "modules/media/MediaSale.h"
+#include "modules/media/logic/MediaCatalog.h"
+#include "modules/media/logic/MediaSale.h"
 
 #include <QCheckBox>
 #include <QPushButton>

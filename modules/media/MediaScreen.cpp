@@ -2,22 +2,23 @@
 
 #include "core/Accounts.h"
 #include "frame/FlowLayout.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/PanelParts.h"
-#include "modules/common/SalesHistory.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/media/AddMediaDialog.h"
+#include "modules/media/ImportProgress.h"
 #include "modules/media/MediaCardDelegate.h"
-#include "modules/media/MediaCardModel.h"
-#include "modules/media/MediaCatalog.h"
-#include "modules/media/MediaImport.h"
-#include "modules/media/MediaPacks.h"
 #include "modules/media/MediaRentalPage.h"
 #include "modules/media/MediaRentalsTab.h"
-#include "modules/media/MediaSale.h"
 #include "modules/media/MediaSalePage.h"
 #include "modules/media/PosterCache.h"
-#include "modules/media/RentalDesk.h"
-#include "modules/media/RentalHistory.h"
+#include "modules/media/logic/MediaCardModel.h"
+#include "modules/media/logic/MediaCatalog.h"
+#include "modules/media/logic/MediaImport.h"
+#include "modules/media/logic/MediaPacks.h"
+#include "modules/media/logic/MediaSale.h"
+#include "modules/media/logic/RentalDesk.h"
+#include "modules/media/logic/RentalHistory.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -156,7 +157,8 @@ QWidget* MediaScreen::buildHeader(QWidget* parent) {
     m_ownerActions->addWidget(add);
     connect(importTemplate, &QPushButton::clicked, this,
             [this] { MediaImport(m_context).downloadImportTemplate(); });
-    connect(importFile, &QPushButton::clicked, this, [this] { MediaImport(m_context).importMediaFile(); });
+    connect(importFile, &QPushButton::clicked, this,
+            [this] { MediaImport(m_context, openImportProgressDialog).importMediaFile(); });
     row->addWidget(m_ownerBar);
     connect(add, &QPushButton::clicked, this, [this] {
         if (!m_addDialog)

@@ -3,8 +3,8 @@
 #include "core/Format.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
-#include "modules/common/SearchText.h"
-#include "modules/services/ServiceCatalog.h"
+#include "modules/common/logic/SearchText.h"
+#include "modules/services/logic/ServiceCatalog.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 #include "modules/common/Palette.h"
 #include "modules/common/TextFit.h"
-#include "modules/services/ServiceTiles.h"
+#include "modules/services/logic/ServiceTiles.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

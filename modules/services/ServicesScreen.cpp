@@ -2,20 +2,20 @@
 
 #include "core/Accounts.h"
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/PinnedColumn.h"
 #include "modules/common/SaleBasketCard.h"
-#include "modules/common/SalesHistory.h"
 #include "modules/common/SalesHistoryWidget.h"
-#include "modules/common/SearchText.h"
-#include "modules/services/ServiceCatalog.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
+#include "modules/common/logic/SearchText.h"
 #include "modules/services/ServiceCatalogWidget.h"
-#include "modules/services/ServiceSale.h"
 #include "modules/services/ServiceTileGrid.h"
-#include "modules/services/ServiceTiles.h"
+#include "modules/services/logic/ServiceCatalog.h"
+#include "modules/services/logic/ServiceSale.h"
+#include "modules/services/logic/ServiceTiles.h"
 
 #include <QCheckBox>
 #include <QFrame>

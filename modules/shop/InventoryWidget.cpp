@@ -3,9 +3,9 @@
 #include "modules/common/ColumnFit.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
-#include "modules/shop/InventoryTable.h"
-#include "modules/shop/ProductRules.h"
-#include "modules/shop/ShopStock.h"
+#include "modules/shop/logic/InventoryTable.h"
+#include "modules/shop/logic/ProductRules.h"
+#include "modules/shop/logic/ShopStock.h"
 
 #include <QFrame>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/shop/ShopStock.h"
+#include "modules/shop/logic/ShopStock.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "modules/shop/StockAdditionWidget.h"
 
 #include "modules/common/PanelParts.h"
-#include "modules/shop/ProductCatalog.h"
-#include "modules/shop/ShopStock.h"
+#include "modules/shop/logic/ProductCatalog.h"
+#include "modules/shop/logic/ShopStock.h"
 
 #include <QAbstractListModel>
 #include <QButtonGroup>

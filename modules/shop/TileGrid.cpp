@@ -2,8 +2,8 @@
 
 #include "modules/common/Palette.h"
 #include "modules/common/TextFit.h"
-#include "modules/shop/ProductRules.h"
-#include "modules/shop/ProductTiles.h"
+#include "modules/shop/logic/ProductRules.h"
+#include "modules/shop/logic/ProductTiles.h"
 
 #include <QMouseEvent>
 #include <QPainter>

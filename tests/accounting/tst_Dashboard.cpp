@@ -1,14 +1,14 @@
 #include "core/Accounts.h"
 #include "frame/Resources.h"
 #include "host/DiagnosticLog.h"
-#include "modules/accounting/Dashboard.h"
 #include "modules/accounting/DashboardScreen.h"
+#include "modules/accounting/logic/Dashboard.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StoreDamage.h"
 
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 #include "support/TempStore.h"
 
 #include <QFrame>

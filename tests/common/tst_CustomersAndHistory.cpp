@@ -1,14 +1,15 @@
 #include "support/ScreenFixture.h"
 #include "support/StoreDamage.h"
 
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 
 #include "core/Format.h"
 #include "host/DiagnosticLog.h"
-#include "modules/common/CustomerDirectory.h"
 #include "modules/common/CustomerPanelWidget.h"
-#include "modules/common/SalesHistory.h"
+#include "modules/common/SalesHistoryDeletion.h"
 #include "modules/common/SalesHistoryWidget.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
 
 #include <QLabel>
 #include <QListView>
@@ -217,19 +218,19 @@ private Q_SLOTS:
         f.addSale("service", 300, t0.addSecs(20));
         QCOMPARE(history.rowCount(), 3); // new sales show at once
 
-        history.deleteCheckedSales();
+        deleteTickedSales(history);
         QCOMPARE(f.dialogs.lastText(), kTexts.noneTicked);
         history.setData(history.index(2, SalesHistory::Tick), Qt::Checked, Qt::CheckStateRole); // the oldest
         history.toggleTick(b.get<qint64>());
         QCOMPARE(history.data(history.index(1, SalesHistory::Tick), Qt::CheckStateRole).toInt(),
                  int(Qt::Checked));
         f.dialogs.answer(false);
-        history.deleteCheckedSales();
+        deleteTickedSales(history);
         QCOMPARE(f.dialogs.requests().back().text,
                  QStringLiteral("Supprimer 2 vente(s) de l’historique multiservice ?"));
         QCOMPARE(history.tickedCount(), 2);
         f.dialogs.answer(true);
-        history.deleteCheckedSales();
+        deleteTickedSales(history);
         QCOMPARE(f.dialogs.lastText(), kTexts.deleted);
         QCOMPARE(column(history, SalesHistory::Amount), QStringList{"300 Ar"});
         QVERIFY(!f.store->get("transactions", a));

@@ -1,11 +1,11 @@
 #include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
-#include "modules/common/SalesHistory.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/cyber/CyberMachineCard.h"
 #include "modules/cyber/CyberMachinesPanel.h"
-#include "modules/cyber/CyberPost.h"
 #include "modules/cyber/CyberScreen.h"
+#include "modules/cyber/logic/CyberPost.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "support/ScreenFixture.h"
 
 #include "core/Format.h"
-#include "modules/common/CustomerDirectory.h"
-#include "modules/common/SalesHistory.h"
-#include "modules/common/SearchText.h"
-#include "modules/media/MediaCatalog.h"
-#include "modules/media/MediaPacks.h"
-#include "modules/media/MediaSale.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
+#include "modules/common/logic/SearchText.h"
 #include "modules/media/PosterCache.h"
-#include "modules/media/RentalDesk.h"
-#include "modules/media/RentalHistory.h"
+#include "modules/media/logic/MediaCatalog.h"
+#include "modules/media/logic/MediaPacks.h"
+#include "modules/media/logic/MediaSale.h"
+#include "modules/media/logic/RentalDesk.h"
+#include "modules/media/logic/RentalHistory.h"
 
 #include <QBuffer>
 #include <QFile>

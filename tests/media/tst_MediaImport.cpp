@@ -1,6 +1,7 @@
 #include "media/XlsxFiles.h"
-#include "modules/media/MediaImport.h"
+#include "modules/media/ImportProgress.h"
 #include "modules/media/MediaScreen.h"
+#include "modules/media/logic/MediaImport.h"
 #include "support/ScreenFixture.h"
 
 #include "host/DiagnosticLog.h"
@@ -400,7 +401,7 @@ private Q_SLOTS:
                 }
         });
         watch.start();
-        MediaImport import(f.context);
+        MediaImport import(f.context, openImportProgressDialog);
         import.setProgressDelay(0);
         QVERIFY(import.importChosenFile(f.files.filePath("l.csv")));
         watch.stop();

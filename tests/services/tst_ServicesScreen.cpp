@@ -2,17 +2,17 @@
 #include "support/ScreenFixture.h"
 #include "support/StoreDamage.h"
 
-#include "modules/common/ScreenRead.h"
+#include "modules/common/logic/ScreenRead.h"
 
 #include "host/DiagnosticLog.h"
-#include "modules/common/CustomerDirectory.h"
-#include "modules/common/SalesHistory.h"
-#include "modules/services/ServiceCatalog.h"
+#include "modules/common/logic/CustomerDirectory.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/services/ServiceCatalogWidget.h"
-#include "modules/services/ServiceSale.h"
 #include "modules/services/ServiceTileGrid.h"
-#include "modules/services/ServiceTiles.h"
 #include "modules/services/ServicesScreen.h"
+#include "modules/services/logic/ServiceCatalog.h"
+#include "modules/services/logic/ServiceSale.h"
+#include "modules/services/logic/ServiceTiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

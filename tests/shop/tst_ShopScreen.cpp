@@ -2,15 +2,15 @@
 #include "support/ScreenFixture.h"
 
 #include "frame/Resources.h"
-#include "modules/common/SalesHistory.h"
-#include "modules/shop/InventoryTable.h"
+#include "modules/common/logic/SalesHistory.h"
 #include "modules/shop/InventoryWidget.h"
-#include "modules/shop/ProductCatalog.h"
-#include "modules/shop/ProductTiles.h"
-#include "modules/shop/ShopSale.h"
 #include "modules/shop/ShopScreen.h"
-#include "modules/shop/ShopStock.h"
 #include "modules/shop/TileGrid.h"
+#include "modules/shop/logic/InventoryTable.h"
+#include "modules/shop/logic/ProductCatalog.h"
+#include "modules/shop/logic/ProductTiles.h"
+#include "modules/shop/logic/ShopSale.h"
+#include "modules/shop/logic/ShopStock.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,0 +1,21 @@
+#include "modules/common/logic/SearchText.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace korivano {
+
+QString plainDecimal(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (value == std::floor(value) && std::fabs(value) < 1e21)
+        return QString::number(value, 'f', 0);
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString searchQuery(const QString& text) {
+    return text.trimmed().toLower();
+}
+
+} // namespace korivano
