@@ -1,5 +1,6 @@
 #include "modules/accounting/AccountingScreen.h"
 
+#include "core/Accounts.h"
 #include "core/Format.h"
 #include "modules/accounting/AccountingReport.h"
 #include "modules/accounting/AccountingTotals.h"
@@ -8,6 +9,7 @@
 #include "modules/accounting/FigureCard.h"
 #include "modules/accounting/GroupedInvoice.h"
 #include "modules/accounting/JournalDelegate.h"
+#include "modules/accounting/PeriodSection.h"
 #include "modules/accounting/ReceiptJournal.h"
 #include "modules/common/ColumnFit.h"
 #include "modules/common/PanelParts.h"
@@ -96,6 +98,11 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
     layout->addWidget(buildGroupedInvoice(body));
     layout->addWidget(buildExpenseForm(body));
     layout->addWidget(buildJournal(body));
+    // The figures by period are the owner's; they are never built for anyone else.
+    if (context.accounts.isOwner()) {
+        m_period = new PeriodSection(context, body);
+        layout->addWidget(m_period);
+    }
     layout->addStretch(1);
 
     connect(m_totals, &AccountingTotals::changed, this, &AccountingScreen::refreshTotals);
@@ -446,6 +453,8 @@ void AccountingScreen::arrange() {
     const QBoxLayout::Direction direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     m_breakdownRow->setDirection(direction);
     m_journalRow->setDirection(direction);
+    if (m_period)
+        m_period->setNarrow(narrow);
     // The form: four fields a row on a wide screen, two on a narrow one.
     std::vector<QWidget*> pieces;
     while (QLayoutItem* item = m_formGrid->takeAt(0)) {
