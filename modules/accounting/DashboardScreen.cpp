@@ -130,7 +130,7 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_cards[2] && event->type() == QEvent::MouseButtonRelease)
-        showLowStock(!m_lowStock || !m_lowStock->isVisible());
+        showLowStock(!m_lowStock || m_lowStock->isHidden());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -198,7 +198,7 @@ void DashboardScreen::refresh() {
     if (m_chart)
         m_chart->show(f.lastDays.empty() ? std::vector<double>(kDashboardDays, 0) : f.lastDays,
                       m_context.clock.now().toLocalTime().date());
-    if (m_lowStock && m_lowStock->isVisible())
+    if (m_lowStock && !m_lowStock->isHidden())
         m_lowStock->reload();
     panelParts::showListNote(m_empty, QStringLiteral("Aucune transaction pour le moment."), failed);
     arrangeCards(); // a longer amount may no longer fit the row
