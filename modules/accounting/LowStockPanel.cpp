@@ -53,7 +53,7 @@ LowStockPanel::LowStockPanel(const AppContext& context, QWidget* parent)
                                  QStringLiteral("printReorderSheet"), card, "secondary");
     head->addWidget(m_print, 0, Qt::AlignTop);
     QPushButton* close =
-        panelParts::button(QStringLiteral("Fermer"), QStringLiteral("closeLowStock"), card, "ghost");
+        panelParts::button(QStringLiteral("Fermer"), QStringLiteral("closeLowStock"), card, "secondary");
     head->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(head);
 

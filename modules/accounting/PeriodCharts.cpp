@@ -164,12 +164,28 @@ void ReceiptsChart::show(const PeriodFigures& f) {
     styleAxis(days);
     days->setGridLineVisible(false);
     c->addAxis(days, Qt::AlignBottom);
+    m_buckets = int(f.buckets.size());
+    fitLabels();
     QValueAxis* amounts = amountAxis(heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end()));
     c->addAxis(amounts, Qt::AlignLeft);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(bars), static_cast<QAbstractSeries*>(line)}) {
         s->attachAxis(days);
         s->attachAxis(amounts);
     }
+}
+
+void ReceiptsChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    fitLabels();
+}
+
+void ReceiptsChart::fitLabels() {
+    const QList<QAbstractAxis*> axes = chart()->axes(Qt::Horizontal);
+    if (axes.isEmpty())
+        return;
+    // About 30 pixels a label ("31", "déc. 26") beside the amounts' axis.
+    const bool upright = m_buckets * 30 > width() - 70;
+    axes.front()->setLabelsAngle(upright ? -90 : 0);
 }
 
 ModuleBarsChart::ModuleBarsChart(QWidget* parent)

@@ -20,6 +20,14 @@ class ReceiptsChart : public QChartView {
 public:
     explicit ReceiptsChart(QWidget* parent = nullptr);
     void show(const PeriodFigures& figures);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Day labels stand upright when they no longer fit side by side.
+    void fitLabels();
+    int m_buckets = 0;
 };
 
 // One bar per module: its receipts over the period.

@@ -51,6 +51,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // The style sheet draws the rows' own colours: an overdue row is tinted here, under its content.
+        if (index.data(RentalHistory::kOverdueRole).toLongLong() > 0)
+            painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
         if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool()) {
             // Drawn as the other secondary buttons on a white card.
             painter->save();
