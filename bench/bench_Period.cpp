@@ -113,6 +113,23 @@ BENCHMARK(BM_PeriodChange)
     ->Arg(int(PeriodKind::ThisYear))
     ->Unit(benchmark::kMillisecond);
 
+// The year's figures alone, without the widgets; Arg 1 with a covering index
+// (date, type, amount), the measure behind the choice of going without it.
+void BM_YearFigures(benchmark::State& state) {
+    World& w = world();
+    const Period year = periodOf(PeriodKind::ThisYear, w.clock.at.date());
+    if (state.range(0))
+        w.store.db().exec(
+            "CREATE INDEX IF NOT EXISTS probe_date_type_amount ON transactions (date, type, amount)");
+    for (auto _ : state) {
+        PeriodFigures f = computePeriodFigures(w.store, year, previousPeriod(year, PeriodKind::ThisYear));
+        benchmark::DoNotOptimize(f);
+    }
+    if (state.range(0))
+        w.store.db().exec("DROP INDEX probe_date_type_amount");
+}
+BENCHMARK(BM_YearFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A sale stored: the dashboard reads its figures again, redraws its chart.
 void BM_DashboardAfterSale(benchmark::State& state) {
     World& w = world();

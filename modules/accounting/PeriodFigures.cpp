@@ -40,43 +40,45 @@ int typeRank(const QString& type) {
 // Stored numbers are summed by SQLite, texts read as the totals read them.
 constexpr char kAmountSum[] = "TOTAL(a) FILTER (WHERE a < ''), json_group_array(a) FILTER (WHERE a >= '')";
 
-// Receipts per type and local day (or month) over [from, to).
+// The buckets as an SQL table of their first day and their UTC bounds, so that
+// each one is a range over the date index: a row is never converted to local
+// time one by one. The texts are the program's own dates.
+std::string bucketTable(const std::vector<QDate>& starts, const QDate& end) {
+    std::string sql = "WITH b(d, lo, hi) AS (VALUES ";
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const QDate next = i + 1 < starts.size() ? starts[i + 1] : end;
+        sql += (i ? ", ('" : "('") + starts[i].toString(Qt::ISODate).toStdString() + "', '" +
+               isoStart(starts[i]) + "', '" + isoStart(next) + "')";
+    }
+    return sql + ") ";
+}
+
+// Receipts per type and bucket; starts holds the first day of each bucket, end
+// the day after the last.
 struct Rows {
     std::map<QString, std::map<QDate, double>> byType;
 };
 
-Rows receiptRows(Store& store, const Period& period, bool byMonth) {
-    // SQLite's 'localtime' reads the same zone as the rest of the application.
-    const std::string bucket =
-        byMonth ? "strftime('%Y-%m-01', date, 'localtime')" : "date(date, 'localtime')";
+Rows receiptRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
     SqliteStatement st = store.db().prepare(
-        "SELECT type, " + bucket + " AS d, " + kAmountSum + " FROM (SELECT type, date, amount AS a FROM " +
-        table::kTransactions + " WHERE date >= ? AND date < ?) GROUP BY type, d");
-    st.bind(1, isoStart(period.first)).bind(2, isoStart(period.last.addDays(1)));
+        bucketTable(starts, end) + "SELECT t.type, b.d, TOTAL(t.amount) FILTER (WHERE t.amount < ''), " +
+        "json_group_array(t.amount) FILTER (WHERE t.amount >= '') FROM b JOIN " + table::kTransactions +
+        " AS t ON t.date >= b.lo AND t.date < b.hi GROUP BY t.type, b.d");
     Rows rows;
-    while (st.step()) {
-        const QDate day = readDay(st.columnText(1));
-        if (!day.isValid())
-            continue;
-        rows.byType[textColumn(st, 0)][day] += st.columnDouble(2) + sumOfTextAmounts(st, 3);
-    }
+    while (st.step())
+        rows.byType[textColumn(st, 0)][readDay(st.columnText(1))] +=
+            st.columnDouble(2) + sumOfTextAmounts(st, 3);
     return rows;
 }
 
-std::map<QDate, double> expenseRows(Store& store, const Period& period, bool byMonth) {
-    const std::string bucket =
-        byMonth ? "strftime('%Y-%m-01', date, 'localtime')" : "date(date, 'localtime')";
+std::map<QDate, double> expenseRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
     SqliteStatement st =
-        store.db().prepare(std::string("SELECT ") + bucket + " AS d, " + kAmountSum + " FROM (SELECT date, " +
-                           sql::extract(key::kAmount).str() + " AS a FROM " + table::kExpenses +
-                           " WHERE date >= ? AND date < ?) GROUP BY d");
-    st.bind(1, isoStart(period.first)).bind(2, isoStart(period.last.addDays(1)));
+        store.db().prepare(bucketTable(starts, end) + "SELECT d, " + kAmountSum + " FROM (SELECT b.d, " +
+                           sql::extract(key::kAmount).str() + " AS a FROM b JOIN " + table::kExpenses +
+                           " ON date >= b.lo AND date < b.hi) GROUP BY d");
     std::map<QDate, double> rows;
-    while (st.step()) {
-        const QDate day = readDay(st.columnText(0));
-        if (day.isValid())
-            rows[day] += st.columnDouble(1) + sumOfTextAmounts(st, 2);
-    }
+    while (st.step())
+        rows[readDay(st.columnText(0))] += st.columnDouble(1) + sumOfTextAmounts(st, 2);
     return rows;
 }
 
@@ -172,13 +174,18 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
     f.period = period;
     f.previous = previous;
     f.byMonth = period.days() > kMostDays;
+    // The first bucket of a period by month starts with the period, not with its month.
+    std::vector<QDate> starts;
     for (QDate d = f.byMonth ? QDate(period.first.year(), period.first.month(), 1) : period.first;
-         d <= period.last; d = f.byMonth ? d.addMonths(1) : d.addDays(1))
+         d <= period.last; d = f.byMonth ? d.addMonths(1) : d.addDays(1)) {
         f.buckets.push_back(d);
+        starts.push_back(std::max(d, period.first));
+    }
+    const QDate end = period.last.addDays(1);
 
-    const Rows now = receiptRows(store, period, f.byMonth);
-    // The previous period is only summed: its months or days are never drawn.
-    const Rows before = receiptRows(store, previous, true);
+    const Rows now = receiptRows(store, starts, end);
+    // The previous period is only summed: one bucket.
+    const Rows before = receiptRows(store, {previous.first}, previous.last.addDays(1));
     for (const auto& [type, days] : now.byType)
         f.types.push_back(type);
     for (const auto& [type, days] : before.byType)
@@ -191,8 +198,8 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
                      [](const QString& a, const QString& b) { return typeRank(a) < typeRank(b); });
 
     const auto bucketOf = [&](const QDate& d) {
-        const auto it = std::upper_bound(f.buckets.begin(), f.buckets.end(), d);
-        return it == f.buckets.begin() ? 0 : static_cast<size_t>(it - f.buckets.begin() - 1);
+        const auto it = std::upper_bound(starts.begin(), starts.end(), d);
+        return it == starts.begin() ? 0 : static_cast<size_t>(it - starts.begin() - 1);
     };
     for (const QString& type : f.types) {
         std::vector<double> series(f.buckets.size(), 0);
@@ -213,11 +220,11 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
         f.previousReceipts += old;
     }
     f.expenses.assign(f.buckets.size(), 0);
-    for (const auto& [d, amount] : expenseRows(store, period, f.byMonth)) {
+    for (const auto& [d, amount] : expenseRows(store, starts, end)) {
         f.expenses[bucketOf(d)] += amount;
         f.expenseTotal += amount;
     }
-    for (const auto& [d, amount] : expenseRows(store, previous, true))
+    for (const auto& [d, amount] : expenseRows(store, {previous.first}, previous.last.addDays(1)))
         f.previousExpenses += amount;
     return f;
 }
