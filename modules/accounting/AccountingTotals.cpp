@@ -21,6 +21,23 @@ struct Group {
     double amount = 0;
 };
 
+// Stored numbers are summed by SQLite; the rare amounts stored as text come
+// back as a JSON array and are read here as the record readers read them
+// (SQLite would count "12abc" as 12, the readers as 0). Numbers sort before
+// texts, so "< ''" keeps exactly the numbers.
+double textAmounts(const SqliteStatement& st, int column) {
+    if (st.columnType(column) != SQLITE_TEXT)
+        return 0;
+    const Json list = Json::parse(st.columnText(column), nullptr, false);
+    double sum = 0;
+    if (list.is_array())
+        for (const Json& value : list) {
+            const double v = readNumber(value);
+            sum += std::isnan(v) ? 0 : v;
+        }
+    return sum;
+}
+
 // Groups of one SQL result (key column 0: the grouped text, 1: first key,
 // 2: sum of numbers, 3: texts) merged by title, in order of first key.
 std::vector<TitledAmount> breakdown(SqliteStatement& st, double& total, QString (*title)(const QString&)) {
@@ -30,7 +47,7 @@ std::vector<TitledAmount> breakdown(SqliteStatement& st, double& total, QString 
         const qint64 first = st.columnInt(1);
         const auto it = byTitle.try_emplace(name, Group{name, first, 0}).first;
         it->second.firstKey = std::min(it->second.firstKey, first);
-        it->second.amount += st.columnDouble(2) + sumOfTextAmounts(st, 3);
+        it->second.amount += st.columnDouble(2) + textAmounts(st, 3);
     }
     std::vector<Group> groups;
     for (auto& [name, g] : byTitle)
@@ -51,23 +68,6 @@ QString asItself(const QString& text) {
 }
 
 } // namespace
-
-// Stored numbers are summed by SQLite; the rare amounts stored as text come
-// back as a JSON array and are read here as the record readers read them
-// (SQLite would count "12abc" as 12, the readers as 0). Numbers sort before
-// texts, so "< ''" keeps exactly the numbers.
-double sumOfTextAmounts(const SqliteStatement& st, int column) {
-    if (st.columnType(column) != SQLITE_TEXT)
-        return 0;
-    const Json list = Json::parse(st.columnText(column), nullptr, false);
-    double sum = 0;
-    if (list.is_array())
-        for (const Json& value : list) {
-            const double v = readNumber(value);
-            sum += std::isnan(v) ? 0 : v;
-        }
-    return sum;
-}
 
 ReceiptTotals computeReceiptTotals(Store& store) {
     SqliteStatement st =

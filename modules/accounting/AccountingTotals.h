@@ -7,7 +7,6 @@
 
 namespace korivano {
 
-class SqliteStatement;
 class Store;
 
 // One row of a breakdown: a module title (or raw type) or an expense category, with its sum.
@@ -25,10 +24,6 @@ struct ExpenseTotals {
     double total = 0;
     std::vector<TitledAmount> byCategory; // in order of each category's first expense by key
 };
-
-// The amounts stored as text in a column of json_group_array(amount), read as
-// every reader reads them (a number written as text by its value, anything else 0).
-double sumOfTextAmounts(const SqliteStatement& st, int column);
 
 // Sums over every stored transaction, in SQL: the (type, amount) index answers
 // alone. A missing amount counts 0; a text amount counts as every reader reads

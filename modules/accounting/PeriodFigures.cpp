@@ -2,7 +2,6 @@
 
 #include "core/TransactionTypes.h"
 #include "host/Clock.h"
-#include "modules/accounting/AccountingTotals.h"
 #include "modules/accounting/JournalRows.h"
 #include "store/Keys.h"
 #include "store/Store.h"
@@ -35,6 +34,22 @@ int typeRank(const QString& type) {
         if (type == QLatin1String(kModuleOrder[i]))
             return i;
     return 4;
+}
+
+// The amounts stored as text, in a column of json_group_array, read as the
+// totals of the accounting screen read them: a number written as text by its
+// value, anything else 0 (SQLite would count "12abc" as 12).
+double sumOfTextAmounts(const SqliteStatement& st, int column) {
+    if (st.columnType(column) != SQLITE_TEXT)
+        return 0;
+    const Json list = Json::parse(st.columnText(column), nullptr, false);
+    double sum = 0;
+    if (list.is_array())
+        for (const Json& value : list) {
+            const double v = readNumber(value);
+            sum += std::isnan(v) ? 0 : v;
+        }
+    return sum;
 }
 
 // Stored numbers are summed by SQLite, texts read as the totals read them.
