@@ -49,7 +49,7 @@ DashboardFigures computeDashboard(Store& store, const QDateTime& now) {
                             sql::extract(key::kExpectedReturnDate), " < ?"));
     overdue.bind(1, toIsoUtc(today.startOfDay(Qt::LocalTime)).toStdString());
     f.overdueRentals = overdue.step() ? overdue.columnInt(0) : 0;
-    f.lastDays = dailyReceipts(store, today, kDashboardDays);
+    f.lastDays = dailyReceipts(store, today, DashboardFigures::kLastDays);
 
     SqliteStatement recent = db.prepare(
         joinText("SELECT id, data FROM ", table::kTransactions, " ORDER BY date DESC, id ASC LIMIT 10"));

@@ -24,8 +24,6 @@ struct DashboardFigures {
     std::vector<Transaction> recent; // the ten newest, equal dates in key order
 };
 
-inline constexpr int kDashboardDays = 14;
-
 // Computes the figures in SQL over the indexed columns, so the screen stays
 // instant however many transactions the years add. The local day is the one
 // of now in the machine's time zone.

@@ -196,7 +196,7 @@ void DashboardScreen::refresh() {
     m_values[4]->setText(figure(QString::number(f.runningMachines)));
     m_values[5]->setText(figure(QString::number(f.overdueRentals)));
     if (m_chart)
-        m_chart->show(f.lastDays.empty() ? std::vector<double>(kDashboardDays, 0) : f.lastDays,
+        m_chart->show(f.lastDays.empty() ? std::vector<double>(DashboardFigures::kLastDays, 0) : f.lastDays,
                       m_context.clock.now().toLocalTime().date());
     if (m_lowStock && !m_lowStock->isHidden())
         m_lowStock->reload();
