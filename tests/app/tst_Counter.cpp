@@ -161,13 +161,17 @@ private Q_SLOTS:
         QCOMPARE(f.personalise("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery", "motdepasse"),
                  QString());
         QCOMPARE(f.accounts.login("hery", "motdepasse"), QString());
-        auto* dashboard = window.findChild<DashboardScreen*>();
+        QApplication::processEvents();
+        auto* dashboard = qobject_cast<DashboardScreen*>(window.shell()->currentScreen());
         QVERIFY(dashboard);
         dashboard->showLowStock(true);
-        QTest::mouseClick(dashboard->findChild<QPushButton*>(QStringLiteral("addStock_1")), Qt::LeftButton);
+        QApplication::processEvents();
+        auto* add = dashboard->findChild<QPushButton*>(QStringLiteral("addStock_1"));
+        QVERIFY(add && add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
         QApplication::processEvents();
         QCOMPARE(window.shell()->navigation().selected(), QStringLiteral("boutique"));
-        auto* shop = window.findChild<ShopScreen*>();
+        auto* shop = qobject_cast<ShopScreen*>(window.shell()->currentScreen());
         QVERIFY(shop);
         QCOMPARE(shop->tab(), QStringLiteral("stock"));
         auto* product = shop->findChild<QComboBox*>(QStringLiteral("additionProduct"));
