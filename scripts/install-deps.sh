@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing KORIVANO needs.
+# Qt Charts needs the OpenGL development files, which its package does not pull in.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev file
-  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins qt6-translations-l10n
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libquazip1-qt6-dev
   libpoppler-cpp-dev libxlsxwriter-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-dejavu-core locales

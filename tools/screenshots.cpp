@@ -14,6 +14,7 @@
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
 #include "host/Clock.h"
+#include "modules/accounting/DashboardScreen.h"
 #include "modules/closing/logic/CashClosing.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/media/logic/MediaImport.h"
@@ -163,18 +164,31 @@ void addSamples(Store& store, const QDateTime& now) {
     rakoto.address = QStringLiteral("Lot II M 45 Analakely");
     rakoto.phone = QStringLiteral("034 12 345 67");
     store.add("customers", rakoto.toJson());
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         Rental r;
         r.mediaId = i == 2 ? 3 : 1;
         r.customerId = 1;
         r.customerName = QStringLiteral("Vidéo Club Analakely - Rakoto");
         r.customerPhone = rakoto.phone;
         r.deliveryAddress = rakoto.address;
-        r.rentDate = toIsoUtc(now.addDays(-i));
-        r.expectedReturnDate = toIsoUtc(now.addDays(2 - i));
+        // The fourth is three days late.
+        r.rentDate = toIsoUtc(now.addDays(i == 3 ? -6 : -i));
+        r.expectedReturnDate = toIsoUtc(now.addDays(i == 3 ? -3 : 2 - i));
         r.status = i == 1 ? QStringLiteral("returned") : QStringLiteral("active");
         store.add("rentals", r.toJson());
     }
+    // Six weeks of older sales, for the charts of the dashboard and of the figures by period.
+    for (int day = 2; day < 45; ++day)
+        for (int k = 0; k < 4; ++k) {
+            static const char* const types[] = {"service", "boutique", "videoclub", "cyber"};
+            Transaction t;
+            t.type = QString::fromLatin1(types[(day + k) % 4]);
+            t.description = QStringLiteral("Vente du jour");
+            t.amount = 1500 + ((day * 7 + k * 13) % 11) * 1000;
+            t.date = toIsoUtc(now.addDays(-day).addSecs(-3600 * k));
+            t.customerName = QStringLiteral("Client comptoir");
+            store.add("transactions", t.toJson());
+        }
     // Two named customers, a rental with its lines, and a few expenses for the accounting screen.
     const Json vola =
         store.add("customers", Json{{"name", "Rakoto"}, {"companyName", "SARL Vola"}, {"address", "Tana"}});
@@ -278,6 +292,15 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse"), QStringLiteral("motdepasse"),
                              recoveryQuestions().at(0), QStringLiteral("Ampefy"));
     shoot(QStringLiteral("4-dashboard.png"));
+    if (AppShell* shell = window.shell())
+        if (auto* dashboard = shell->findChild<DashboardScreen*>()) {
+            dashboard->showLowStock(true);
+            shoot(QStringLiteral("4-dashboard-lowstock.png"));
+            window.resize(900, 640);
+            shoot(QStringLiteral("4-dashboard-lowstock-small.png"));
+            window.resize(1280, 820);
+            dashboard->showLowStock(false);
+        }
     if (AppShell* shell = window.shell())
         shell->navigation().select(QStringLiteral("services"));
     window.resize(1600, 1000);
@@ -391,8 +414,18 @@ int main(int argc, char* argv[]) {
         if (AppShell* shell = window.shell(); shell && shell->currentScreen())
             shell->currentScreen()->grab().save(
                 out.filePath(QStringLiteral("8-accounting-%1-whole.png").arg(role)));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+            shoot(QStringLiteral("8-accounting-%1-bottom.png").arg(role));
+            content->verticalScrollBar()->setValue(0);
+        }
         window.resize(900, 640);
         shoot(QStringLiteral("8-accounting-%1-small.png").arg(role));
+        if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"))) {
+            content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+            shoot(QStringLiteral("8-accounting-%1-small-bottom.png").arg(role));
+            content->verticalScrollBar()->setValue(0);
+        }
         if (AppShell* shell = window.shell(); shell && shell->currentScreen())
             shell->currentScreen()->grab().save(
                 out.filePath(QStringLiteral("8-accounting-%1-small-whole.png").arg(role)));

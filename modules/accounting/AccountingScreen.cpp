@@ -1,8 +1,10 @@
 #include "modules/accounting/AccountingScreen.h"
 
+#include "core/Accounts.h"
 #include "core/Format.h"
 #include "modules/accounting/FigureCard.h"
 #include "modules/accounting/JournalDelegate.h"
+#include "modules/accounting/PeriodSection.h"
 #include "modules/accounting/logic/AccountingReport.h"
 #include "modules/accounting/logic/AccountingTotals.h"
 #include "modules/accounting/logic/ExpenseForm.h"
@@ -96,6 +98,11 @@ AccountingScreen::AccountingScreen(const AppContext& context, QWidget* parent)
     layout->addWidget(buildGroupedInvoice(body));
     layout->addWidget(buildExpenseForm(body));
     layout->addWidget(buildJournal(body));
+    // The figures by period are the owner's; they are never built for anyone else.
+    if (context.accounts.isOwner()) {
+        m_period = new PeriodSection(context, body);
+        layout->addWidget(m_period);
+    }
     layout->addStretch(1);
 
     connect(m_totals, &AccountingTotals::changed, this, &AccountingScreen::refreshTotals);
@@ -446,6 +453,8 @@ void AccountingScreen::arrange() {
     const QBoxLayout::Direction direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     m_breakdownRow->setDirection(direction);
     m_journalRow->setDirection(direction);
+    if (m_period)
+        m_period->setNarrow(narrow);
     // The form: four fields a row on a wide screen, two on a narrow one.
     std::vector<QWidget*> pieces;
     while (QLayoutItem* item = m_formGrid->takeAt(0)) {

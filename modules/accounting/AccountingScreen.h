@@ -22,6 +22,7 @@ class AccountingTotals;
 class ExpenseForm;
 class ExpenseJournal;
 class GroupedInvoice;
+class PeriodSection;
 class ReceiptJournal;
 
 // The "Comptabilité" screen: totals, the two breakdowns, the grouped invoice,
@@ -37,6 +38,8 @@ public:
     ExpenseJournal& expenses() { return *m_expenses; }
     GroupedInvoice& groupedInvoice() { return *m_grouped; }
     ExpenseForm& expenseForm() { return *m_form; }
+    // "Par période", for the owner only: null for anyone else.
+    PeriodSection* periodSection() const { return m_period; }
 
     static const QString moduleId;
 
@@ -73,6 +76,7 @@ private:
     ExpenseJournal* m_expenses;
     GroupedInvoice* m_grouped;
     ExpenseForm* m_form;
+    PeriodSection* m_period = nullptr;
 
     QLabel* m_figures[3];
     Breakdown m_byModule{};

@@ -1,11 +1,18 @@
 #include "modules/accounting/DashboardScreen.h"
 
+#include "core/Accounts.h"
 #include "core/Format.h"
 #include "core/TransactionTypes.h"
+#include "frame/AppShell.h"
+#include "host/Clock.h"
 #include "modules/accounting/FigureCard.h"
+#include "modules/accounting/LowStockPanel.h"
+#include "modules/accounting/PeriodCharts.h"
 #include "modules/accounting/logic/Dashboard.h"
 #include "modules/common/PanelParts.h"
+#include "modules/shop/ShopScreen.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,25 +51,47 @@ QLabel* cell(const QString& text, const QString& objectName, QWidget* parent) {
 
 DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     : QWidget(parent)
+    , m_context(context)
     , m_dashboard(new Dashboard(context.store, context.clock, this)) {
     setObjectName(QStringLiteral("dashboardScreen"));
     auto* layout = new QVBoxLayout(this);
+    m_layout = layout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
 
-    static const FigureCardTexts figures[5] = {
+    static const FigureCardTexts figures[kCards] = {
         {"Recette d'aujourd'hui", "wallet", "todayReceipts"},
         {"Recette totale", "banknote", "totalReceipts"},
         {"Alertes stock faible", "triangle-alert", "lowStockAlerts"},
         {"Médias au catalogue", "film", "mediaCount"},
         {"PC cyber en cours", "monitor-play", "runningMachines"},
+        {"Locations en retard", "clapperboard", "overdueRentals"},
     };
     m_cardGrid = new QGridLayout;
     m_cardGrid->setSpacing(14);
     // arrangeCards keeps each card of a row wide enough for its text.
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kCards; ++i)
         m_cards[i] = figureCard(figures[i], m_values[i], this);
     layout->addLayout(m_cardGrid);
+    // The low-stock card opens its list.
+    m_cards[2]->setCursor(Qt::PointingHandCursor);
+    m_cards[2]->setToolTip(QStringLiteral("Voir les produits en stock faible"));
+    m_cards[2]->installEventFilter(this);
+
+    if (context.accounts.isOwner()) {
+        auto* chartPanel = new QFrame(this);
+        chartPanel->setObjectName(QStringLiteral("panelCard"));
+        auto* chartLayout = new QVBoxLayout(chartPanel);
+        chartLayout->setContentsMargins(22, 14, 22, 10);
+        chartLayout->setSpacing(4);
+        auto* chartTitle = new QLabel(QStringLiteral("Recettes des 14 derniers jours"), chartPanel);
+        chartTitle->setObjectName(QStringLiteral("panelTitle"));
+        chartLayout->addWidget(chartTitle);
+        m_chart = new DailyReceiptsChart(chartPanel);
+        m_chart->setFixedHeight(170);
+        chartLayout->addWidget(m_chart);
+        layout->addWidget(chartPanel);
+    }
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panelCard"));
@@ -99,15 +128,47 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
     arrangeCards();
 }
 
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cards[2] && event->type() == QEvent::MouseButtonRelease)
+        showLowStock(!m_lowStock || m_lowStock->isHidden());
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::showLowStock(bool shown) {
+    if (shown && !m_lowStock) {
+        m_lowStock = new LowStockPanel(m_context, this);
+        // Right under the figures: the list answers the card just clicked.
+        m_layout->insertWidget(1, m_lowStock);
+        connect(m_lowStock, &LowStockPanel::closeRequested, this, [this] { showLowStock(false); });
+        connect(m_lowStock, &LowStockPanel::stockAdditionRequested, this,
+                &DashboardScreen::openStockAddition);
+    } else if (shown) {
+        m_lowStock->reload();
+    }
+    if (m_lowStock)
+        m_lowStock->setVisible(shown);
+}
+
+void DashboardScreen::openStockAddition(qint64 productId) {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* shell = qobject_cast<AppShell*>(w)) {
+            // This screen is discarded by the change of module: nothing of it is used after.
+            shell->navigation().select(ShopScreen::moduleId);
+            if (auto* shop = qobject_cast<ShopScreen*>(shell->currentScreen()))
+                shop->openStockAddition(productId);
+            return;
+        }
+}
+
 void DashboardScreen::arrangeCards() {
     int widest = 0;
     for (QFrame* card : m_cards)
         widest = std::max(widest, card->minimumSizeHint().width());
     const int spacing = m_cardGrid->horizontalSpacing();
     const auto fits = [&](int n) { return n * widest + (n - 1) * spacing <= width(); };
-    // Four a row would leave the fifth card alone on the next: three and two look settled.
+    // Six cards fall evenly into rows of six, three or two.
     int columns = 1;
-    for (const int n : {5, 3, 2})
+    for (const int n : {kCards, 3, 2})
         if (fits(n)) {
             columns = n;
             break;
@@ -117,7 +178,7 @@ void DashboardScreen::arrangeCards() {
     m_columns = columns;
     for (QFrame* card : m_cards)
         m_cardGrid->removeWidget(card);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kCards; ++i) {
         m_cardGrid->addWidget(m_cards[i], i / columns, i % columns);
         m_cardGrid->setColumnStretch(i, i < columns ? 1 : 0);
     }
@@ -133,6 +194,12 @@ void DashboardScreen::refresh() {
     m_values[2]->setText(figure(QString::number(f.lowStockAlerts)));
     m_values[3]->setText(figure(QString::number(f.mediaCount)));
     m_values[4]->setText(figure(QString::number(f.runningMachines)));
+    m_values[5]->setText(figure(QString::number(f.overdueRentals)));
+    if (m_chart)
+        m_chart->show(f.lastDays.empty() ? std::vector<double>(DashboardFigures::kLastDays, 0) : f.lastDays,
+                      m_context.clock.now().toLocalTime().date());
+    if (m_lowStock && !m_lowStock->isHidden())
+        m_lowStock->reload();
     panelParts::showListNote(m_empty, QStringLiteral("Aucune transaction pour le moment."), failed);
     arrangeCards(); // a longer amount may no longer fit the row
 

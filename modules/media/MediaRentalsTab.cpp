@@ -5,6 +5,7 @@
 #include "modules/media/logic/RentalHistory.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +51,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
+        // The style sheet draws the rows' own colours: an overdue row is tinted here, under its content.
+        if (index.data(RentalHistory::kOverdueRole).toLongLong() > 0)
+            painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
         if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool()) {
             // Drawn as the other secondary buttons on a white card.
             painter->save();
@@ -88,7 +92,10 @@ public:
         painter->setPen(QColor(0x1a, 0x1a, 0x1a));
         painter->drawText(QRect(r.left(), top, r.width(), first.height()), Qt::AlignLeft | Qt::TextWordWrap,
                           index.data().toString());
-        painter->setPen(QColor(0x7a, 0x6e, 0x6f));
+        // The delay of an overdue rental reads in the alert colour.
+        const bool late = index.column() == RentalHistory::Status &&
+                          index.data(RentalHistory::kOverdueRole).toLongLong() > 0;
+        painter->setPen(late ? QColor(0xb7, 0x1c, 0x1c) : QColor(0x7a, 0x6e, 0x6f));
         painter->drawText(QRect(r.left(), top + first.height(), r.width(), metrics.lineSpacing()),
                           Qt::AlignLeft, metrics.elidedText(second, Qt::ElideRight, r.width()));
         painter->restore();
@@ -119,6 +126,11 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
     head->addLayout(headings, 1);
     m_deleteRentals = panelParts::button(QStringLiteral("Supprimer sélection"),
                                          QStringLiteral("deleteRentals"), card, "danger");
+    m_overdueOnly = new QCheckBox(QStringLiteral("En retard seulement"), card);
+    m_overdueOnly->setObjectName(QStringLiteral("overdueOnly"));
+    m_overdueOnly->setCursor(Qt::PointingHandCursor);
+    head->addWidget(m_overdueOnly, 0, Qt::AlignTop);
+    head->addSpacing(12);
     head->addWidget(m_deleteRentals, 0, Qt::AlignTop);
     layout->addLayout(head);
     m_rentalPages = new QStackedWidget(card);
@@ -146,6 +158,10 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
     empty->setObjectName(QStringLiteral("rentalsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     m_rentalPages->addWidget(empty);
+    auto* noneLate = new QLabel(QStringLiteral("Aucune location en retard."), m_rentalPages);
+    noneLate->setObjectName(QStringLiteral("rentalsNoneOverdue"));
+    noneLate->setAlignment(Qt::AlignCenter);
+    m_rentalPages->addWidget(noneLate);
     layout->addWidget(m_rentalPages);
     layout->addStretch(1);
     connect(m_deleteRentals, &QPushButton::clicked, this, [this] { m_rentals->deleteCheckedRentals(); });
@@ -153,6 +169,7 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
         if (index.column() == RentalHistory::Action && index.data(RentalHistory::kActiveRole).toBool())
             m_rentals->closeRental(m_rentals->idAt(index.row()));
     });
+    connect(m_overdueOnly, &QCheckBox::toggled, this, &MediaRentalsTab::refreshRentals);
     connect(m_rentals, &RentalHistory::modelReset, this, &MediaRentalsTab::refreshRentals);
     connect(m_rentals, &RentalHistory::ticksChanged, this, &MediaRentalsTab::refreshRentals);
     refreshRentals();
@@ -160,8 +177,16 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
 
 void MediaRentalsTab::refreshRentals() {
     m_deleteRentals->setEnabled(m_rentals->tickedCount() > 0);
-    const int rows = m_rentals->rowCount();
-    m_rentalPages->setCurrentIndex(rows == 0 ? 1 : 0);
+    // The filter hides rows rather than sorting them out: the rows keep the
+    // model's numbers that the clicks and ticks go by.
+    const bool lateOnly = m_overdueOnly->isChecked();
+    int rows = 0;
+    for (int row = 0; row < m_rentals->rowCount(); ++row) {
+        const bool shown = !lateOnly || m_rentals->overdueDays(row) > 0;
+        m_rentalTable->setRowHidden(row, !shown);
+        rows += shown;
+    }
+    m_rentalPages->setCurrentIndex(rows > 0 ? 0 : (m_rentals->rowCount() == 0 ? 1 : 2));
     const int header = m_rentalTable->horizontalHeader()->sizeHint().height();
     m_rentalPages->setFixedHeight(rows == 0 ? 90 : header + std::min(rows, 12) * kRentalRowHeight + 4);
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -11,7 +12,8 @@ namespace korivano {
 class RentalHistory;
 
 // The rentals tab of the media screen: the rentals under way and past, each
-// with its "Clôturer" button, and the deletion of the ticked ones.
+// with its "Clôturer" button, the deletion of the ticked ones; overdue rentals
+// stand out and can be shown alone.
 class MediaRentalsTab : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ private:
     void refreshRentals();
 
     RentalHistory* m_rentals;
+    QCheckBox* m_overdueOnly;
     QPushButton* m_deleteRentals;
     QStackedWidget* m_rentalPages;
     QTableView* m_rentalTable;

@@ -31,6 +31,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korivano {
@@ -194,6 +195,26 @@ void ShopScreen::showTab(const QString& tab) {
     m_saleTab->setChecked(m_tab == kSaleTab);
     if (m_stockTab)
         m_stockTab->setChecked(m_tab == kStockTab);
+}
+
+void ShopScreen::openStockAddition(qint64 productId) {
+    showTab(kStockTab);
+    if (m_tab != kStockTab)
+        return;
+    m_stock->addition.productId = productId;
+    m_stock->touch();
+    auto* quantity = m_stockPage->findChild<QLineEdit*>(QStringLiteral("additionQuantity"));
+    if (!quantity)
+        return;
+    quantity->setFocus();
+    // The screen is laid out once shown: the field is brought into view after that.
+    QTimer::singleShot(0, quantity, [quantity] {
+        for (QWidget* w = quantity->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(quantity, 40, 160);
+                return;
+            }
+    });
 }
 
 QWidget* ShopScreen::buildSalePage(QWidget* parent) {

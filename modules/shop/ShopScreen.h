@@ -45,6 +45,9 @@ public:
     // "vente" or "stock"; the stock tab exists for the owner only.
     QString tab() const { return m_tab; }
     void showTab(const QString& tab);
+    // The stock tab with the product chosen in "AJOUT STOCK", its quantity field
+    // in view and focused (the low-stock list's way in). Owner only.
+    void openStockAddition(qint64 productId);
 
     static const QString moduleId;
 

@@ -188,8 +188,8 @@ private Q_SLOTS:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         const auto cards = screen.findChildren<QFrame*>("figureCard");
-        QCOMPARE(cards.size(), 5);
-        // 1700: the widest screen, five in a row. 834: the smallest window, 900
+        QCOMPARE(cards.size(), 6); // the five figures and the overdue rentals
+        // 1700: the widest screen, all in a row. 834: the smallest window, 900
         // pixels less the content margins and the scroll bar.
         for (const int width : {1700, 834}) {
             screen.resize(width, 700);

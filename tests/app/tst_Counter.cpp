@@ -11,11 +11,13 @@
 #include "modules/services/ServiceTileGrid.h"
 #include "modules/services/ServicesScreen.h"
 #include "modules/services/logic/ServiceTiles.h"
+#include "modules/shop/ShopScreen.h"
 #include "store/Seed.h"
 #include "support/FakeHost.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +142,40 @@ private Q_SLOTS:
         QApplication::processEvents();
         QCOMPARE(window.findChild<QLabel*>(QStringLiteral("todayReceipts"))->text(),
                  QStringLiteral("300 Ar"));
+        QVERIFY(!dialogs.unexpected());
+    }
+
+    // The owner goes from the dashboard's low-stock list to the product's stock addition.
+    void lowStockLeadsToStockAddition() {
+        AccountsFixture f;
+        seedDefaults(*f.store, f.clock.now(), f.clock.now());
+        f.store->add("products", Json{{"name", "Stylo bleu"}, {"stock", 2}, {"unitsPerWholesale", 12}});
+        f.store->add("products", Json{{"name", "Gomme"}, {"stock", 1}, {"unitsPerWholesale", 10}});
+        ScriptedDialogs dialogs;
+        FakeHost host;
+        MainWindow window;
+        registerModuleScreens(window);
+        window.resize(1280, 820);
+        window.show();
+        QVERIFY(window.start({*f.store, dialogs, host, f.clock, f.accounts}));
+        QCOMPARE(f.personalise("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery", "motdepasse"),
+                 QString());
+        QCOMPARE(f.accounts.login("hery", "motdepasse"), QString());
+        QApplication::processEvents();
+        auto* dashboard = qobject_cast<DashboardScreen*>(window.shell()->currentScreen());
+        QVERIFY(dashboard);
+        dashboard->showLowStock(true);
+        QApplication::processEvents();
+        auto* add = dashboard->findChild<QPushButton*>(QStringLiteral("addStock_1"));
+        QVERIFY(add && add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(window.shell()->navigation().selected(), QStringLiteral("boutique"));
+        auto* shop = qobject_cast<ShopScreen*>(window.shell()->currentScreen());
+        QVERIFY(shop);
+        QCOMPARE(shop->tab(), QStringLiteral("stock"));
+        auto* product = shop->findChild<QComboBox*>(QStringLiteral("additionProduct"));
+        QVERIFY(product->currentText().startsWith(QStringLiteral("Stylo bleu")));
         QVERIFY(!dialogs.unexpected());
     }
 };

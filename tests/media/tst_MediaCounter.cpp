@@ -4,6 +4,7 @@
 #include "modules/common/logic/CustomerDirectory.h"
 #include "modules/common/logic/SalesHistory.h"
 #include "modules/common/logic/SearchText.h"
+#include "modules/media/MediaRentalsTab.h"
 #include "modules/media/PosterCache.h"
 #include "modules/media/logic/MediaCatalog.h"
 #include "modules/media/logic/MediaPacks.h"
@@ -12,8 +13,10 @@
 #include "modules/media/logic/RentalHistory.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QTableView>
 #include <QTest>
 
 #include <ctime>
@@ -109,7 +112,8 @@ class TestMediaCounter : public QObject {
         // The empty language: its own words in each view.
         QCOMPARE(mediaDetail("Clip", row(c.catalog, "ete").language, "Langue non précisée"),
                  QStringLiteral("Clip · Langue non précisée"));
-        QCOMPARE(titles(c.catalog, c.catalog.rentalView("clip  300")), (QStringList{"ete"})); // two blanks round the empty language
+        QCOMPARE(titles(c.catalog, c.catalog.rentalView("clip  300")),
+                 (QStringList{"ete"})); // two blanks round the empty language
         QCOMPARE(titles(c.catalog, c.catalog.rentalView("clip 300")), QStringList{});
     }
 
@@ -462,6 +466,52 @@ class TestMediaCounter : public QObject {
         // A rental whose media is gone.
         c.f.store->remove("medias", Json(1));
         QCOMPARE(cell(0, RentalHistory::Media), QStringLiteral("Média supprimé"));
+    }
+
+    void overdueRentals() {
+        Counter c;
+        c.f.store->add("medias", media("Titanic", "Film", "Anglais", 500, 1000));
+        // Newest first: due three days ago, due today (not late), returned after its date.
+        const auto rental = [&](const char* rent, const char* due, const char* status) {
+            c.f.store->add("rentals", Json{{"mediaId", 1},
+                                           {"customerName", "Rakoto"},
+                                           {"rentDate", rent},
+                                           {"expectedReturnDate", due},
+                                           {"status", status}});
+        };
+        rental("2024-04-20T08:00:00.000Z", "2024-04-22T08:00:00.000Z", "returned");
+        rental("2024-04-29T08:00:00.000Z", "2024-05-01T12:00:00.000Z", "active");
+        rental("2024-04-26T08:00:00.000Z", "2024-04-28T12:00:00.000Z", "active");
+        const QString stored = QString::fromStdString(c.f.store->get("rentals", 3)->dump());
+        RentalHistory rentals(c.f.context, c.catalog);
+        rentals.ensureLoaded();
+        MediaRentalsTab tab(rentals);
+        const auto late = [&](int row) {
+            return rentals.data(rentals.index(row, RentalHistory::Status), RentalHistory::kSecondLineRole)
+                .toString();
+        };
+        QCOMPARE(rentals.idAt(1), 3);
+        QCOMPARE(late(1), QStringLiteral("En retard de 3 jour(s)"));
+        QCOMPARE(rentals.data(rentals.index(1, RentalHistory::Status)).toString(),
+                 QStringLiteral("En cours"));
+        QVERIFY(rentals.data(rentals.index(1, RentalHistory::Media), Qt::BackgroundRole).isValid());
+        for (const int row : {0, 2}) {
+            QCOMPARE(late(row), QString());
+            QVERIFY(!rentals.data(rentals.index(row, RentalHistory::Media), Qt::BackgroundRole).isValid());
+        }
+
+        auto* table = tab.findChild<QTableView*>(QStringLiteral("rentalTable"));
+        tab.findChild<QCheckBox*>(QStringLiteral("overdueOnly"))->setChecked(true);
+        QVERIFY(table->isRowHidden(0) && !table->isRowHidden(1) && table->isRowHidden(2));
+        // The days go on counting with the clock, and a closed rental is late no more.
+        c.f.clock.advance(2 * 86'400'000LL);
+        QCOMPARE(late(1), QStringLiteral("En retard de 5 jour(s)"));
+        QCOMPARE(late(0), QStringLiteral("En retard de 2 jour(s)"));
+        QCOMPARE(QString::fromStdString(c.f.store->get("rentals", 3)->dump()), stored);
+        QVERIFY(rentals.closeRental(3));
+        QVERIFY(table->isRowHidden(1) && !table->isRowHidden(0));
+        tab.findChild<QCheckBox*>(QStringLiteral("overdueOnly"))->setChecked(false);
+        QVERIFY(!table->isRowHidden(1) && !table->isRowHidden(2));
     }
 
     void flashSale() {

@@ -183,13 +183,18 @@ const QByteArray kNoCustomer = QByteArrayLiteral("-");
 // Calls visit with the members of every record of the table, in key order.
 // Records are read from their text; one the quick reading does not take is
 // read through the database's json_extract, as every other reader does.
+// With a range, only the records dated in it (over the date column's index).
 template <typename Visit>
-void readRecords(Store& store, const char* table, const std::vector<std::string>& members, Visit visit) {
+void readRecords(Store& store, const char* table, const std::vector<std::string>& members,
+                 const ReportRange* range, Visit visit) {
     std::string extract = "SELECT ";
     for (size_t i = 0; i < members.size(); ++i)
         extract += (i ? ", json_extract(data, '$." : "json_extract(data, '$.") + members[i] + "')";
     SqliteStatement one = store.db().prepare(extract + " FROM " + table + " WHERE id = ?");
-    SqliteStatement all = store.db().prepare(std::string("SELECT id, data FROM ") + table + " ORDER BY id");
+    SqliteStatement all = store.db().prepare(std::string("SELECT id, data FROM ") + table +
+                                             (range ? " WHERE date >= ? AND date < ?" : "") + " ORDER BY id");
+    if (range)
+        all.bind(1, toIsoUtc(range->from).toStdString()).bind(2, toIsoUtc(range->to).toStdString());
     StoredFields fields(members);
     while (all.step()) {
         if (!fields.read(all.columnText(1))) {
@@ -204,10 +209,10 @@ void readRecords(Store& store, const char* table, const std::vector<std::string>
 }
 
 // Every transaction: date, module, customer, description, amount; gives their total.
-double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
+double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows, const ReportRange* range) {
     double total = 0;
     readRecords(store, table::kTransactions,
-                {key::kDate, key::kType, key::kCustomerName, key::kDescription, key::kAmount},
+                {key::kDate, key::kType, key::kCustomerName, key::kDescription, key::kAmount}, range,
                 [&](const StoredFields& f) {
                     const double amount = amountOf(f[4]);
                     total += amount;
@@ -221,9 +226,9 @@ double readTransactions(Store& store, RowEncoder& encoder, ReportRows& rows) {
 }
 
 // Every expense: date, category, description, amount; gives their total.
-double readExpenses(Store& store, RowEncoder& encoder, ReportRows& rows) {
+double readExpenses(Store& store, RowEncoder& encoder, ReportRows& rows, const ReportRange* range) {
     double total = 0;
-    readRecords(store, table::kExpenses, {key::kDate, key::kCategory, key::kDescription, key::kAmount},
+    readRecords(store, table::kExpenses, {key::kDate, key::kCategory, key::kDescription, key::kAmount}, range,
                 [&](const StoredFields& f) {
                     const double amount = amountOf(f[3]);
                     total += amount;
@@ -254,7 +259,7 @@ QString accountingReportFileName(const QDateTime& now) {
            QStringLiteral(".pdf");
 }
 
-QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
+QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const ReportRange* range) {
     const std::optional<Record> settings = store.get(table::kSettings, 1);
     QString companyName = settings ? textField(*settings, key::kCompanyName) : QString();
     if (companyName.isEmpty())
@@ -280,8 +285,8 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
     RowEncoder encoder;
     ReportRows transactions(transactionHead.size());
     ReportRows expenseRows(expenseHead.size());
-    const double receipts = readTransactions(store, encoder, transactions);
-    const double expenses = readExpenses(store, encoder, expenseRows);
+    const double receipts = readTransactions(store, encoder, transactions, range);
+    const double expenses = readExpenses(store, encoder, expenseRows, range);
     auto measure = [&](ReportRows& rows, const TableRow& headRow) {
         ContentWidths widths(pdf, headRow.size());
         widths.add(headRow, head);
@@ -295,7 +300,8 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
     pdf.setTextColor(kDark);
     pdf.text(14, 22, companyName, {FontFamily::Helvetica, false}, 22);
     pdf.setTextColor(kGrey);
-    pdf.text(14, 30, QStringLiteral("Rapport Comptable Complet"), {FontFamily::Helvetica, false}, 12);
+    pdf.text(14, 30, range ? range->title : QStringLiteral("Rapport Comptable Complet"),
+             {FontFamily::Helvetica, false}, 12);
     pdf.text(14, 38, QStringLiteral("Généré le : ") + formatDate(now, QStringLiteral("dd/MM/yyyy à HH:mm")),
              {FontFamily::Helvetica, false}, 12);
 
@@ -328,11 +334,12 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now) {
     return pdf.finish();
 }
 
-void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock) {
+void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
+                              const ReportRange* range) {
     const QDateTime now = clock.now();
     QByteArray pdf;
     try {
-        pdf = buildAccountingReportPdf(store, now);
+        pdf = buildAccountingReportPdf(store, now, range);
     } catch (const std::exception& e) {
         diagnosticLog::write(QStringLiteral("Accounting report could not be built: ") +
                              QString::fromUtf8(e.what()));

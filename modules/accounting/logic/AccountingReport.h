@@ -21,6 +21,13 @@ inline const QString browserMode =
 inline const QString buildFailed = QStringLiteral("Le rapport comptable PDF n’a pas pu être généré.");
 } // namespace reportMessages
 
+// A report limited to the records dated in [from, to): a period's local days.
+struct ReportRange {
+    QDateTime from;
+    QDateTime to;
+    QString title; // under the company's name, in place of "Rapport Comptable Complet"
+};
+
 // "Rapport_Comptable_yyyyMMdd_HHmm.pdf" in local time.
 QString accountingReportFileName(const QDateTime& now);
 
@@ -28,10 +35,11 @@ QString accountingReportFileName(const QDateTime& now);
 // expense in key order. Each row is read once and kept as its encoded cell texts
 // (a few tens of bytes), which size the columns and are then drawn; pages are
 // compressed as they are finished. Throws PdfError or StoreError.
-QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now);
+QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const ReportRange* range = nullptr);
 
 // The "Export PDF" action of the accounting screen: builds the report and saves
 // it through the native flow or the download fallback, with their messages.
-void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock);
+void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
+                              const ReportRange* range = nullptr);
 
 } // namespace korivano

@@ -1,6 +1,7 @@
 #include "modules/accounting/logic/Dashboard.h"
 
 #include "host/Clock.h"
+#include "modules/accounting/logic/PeriodFigures.h"
 #include "modules/common/logic/ScreenRead.h"
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
@@ -68,6 +69,13 @@ DashboardFigures computeDashboard(Store& store, const QDateTime& now, RunningRec
     f.mediaCount = db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kMedias));
     f.runningMachines =
         db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kCyberMachines, " WHERE isRunning = 1"));
+    // Planned back on a day before today: the instant is before today's local midnight.
+    SqliteStatement overdue =
+        db.prepare(joinText("SELECT COUNT(*) FROM ", table::kRentals, " WHERE status = 'active' AND ",
+                            sql::extract(key::kExpectedReturnDate), " < ?"));
+    overdue.bind(1, toIsoUtc(today.startOfDay(Qt::LocalTime)).toStdString());
+    f.overdueRentals = overdue.step() ? overdue.columnInt(0) : 0;
+    f.lastDays = dailyReceipts(store, today, DashboardFigures::kLastDays);
 
     SqliteStatement recent = db.prepare(
         joinText("SELECT id, data FROM ", table::kTransactions, " ORDER BY date DESC, id ASC LIMIT 10"));
@@ -89,7 +97,7 @@ Dashboard::Dashboard(Store& store, const Clock& clock, QObject* parent)
     m_query = new ObservedQuery(
         store,
         {QLatin1String(table::kTransactions), QLatin1String(table::kProducts), QLatin1String(table::kMedias),
-         QLatin1String(table::kCyberMachines)},
+         QLatin1String(table::kCyberMachines), QLatin1String(table::kRentals)},
         [this] {
             DashboardFigures figures;
             m_readFailed = !readForScreen(QStringLiteral("Lecture du tableau de bord impossible"), [&] {

@@ -20,6 +20,9 @@ struct DashboardFigures {
     qint64 lowStockAlerts = 0; // products with fewer than 5 pieces
     qint64 mediaCount = 0;
     qint64 runningMachines = 0;
+    qint64 overdueRentals = 0; // under way, planned back before today (local)
+    static constexpr int kLastDays = 14;
+    std::vector<double> lastDays;    // receipts of each of the last kLastDays local days, today last
     std::vector<Transaction> recent; // the ten newest, equal dates in key order
 };
 

@@ -9,6 +9,8 @@
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
+#include <QColor>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -77,6 +79,8 @@ void RentalHistory::reload() {
             row.rentDate = rentMs ? dates.dateTime(*rentMs).left(10) : QString();
             const std::optional<qint64> backMs = instantOf(columnText(st, 6));
             row.returnDate = backMs ? dates.dateTime(*backMs).left(10) : QString();
+            if (backMs)
+                row.due = QDateTime::fromMSecsSinceEpoch(*backMs, Qt::UTC).toLocalTime().date();
             row.active = st.columnText(7) == "active";
             m_rows.push_back(std::move(row));
         }
@@ -98,6 +102,16 @@ void RentalHistory::reload() {
 
 qint64 RentalHistory::idAt(int row) const {
     return row >= 0 && row < rowCount() ? m_rows[size_t(row)].id : 0;
+}
+
+qint64 RentalHistory::overdueDays(int row) const {
+    if (row < 0 || row >= rowCount())
+        return 0;
+    const Row& r = m_rows[size_t(row)];
+    if (!r.active || !r.due.isValid())
+        return 0;
+    // Read at each look, so that a tab left open counts the days that pass.
+    return std::max<qint64>(0, r.due.daysTo(m_context.clock.now().toLocalTime().date()));
 }
 
 void RentalHistory::toggleTick(qint64 id) {
@@ -168,8 +182,16 @@ QVariant RentalHistory::data(const QModelIndex& index, int role) const {
         return m_ticked.contains(row.id) ? Qt::Checked : Qt::Unchecked;
     if (role == kActiveRole)
         return row.active;
+    if (role == kOverdueRole)
+        return overdueDays(index.row());
+    if (role == Qt::BackgroundRole)
+        return overdueDays(index.row()) > 0 ? QVariant(QColor(0xfd, 0xe7, 0xe7)) : QVariant();
     const MediaRow* media = index.column() == Media ? m_catalog.find(row.mediaId) : nullptr;
     if (role == kSecondLineRole) {
+        if (index.column() == Status) {
+            const qint64 late = overdueDays(index.row());
+            return late > 0 ? QStringLiteral("En retard de %1 jour(s)").arg(late) : QString();
+        }
         if (index.column() == Renter)
             return row.phone;
         if (index.column() == Media && media)

@@ -4,6 +4,7 @@
 #include "core/LocalDates.h"
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QSet>
 #include <QString>
 
@@ -22,12 +23,16 @@ public:
     static constexpr int kSecondLineRole =
         Qt::UserRole + 1; // phone under the renter, language under the title
     static constexpr int kActiveRole = Qt::UserRole + 2;
+    // Whole days a rental under way is past its planned return (local days), else 0.
+    static constexpr int kOverdueRole = Qt::UserRole + 3;
 
     RentalHistory(const AppContext& context, MediaCatalog& catalog, QObject* parent = nullptr);
 
     // Reads the rentals now if they were not read yet.
     void ensureLoaded();
     qint64 idAt(int row) const;
+    // See kOverdueRole; today is the clock's local day.
+    qint64 overdueDays(int row) const;
 
     void toggleTick(qint64 id);
     bool isTicked(qint64 id) const { return m_ticked.contains(id); }
@@ -57,6 +62,7 @@ public:
         QString rentDate;
         QString returnDate;
         QString address;
+        QDate due; // the local day of the planned return; invalid when unreadable
     };
 
 private:
