@@ -134,7 +134,7 @@ void BM_MediaScanEnterToLine(benchmark::State& state) {
     MediaScreen screen(w.context);
     screen.resize(1400, 1000);
     screen.show();
-    screen.showTab(1);
+    screen.showTab(0); // the catalogue, its "Location" page
     screen.showSubTab(0);
     QCoreApplication::processEvents();
     auto* search = screen.findChild<QLineEdit*>("rentalSearch");

@@ -248,8 +248,9 @@ void AppShell::buildNavigation() {
         button->setChecked(module.id == m_navigation.selected());
         m_navGroup->addButton(button);
         connect(button, &QPushButton::clicked, this, [this, id = module.id] { m_navigation.select(id); });
-        // Ctrl+1 … Ctrl+7 in the order shown, so that the counter works without a mouse.
-        if (++place <= 7) {
+        // Ctrl+1, Ctrl+2… in the order shown (the owner's nine screens up to
+        // Ctrl+9), so that the counter works without a mouse.
+        if (++place <= 9) {
             const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + place)));
             auto* shortcut = new QShortcut(keys, button);
             connect(shortcut, &QShortcut::activated, button, &QPushButton::click);

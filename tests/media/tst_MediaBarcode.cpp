@@ -1,6 +1,7 @@
 // Media barcodes: the list import's optional column, the add-media form, and
 // the scan in the videoclub searches.
 
+#include "support/ScreenDriving.h"
 #include "support/ScreenFixture.h"
 
 #include "core/Barcode.h"
@@ -8,8 +9,11 @@
 #include "modules/media/MediaCatalog.h"
 #include "modules/media/MediaImport.h"
 #include "modules/media/MediaImportRows.h"
+#include "modules/media/MediaScreen.h"
+#include "modules/media/RentalDesk.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace korivano;
@@ -98,6 +102,28 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Aucun article pour le code-barres 1234567890128.")});
         f.dialogs.clear();
         QVERIFY(!catalog.scanned(QStringLiteral("titanic"))); // a typed title: no message
+        QVERIFY(f.dialogs.texts().isEmpty());
+    }
+
+    // The scanner in the rental search: each copy once in the basket, the
+    // field cleared for the next scan.
+    void scannerFillsTheRentalBasket() {
+        test::ScreenFixture f;
+        f.store->add("medias",
+                     Json{{"title", "Titanic"}, {"category", "Film"}, {"barcode", "4006381333931"}});
+        f.store->add("medias",
+                     Json{{"title", "Bambi"}, {"category", "Dessin Animé"}, {"barcode", "96385074"}});
+        test::ShownScreen<MediaScreen, 1400, 1000> s(f.context);
+        s.screen->showTab(0);
+        s.screen->showSubTab(0);
+        auto* search = test::child<QLineEdit>(*s.screen, "rentalSearch");
+        QVERIFY(search);
+        for (const char* code : {"4006381333931", "96385074", "4006381333931"}) {
+            QTest::keyClicks(search, QLatin1String(code));
+            QTest::keyClick(search, Qt::Key_Return);
+            QCOMPARE(search->text(), QString());
+        }
+        QCOMPARE(s.screen->rentalDesk().rentalBasket().size(), size_t(2));
         QVERIFY(f.dialogs.texts().isEmpty());
     }
 };
