@@ -12,6 +12,7 @@
 #include "modules/media/RentalDesk.h"
 #include "modules/shop/ShopSale.h"
 #include "modules/shop/ShopScreen.h"
+#include "store/Records.h"
 #include "store/Store.h"
 
 #include <benchmark/benchmark.h>
