@@ -66,6 +66,7 @@ struct World {
                                           500,
                                           1000,
                                           true,
+                                          {},
                                           {}}
                                         .toJson());
         });

@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QVBoxLayout>
@@ -236,15 +237,25 @@ void AppShell::buildNavigation() {
         flow->addWidget(button);
         return button;
     };
+    int place = 0;
     for (const ModuleEntry& module : m_navigation.visibleModules()) {
         // "&" would be taken as a shortcut marker.
         QString text = module.label;
+        const QString label = module.label;
         QPushButton* button = addButton(QStringLiteral("nav_") + module.id,
                                         text.replace(u'&', QStringLiteral("&&")), module.icon);
         button->setCheckable(true);
         button->setChecked(module.id == m_navigation.selected());
         m_navGroup->addButton(button);
         connect(button, &QPushButton::clicked, this, [this, id = module.id] { m_navigation.select(id); });
+        // Ctrl+1, Ctrl+2… in the order shown (the owner's nine screens up to
+        // Ctrl+9), so that the counter works without a mouse.
+        if (++place <= 9) {
+            const QKeySequence keys(QKeyCombination(Qt::ControlModifier, Qt::Key(Qt::Key_0 + place)));
+            auto* shortcut = new QShortcut(keys, button);
+            connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+            button->setToolTip(QStringLiteral("%1 (%2)").arg(label, keys.toString(QKeySequence::NativeText)));
+        }
     }
     QPushButton* logout =
         addButton(QStringLiteral("logout"), QStringLiteral(" Déconnexion"), QStringLiteral("log-out"));

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev libhpdf-dev libquazip1-qt6-dev
   libpoppler-cpp-dev libxlsxwriter-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-dejavu-core locales
+  cups libcups2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

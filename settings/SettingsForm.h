@@ -35,6 +35,7 @@ public:
     inline static const QString wholeNumber = QStringLiteral("Veuillez saisir un nombre entier.");
 
     explicit SettingsForm(const AppContext& context, QObject* parent = nullptr);
+    const AppContext& context() const { return m_context; }
 
     bool isOwner() const;
     // Reads the stored record again, dropping every edit.

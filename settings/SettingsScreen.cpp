@@ -3,6 +3,7 @@
 #include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
+#include "settings/PrintSettingsCard.h"
 #include "settings/SettingsForm.h"
 #include "store/Keys.h"
 
@@ -78,6 +79,7 @@ SettingsScreen::SettingsScreen(const AppContext& context, QWidget* parent)
     }
     layout->addWidget(buildCompany(m_body));
     layout->addWidget(buildBackup(m_body));
+    layout->addWidget(new PrintSettingsCard(m_form->context().dialogs, m_body));
     layout->addWidget(buildAdvanced(m_body));
     layout->addStretch(1);
     connect(m_form, &SettingsForm::reloaded, this, &SettingsScreen::refresh);

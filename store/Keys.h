@@ -64,6 +64,9 @@ inline constexpr char kSalePrice[] = "salePrice";
 inline constexpr char kIsAvailable[] = "isAvailable";
 inline constexpr char kPosterBase64[] = "posterBase64";
 
+// Products and media, when the item carries one: the code as scanned.
+inline constexpr char kBarcode[] = "barcode";
+
 // First named by mediaPacks.
 inline constexpr char kFilmCount[] = "filmCount";
 inline constexpr char kGenre[] = "genre";

@@ -106,6 +106,7 @@ Product Product::fromJson(const Json& j) {
     p.wholesalePrice = amountField(j, key::kWholesalePrice, 0);
     p.createdAt = textField(j, key::kCreatedAt);
     p.updatedAt = textField(j, key::kUpdatedAt);
+    p.barcode = textField(j, key::kBarcode);
     return p;
 }
 
@@ -123,6 +124,8 @@ Json Product::toJson() const {
     j[key::kWholesalePrice] = numberJson(wholesalePrice);
     j[key::kCreatedAt] = text(createdAt);
     j[key::kUpdatedAt] = text(updatedAt);
+    if (!barcode.isEmpty())
+        j[key::kBarcode] = text(barcode);
     return j;
 }
 
@@ -137,6 +140,7 @@ Media Media::fromJson(const Json& j) {
     m.salePrice = amountField(j, key::kSalePrice, m.rentalPrice);
     m.isAvailable = boolField(j, key::kIsAvailable, true);
     m.posterBase64 = textField(j, key::kPosterBase64);
+    m.barcode = textField(j, key::kBarcode);
     return m;
 }
 
@@ -149,6 +153,9 @@ Json Media::toJson() const {
     j[key::kRentalPrice] = numberJson(rentalPrice);
     j[key::kSalePrice] = numberJson(salePrice);
     j[key::kIsAvailable] = isAvailable;
+    // Before the poster: the catalogue reads records up to the poster only.
+    if (!barcode.isEmpty())
+        j[key::kBarcode] = text(barcode);
     j[key::kPosterBase64] = text(posterBase64);
     return j;
 }
@@ -163,6 +170,7 @@ std::string Media::toText() const {
     static constexpr auto kAvailable = joinText(member(key::kIsAvailable), "true");
     static constexpr auto kUnavailable = joinText(member(key::kIsAvailable), "false");
     static constexpr auto kPosterHead = member(key::kPosterBase64);
+    static constexpr auto kBarcodeHead = member(key::kBarcode);
 
     std::string out;
     out.reserve(static_cast<size_t>(160 + 3 * (title.size() + category.size() + language.size()) +
@@ -184,6 +192,10 @@ std::string Media::toText() const {
     out += kSalePriceHead;
     appendJsonNumber(out, salePrice);
     out += isAvailable ? kAvailable.view() : kUnavailable.view();
+    if (!barcode.isEmpty()) {
+        out += kBarcodeHead;
+        appendJsonText(out, barcode);
+    }
     out += kPosterHead;
     appendJsonText(out, posterBase64);
     out += '}';

@@ -51,6 +51,7 @@ struct Product {
     double wholesalePrice = 0;
     QString createdAt;
     QString updatedAt;
+    QString barcode; // empty: none, and the record has no such field
 
     static Product fromJson(const Json& j);
     Json toJson() const;
@@ -65,6 +66,7 @@ struct Media {
     double salePrice = 0;
     bool isAvailable = true;
     QString posterBase64;
+    QString barcode; // empty: none, and the record has no such field
 
     static Media fromJson(const Json& j);
     Json toJson() const;

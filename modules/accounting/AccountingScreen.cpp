@@ -180,6 +180,12 @@ QWidget* AccountingScreen::buildGroupedInvoice(QWidget* parent) {
     generate->setProperty("accent", true);
     generate->setCursor(Qt::PointingHandCursor);
     head->addWidget(generate, 0, Qt::AlignTop);
+    auto* printGrouped = new QPushButton(QStringLiteral("Imprimer"), card);
+    printGrouped->setObjectName(QStringLiteral("printGroupedInvoice"));
+    printGrouped->setProperty("secondary", true);
+    printGrouped->setCursor(Qt::PointingHandCursor);
+    head->addWidget(printGrouped, 0, Qt::AlignTop);
+    connect(printGrouped, &QPushButton::clicked, this, [this] { m_grouped->generateGroupedInvoice(true); });
     layout->addLayout(head);
 
     m_customer = new QComboBox(card);
@@ -330,6 +336,15 @@ QWidget* AccountingScreen::buildJournal(QWidget* parent) {
     exportPdf->setProperty("accent", true);
     exportPdf->setCursor(Qt::PointingHandCursor);
     head->addWidget(exportPdf, 0, Qt::AlignTop);
+    auto* printReport = new QPushButton(QStringLiteral("Imprimer"), card);
+    printReport->setObjectName(QStringLiteral("printReport"));
+    printReport->setProperty("secondary", true);
+    printReport->setCursor(Qt::PointingHandCursor);
+    head->addWidget(printReport, 0, Qt::AlignTop);
+    connect(printReport, &QPushButton::clicked, this, [this] {
+        generateAccountingReport(m_context.store, m_context.host, m_context.dialogs, m_context.clock, nullptr,
+                                 true);
+    });
     layout->addLayout(head);
 
     m_journalRow = new QBoxLayout(QBoxLayout::LeftToRight);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -112,6 +113,32 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
     field->addAction(saleIcons::icon(QStringLiteral("search"), QColor(0x8a, 0x7e, 0x7f)),
                      QLineEdit::LeadingPosition);
     return field;
+}
+
+void confirmOnCtrlEnter(QPushButton* button) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, key)), button);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+    }
+    button->setToolTip(QStringLiteral("Ctrl+Entrée"));
+}
+
+void acceptScans(QLineEdit* field, const std::function<bool(const QString&)>& add) {
+    QObject::connect(field, &QLineEdit::returnPressed, field, [field, add] {
+        const QString code = field->text().trimmed();
+        if (code.isEmpty())
+            return;
+        if (add(code)) {
+            field->clear();
+            field->setFocus();
+        } else {
+            field->setFocus();
+            field->selectAll();
+        }
+    });
 }
 
 void acceptNumbersOnly(QLineEdit* field) {

@@ -48,6 +48,7 @@ SaleBasketCard::SaleBasketCard(CustomerDirectory& customers, const SaleBasketTex
     m_confirm->setObjectName(texts.confirmName);
     m_confirm->setProperty("accent", true);
     m_confirm->setCursor(Qt::PointingHandCursor);
+    panelParts::confirmOnCtrlEnter(m_confirm);
     layout->addWidget(m_confirm);
     layout->addStretch(1);
 }

@@ -73,6 +73,8 @@ AddMediaDialog::AddMediaDialog(MediaCatalog& catalog, QWidget* window)
     form->addRow(QStringLiteral("Titre"), m_title);
     form->addRow(QStringLiteral("Catégorie"), m_category);
     form->addRow(QStringLiteral("Langue"), m_language);
+    m_barcode = field(QStringLiteral("mediaBarcode"), card);
+    form->addRow(QStringLiteral("Code-barres (facultatif)"), m_barcode);
     auto* prices = new QHBoxLayout;
     auto* rentalBox = new QFormLayout;
     rentalBox->setRowWrapPolicy(QFormLayout::WrapAllRows);
@@ -108,6 +110,9 @@ AddMediaDialog::AddMediaDialog(MediaCatalog& catalog, QWidget* window)
     bind(m_language, &MediaCatalog::Form::language);
     bind(m_rentalPrice, &MediaCatalog::Form::rentalPrice);
     bind(m_salePrice, &MediaCatalog::Form::salePrice);
+    // A scanner ends its code with Enter: that must not save the form half filled.
+    connect(m_barcode, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_catalog.form.barcode = text; });
     connect(m_category, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_catalog.form.category = text; });
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
@@ -133,6 +138,7 @@ void AddMediaDialog::refresh() {
     };
     put(m_title, form.title);
     put(m_language, form.language);
+    put(m_barcode, form.barcode);
     put(m_rentalPrice, priceShown(form.rentalPrice));
     put(m_salePrice, priceShown(form.salePrice));
     m_category->setCurrentText(form.category);

@@ -32,6 +32,7 @@ private:
     QLineEdit* m_title;
     QComboBox* m_category;
     QLineEdit* m_language;
+    QLineEdit* m_barcode;
     QLineEdit* m_rentalPrice;
     QLineEdit* m_salePrice;
     QLabel* m_posterLoaded;

@@ -59,7 +59,8 @@ QListView* MediaCataloguePage::catalogueView(MediaCardModel* model, PosterCache*
 QVBoxLayout* MediaCataloguePage::buildCatalogue(const QString& title, const QString& text,
                                                 const QString& searchName, MediaCardModel* cards,
                                                 PosterCache* posters, QWidget* basket,
-                                                std::function<void(const MediaRow&)> pick) {
+                                                std::function<void(const MediaRow&)> pick,
+                                                std::function<void(const MediaRow&)> scanPick) {
     QWidget* page = this;
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +83,12 @@ QVBoxLayout* MediaCataloguePage::buildCatalogue(const QString& title, const QStr
     layout->addLayout(top);
 
     connect(search, &QLineEdit::textChanged, cards, &MediaCardModel::setSearch);
+    panelParts::acceptScans(search, [this, pick, scanPick](const QString& code) {
+        const MediaRow* media = m_catalog->scanned(code);
+        if (media)
+            (scanPick ? scanPick : pick)(*media);
+        return media != nullptr;
+    });
     connect(view, &QListView::clicked, this, [this, cards, pick](const QModelIndex& index) {
         if (const MediaRow* media = m_catalog->find(cards->idAt(index.row())))
             pick(*media);

@@ -29,7 +29,8 @@ protected:
     // page's layout for what comes under them.
     QVBoxLayout* buildCatalogue(const QString& title, const QString& text, const QString& searchName,
                                 MediaCardModel* cards, PosterCache* posters, QWidget* basket,
-                                std::function<void(const MediaRow&)> pick);
+                                std::function<void(const MediaRow&)> pick,
+                                std::function<void(const MediaRow&)> scanPick = {});
     // The look of the rental and sale lines: a detail under the title, the
     // amount level with it.
     static SaleLineLook lineLook();

@@ -28,7 +28,12 @@ MediaRentalPage::MediaRentalPage(MediaCatalog& catalog, MediaCardModel& cards, P
         QStringLiteral("Choix du média à louer"),
         QStringLiteral("Un titre déjà loué reste disponible pour une autre copie et un autre client."),
         QStringLiteral("rentalSearch"), &cards, &posters, buildRentalBasket(page),
-        [this](const MediaRow& media) { m_desk->toggleMedia(media); });
+        [this](const MediaRow& media) { m_desk->toggleMedia(media); },
+        // A second scan of the same copy leaves it in the basket.
+        [this](const MediaRow& media) {
+            if (!m_desk->contains(media.id))
+                m_desk->toggleMedia(media);
+        });
     layout->addWidget(new CustomerPanelWidget(*m_customers, page));
     connect(m_desk, &RentalDesk::changed, this, &MediaRentalPage::refreshRentalBasket);
     connect(m_customers, &CustomerDirectory::changed, this, &MediaRentalPage::refreshRentalBasket);
@@ -78,6 +83,7 @@ QWidget* MediaRentalPage::buildRentalBasket(QWidget* parent) {
                                            m_rentalTotal, card));
     m_confirmRental =
         panelParts::button(QStringLiteral("Valider la Location"), QStringLiteral("confirmRental"), card);
+    panelParts::confirmOnCtrlEnter(m_confirmRental);
     layout->addWidget(m_confirmRental);
     layout->addStretch(1);
 

@@ -121,6 +121,8 @@ QWidget* ServicesScreen::buildTiles(QWidget* parent) {
         m_sale->search = text;
         refreshTiles();
     });
+    panelParts::acceptScans(m_tileSearch,
+                            [this](const QString& code) { return m_sale->addScannedService(code); });
     return card;
 }
 

@@ -37,6 +37,8 @@ QString* member(ShopStock::ProductForm& form, Field which) {
         return &form.wholesalePrice;
     case Field::Stock:
         return &form.stock;
+    case Field::Barcode:
+        return &form.barcode;
     default:
         return &form.category;
     }
@@ -140,6 +142,11 @@ ProductFormWidget::ProductFormWidget(ShopStock& stock, QWidget* parent)
     layout->addWidget(caption(QStringLiteral("STOCK ACTUEL EN PIÈCES"), card));
     QLineEdit* stockField = field(Field::Stock, QStringLiteral("stock"), true);
     layout->addWidget(stockField);
+    layout->addWidget(caption(QStringLiteral("Code-barres (facultatif)"), card));
+    QLineEdit* barcode = field(Field::Barcode, QStringLiteral("productBarcode"), false);
+    // A scanner ends its code with Enter: that must not save the form half filled.
+    disconnect(barcode, &QLineEdit::returnPressed, this, nullptr);
+    layout->addWidget(barcode);
 
     m_submit = new QPushButton(card);
     m_submit->setObjectName(QStringLiteral("saveProduct"));

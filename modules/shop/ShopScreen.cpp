@@ -260,6 +260,7 @@ QWidget* ShopScreen::buildTiles(QWidget* parent) {
     layout->addWidget(grid);
     layout->addStretch(1);
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) { m_tiles->setSearch(text); });
+    panelParts::acceptScans(search, [this](const QString& code) { return m_sale->addScannedProduct(code); });
     connect(grid, &TileGrid::buttonClicked, this,
             [this](qint64 id, const QString& mode) { m_sale->addToShopBasket(id, mode); });
     return card;

@@ -84,6 +84,21 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QStringLiteral("Initialisation sécurisée…"));
     }
 
+    void navigationByKeyboard() {
+        Window w;
+        w.enter("caissier", AccountsFixture::cashierInitial, "Rasoa Hélène", "rasoa");
+        w.window.show();
+        QApplication::setActiveWindow(&w.window);
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        auto* services = w.window.shell()->findChild<QPushButton*>("nav_services");
+        QCOMPARE(services->toolTip(), QStringLiteral("Multiservice (Ctrl+2)"));
+        QTest::keyClick(&w.window, Qt::Key_2, Qt::ControlModifier);
+        QTRY_VERIFY(services->isChecked());
+        QCOMPARE(w.window.shell()->findChild<QLabel*>("moduleTitle")->text(), QStringLiteral("Multiservice"));
+        QTest::keyClick(&w.window, Qt::Key_1, Qt::ControlModifier);
+        QTRY_VERIFY(!services->isChecked());
+    }
+
     void navigationPerRole() {
         Window w;
         w.enter("admin", AccountsFixture::ownerInitial, "Hery Rakoto", "hery");

@@ -236,7 +236,7 @@ private Q_SLOTS:
         ScreenFixture f;
         QVERIFY(writeFile(f.files.filePath("l.csv"), "Titre;Catégorie;Langue;Prix\nNouveau;Film;VF;700\n"));
         f.store->transaction([&] {
-            f.store->add("medias", Media{{}, "Nouveau", "Film", "VF", 1, 1, true, {}}.toJson());
+            f.store->add("medias", Media{{}, "Nouveau", "Film", "VF", 1, 1, true, {}, {}}.toJson());
             QVERIFY(MediaImport(f.context).importChosenFile(f.files.filePath("l.csv")));
         });
         QCOMPARE(f.dialogs.lastText(), summary(0, 1, 0));
@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         ScreenFixture f;
-        f.store->add("medias", Media{{}, "Avant", "Film", "fr", 1, 1, true, {}}.toJson());
+        f.store->add("medias", Media{{}, "Avant", "Film", "fr", 1, 1, true, {}, {}}.toJson());
         const QString path = f.files.filePath(name.isEmpty() ? QStringLiteral("absent.csv") : name);
         if (!name.isEmpty())
             QVERIFY(writeFile(path, bytes));
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, message);
         ScreenFixture f;
-        f.store->add("medias", Media{{}, "Avant", "Film", "fr", 1, 1, true, {}}.toJson());
+        f.store->add("medias", Media{{}, "Avant", "Film", "fr", 1, 1, true, {}, {}}.toJson());
         const QString path = f.files.filePath(name);
         if (name == u"tube.csv") {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);

@@ -3,16 +3,21 @@
 
 #include "documents/Invoice.h"
 #include "documents/PdfProbe.h"
+#include "host/Printing.h"
 #include "settings/DataMaintenance.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsScreen.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace korivano;
@@ -49,6 +54,31 @@ private Q_SLOTS:
         QCOMPARE(s.field<QLabel>("ownerOnly")->text(), QStringLiteral("Accès réservé au propriétaire."));
         QVERIFY(s.screen->findChildren<QLineEdit*>().isEmpty());
         QVERIFY(s.screen->findChildren<QPushButton*>().isEmpty());
+    }
+
+    // The "Impression" block writes this machine's file at each change, never the settings record.
+    void printingChoicesStayOnThisMachine() {
+        QTemporaryDir config;
+        localConfig::setFilePath(config.filePath(QStringLiteral("local-settings.json")));
+        const auto restore = qScopeGuard([] { localConfig::setFilePath({}); });
+        ScreenFixture f;
+        const std::string before = f.store->get("settings", 1)->dump();
+        Shown s(f.context);
+        auto* afterSale = s.field<QCheckBox>("printAfterSale");
+        QVERIFY(afterSale && afterSale->isVisible());
+        QCOMPARE(afterSale->text(), QStringLiteral("Imprimer directement après chaque vente"));
+        QVERIFY(!afterSale->isChecked());
+        QTest::mouseClick(afterSale, Qt::LeftButton);
+        s.field<QSpinBox>("printCopies")->setValue(3);
+        QVERIFY(s.field<QComboBox>("invoicePrinter")->count() >= 1);
+        const PrintSettings stored = localConfig::printSettings();
+        QVERIFY(stored.printAfterSale);
+        QCOMPARE(stored.copies, 3);
+        QCOMPARE(f.store->get("settings", 1)->dump(), before);
+        // Opened again, the block shows what this machine keeps.
+        Shown again(f.context);
+        QVERIFY(again.field<QCheckBox>("printAfterSale")->isChecked());
+        QCOMPARE(again.field<QSpinBox>("printCopies")->value(), 3);
     }
 
     // Typing never changes the number under the cursor: 12 is typed through 1, and

@@ -403,9 +403,19 @@ private Q_SLOTS:
                   500,
                   1500,
                   true,
+                  {},
                   {}},
-            Media{{}, awkward, awkward, {}, 12.5, -0.1, false, QStringLiteral("data:image/png;base64,AA==")},
-            Media{{}, {}, QStringLiteral("Clip"), QStringLiteral("VF"), huge, 9007199254740993.0, true, {}},
+            Media{{},
+                  awkward,
+                  awkward,
+                  {},
+                  12.5,
+                  -0.1,
+                  false,
+                  QStringLiteral("data:image/png;base64,AA=="),
+                  awkward},
+            Media{
+                {}, {}, QStringLiteral("Clip"), QStringLiteral("VF"), huge, 9007199254740993.0, true, {}, {}},
             // Lone surrogates, and a pair.
             Media{{},
                   QString(QChar(0xD800)) + u'a' + QChar(0xDC00) + QChar(0xDBFF),
@@ -414,6 +424,7 @@ private Q_SLOTS:
                   1,
                   1,
                   true,
+                  {},
                   {}},
             Media{{},
                   QStringLiteral("Nan"),
@@ -422,6 +433,7 @@ private Q_SLOTS:
                   nan,
                   1.0 / 3,
                   true,
+                  {},
                   {}},
         };
         test::TempStore db;
@@ -446,7 +458,7 @@ private Q_SLOTS:
         std::vector<std::string> texts;
         for (int i = 0; i < 150; ++i)
             texts.push_back(
-                Media{{}, QString::number(i), QStringLiteral("Film"), {}, 1, 1, true, {}}.toText());
+                Media{{}, QString::number(i), QStringLiteral("Film"), {}, 1, 1, true, {}, {}}.toText());
         db->addTexts("medias", texts);
         QCOMPARE(db->count("medias"), next + 150);
         for (int i : {0, 63, 64, 127, 128, 149})

@@ -5,6 +5,7 @@
 #include "core/LocalDates.h"
 #include "documents/PdfSave.h"
 #include "documents/PdfWriter.h"
+#include "documents/PrintFlow.h"
 #include "documents/TableLayout.h"
 #include "documents/Win1252.h"
 #include "host/Clock.h"
@@ -335,7 +336,11 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const Re
 }
 
 void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
-                              const ReportRange* range) {
+                              const ReportRange* range, bool toPrinter) {
+    if (toPrinter && resolvePrinter(printService(), localConfig::printSettings()).isEmpty()) {
+        dialogs.showMessage(printMessages::noPrinter);
+        return;
+    }
     const QDateTime now = clock.now();
     QByteArray pdf;
     try {
@@ -347,6 +352,14 @@ void generateAccountingReport(Store& store, HostServices& host, DialogService& d
         return;
     }
     const QString fileName = accountingReportFileName(now);
+    if (toPrinter) {
+        const PrintResult sent = sendToPrinter(dialogs, pdf, fileName, true);
+        if (sent.status == PrintResult::Status::Sent) {
+            dialogs.showMessage(printMessages::documentSent.arg(sent.printer));
+            return;
+        }
+        // A failure goes on to the save flow, so that the report is not lost.
+    }
     if (host.hostAvailable()) {
         const PdfSaveResult saved = savePdfDocument(host, dialogs, pdf, fileName);
         if (saved.status == PdfSaveResult::Status::Saved) {

@@ -39,7 +39,9 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const Re
 
 // The "Export PDF" action of the accounting screen: builds the report and saves
 // it through the native flow or the download fallback, with their messages.
+// toPrinter: its "Imprimer" sends it to the printer instead (nothing happens
+// without one; a failed print goes on to the save flow).
 void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
-                              const ReportRange* range = nullptr);
+                              const ReportRange* range = nullptr, bool toPrinter = false);
 
 } // namespace korivano

@@ -4,6 +4,7 @@
 #include "core/Format.h"
 #include "core/TransactionTypes.h"
 #include "documents/Invoice.h"
+#include "documents/PrintFlow.h"
 #include "host/DiagnosticLog.h"
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
@@ -162,8 +163,12 @@ std::optional<Customer> GroupedInvoice::invoiceCustomer(const std::vector<Transa
     return customer;
 }
 
-bool GroupedInvoice::generateGroupedInvoice() {
+bool GroupedInvoice::generateGroupedInvoice(bool toPrinter) {
     DialogService& dialogs = m_context.dialogs;
+    if (toPrinter && resolvePrinter(printService(), localConfig::printSettings()).isEmpty()) {
+        dialogs.showMessage(printMessages::noPrinter);
+        return false;
+    }
     std::vector<const ReceiptRow*> picked;
     if (!m_ticked.isEmpty())
         for (const ReceiptRow& row : rows())
@@ -193,7 +198,9 @@ bool GroupedInvoice::generateGroupedInvoice() {
         dialogs.showMessage(invoiceMessages::buildFailed);
         return false;
     }
-    const std::optional<QString> saved = saveInvoicePdf(m_context.host, dialogs, pdf, request.invoiceNumber);
+    const std::optional<QString> saved =
+        toPrinter ? printInvoicePdf(m_context.host, dialogs, pdf, request.invoiceNumber, true)
+                  : saveInvoicePdf(m_context.host, dialogs, pdf, request.invoiceNumber);
 
     const int count = static_cast<int>(picked.size());
     m_ticked.clear();

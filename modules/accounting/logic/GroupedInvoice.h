@@ -48,7 +48,8 @@ public:
 
     // One "FG" invoice for the ticked transactions. Writes nothing to the store.
     // False when nothing was ticked or the invoice could not be made.
-    bool generateGroupedInvoice();
+    // toPrinter: "Imprimer" sends it to the printer instead (nothing happens without one).
+    bool generateGroupedInvoice(bool toPrinter = false);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -3,6 +3,7 @@
 #include "core/DialogService.h"
 #include "core/Format.h"
 #include "documents/Invoice.h"
+#include "documents/PrintFlow.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/logic/SearchText.h"
 #include "store/Keys.h"
@@ -33,8 +34,19 @@ bool store(const AppContext& context, const Transaction& sale) {
 
 std::optional<QString> issueInvoice(const AppContext& context, const Transaction& sale,
                                     const std::optional<Customer>& customer) {
-    return generateInvoicePdf(context.store, context.host, context.dialogs, context.clock,
-                              InvoiceRequest{*sale.invoiceNumber, customer, sale.lines});
+    const InvoiceRequest request{*sale.invoiceNumber, customer, sale.lines};
+    if (!localConfig::printSettings().printAfterSale)
+        return generateInvoicePdf(context.store, context.host, context.dialogs, context.clock, request);
+    QByteArray pdf;
+    try {
+        pdf = buildInvoicePdf(context.store, request, context.clock);
+    } catch (const std::exception& e) {
+        diagnosticLog::write(QStringLiteral("Invoice %1 could not be built: %2")
+                                 .arg(request.invoiceNumber, QString::fromUtf8(e.what())));
+        context.dialogs.showMessage(invoiceMessages::buildFailed);
+        return std::nullopt;
+    }
+    return printInvoicePdf(context.host, context.dialogs, pdf, request.invoiceNumber, true);
 }
 
 void tellDone(const AppContext& context, bool withInvoice, const std::optional<QString>& saved,

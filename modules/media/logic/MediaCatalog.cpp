@@ -1,6 +1,7 @@
 #include "modules/media/logic/MediaCatalog.h"
 
 #include "core/Accounts.h"
+#include "core/Barcode.h"
 #include "core/DialogService.h"
 #include "host/DataUrl.h"
 #include "host/DiagnosticLog.h"
@@ -50,10 +51,13 @@ MediaRow rowFromRecord(qint64 id, const Json& record, std::optional<bool> hasPos
     row.rentalPrice = std::isfinite(media.rentalPrice) ? media.rentalPrice : 0;
     row.salePrice = std::isfinite(media.salePrice) ? media.salePrice : 0;
     row.hasPoster = hasPoster ? *hasPoster : !media.posterBase64.isEmpty();
+    row.barcode = media.barcode;
     const QString common =
         row.title + QLatin1Char(' ') + row.category + QLatin1Char(' ') + row.language + QLatin1Char(' ');
-    row.rentalText = (common + plainDecimal(row.rentalPrice)).toLower();
-    row.saleText = (common + plainDecimal(row.salePrice)).toLower();
+    // The searches find a media by its barcode too.
+    const QString code = row.barcode.isEmpty() ? QString() : QLatin1Char(' ') + row.barcode;
+    row.rentalText = (common + plainDecimal(row.rentalPrice) + code).toLower();
+    row.saleText = (common + plainDecimal(row.salePrice) + code).toLower();
     return row;
 }
 
@@ -163,8 +167,11 @@ void MediaCatalog::reloadRows() {
     m_rows.clear();
     m_rows.reserve(rows.size());
     m_indexById.clear();
+    m_byBarcode.clear();
     for (int i : order) {
         m_indexById.insert(rows[size_t(i)].id, static_cast<int>(m_rows.size()));
+        if (!rows[size_t(i)].barcode.isEmpty())
+            m_byBarcode.insert(rows[size_t(i)].barcode, static_cast<int>(m_rows.size()));
         m_rows.push_back(std::move(rows[size_t(i)]));
     }
     Q_EMIT rowsChanged();
@@ -192,6 +199,15 @@ void MediaCatalog::reloadCounts() {
 const MediaRow* MediaCatalog::find(qint64 id) const {
     const auto it = m_indexById.constFind(id);
     return it == m_indexById.cend() ? nullptr : &m_rows[size_t(*it)];
+}
+
+const MediaRow* MediaCatalog::scanned(const QString& code) const {
+    const auto it = m_byBarcode.constFind(code);
+    if (it != m_byBarcode.constEnd())
+        return &m_rows[size_t(*it)];
+    if (looksLikeBarcode(code))
+        m_context.dialogs.showMessage(barcodeMessages::noArticle.arg(code));
+    return nullptr;
 }
 
 std::vector<int> MediaCatalog::rentalView(const QString& search) const {
@@ -287,7 +303,24 @@ bool MediaCatalog::addMedia() {
             return false;
         }
     }
+    const QString barcode = normalizedBarcode(form.barcode);
+    try {
+        if (const std::optional<QString> problem = barcodeProblem(barcode)) {
+            m_context.dialogs.showMessage(*problem);
+            return false;
+        }
+        if (const std::optional<BarcodeOwner> owner = findBarcodeOwner(m_context.store, barcode)) {
+            m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, *owner));
+            return false;
+        }
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Vérification du code-barres impossible : ") +
+                             QString::fromUtf8(e.what()));
+        m_context.dialogs.showMessage(kStoreWriteFailed);
+        return false;
+    }
     Media media;
+    media.barcode = barcode;
     media.title = form.title;
     media.category = form.category;
     media.language = form.language.trimmed();

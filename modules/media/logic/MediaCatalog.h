@@ -33,6 +33,7 @@ struct MediaRow {
     double rentalPrice = 0;
     double salePrice = 0; // the rental price for a record without a sale price
     bool hasPoster = false;
+    QString barcode;    // as stored; empty when none
     QString rentalText; // lower-cased "{title} {category} {language} {rentalPrice}"
     QString saleText;   // lower-cased "{title} {category} {language} {salePrice}"
 };
@@ -53,6 +54,7 @@ public:
         QString rentalPrice = QStringLiteral("500");
         QString salePrice = QStringLiteral("1000");
         QString posterBase64;
+        QString barcode;
     };
     enum class FormField { None, Title, Language, RentalPrice, SalePrice };
 
@@ -61,6 +63,9 @@ public:
     // Every media, in title order (base letters, then accents, then case; equal titles in key order).
     const std::vector<MediaRow>& rows() const { return m_rows; }
     const MediaRow* find(qint64 id) const;
+    // Enter in a videoclub search: the media whose barcode is code, or null
+    // after telling a text that looks like a code that no media has it.
+    const MediaRow* scanned(const QString& code) const;
     // Indexes into rows() of the media matching a search of the rental or the sale view.
     std::vector<int> rentalView(const QString& search) const;
     std::vector<int> saleView(const QString& search) const;
@@ -91,6 +96,7 @@ private:
     AppContext m_context;
     std::vector<MediaRow> m_rows;
     QHash<qint64, int> m_indexById;
+    QHash<QString, int> m_byBarcode;
     QHash<qint64, int> m_copiesOut;
     int m_activeRentals = 0;
 };

@@ -1,6 +1,7 @@
 #include "modules/media/logic/MediaImport.h"
 
 #include "core/Accounts.h"
+#include "core/Barcode.h"
 #include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
@@ -311,6 +312,19 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
             diagnosticLog::write(QStringLiteral("Lecture du catalogue à part impossible : ") +
                                  QString::fromUtf8(e.what()));
             known = catalogueKeys(m_context.store.db());
+        }
+        // A barcode that a stored product or media holds already is refused
+        // here, where the store is known: the list alone cannot tell.
+        if (std::any_of(valid.media.begin(), valid.media.end(),
+                        [](const Media& m) { return !m.barcode.isEmpty(); })) {
+            const QSet<QString> taken = storedBarcodes(m_context.store);
+            std::erase_if(valid.media, [&](const Media& m) {
+                if (m.barcode.isEmpty() || !taken.contains(m.barcode))
+                    return false;
+                summary.errors
+                    << QStringLiteral("« %1 » : code-barres %2 déjà utilisé.").arg(m.title, m.barcode);
+                return true;
+            });
         }
         progress.say(mediaImportMessages::progressStoring);
         m_context.store.transaction([&] {

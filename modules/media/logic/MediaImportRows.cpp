@@ -1,9 +1,11 @@
 #include "modules/media/logic/MediaImportRows.h"
 
+#include "core/Barcode.h"
 #include "modules/common/logic/SearchText.h"
 #include "modules/media/logic/MediaIdentity.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -192,8 +194,9 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
     out.media.reserve(records.size());
     // The records of one file share their columns: find each meaning once.
     const QString* knownColumns = nullptr;
-    qsizetype title = -1, category = -1, language = -1, price = -1, rental = -1, sale = -1;
+    qsizetype title = -1, category = -1, language = -1, price = -1, rental = -1, sale = -1, barcode = -1;
     QHash<QString, std::optional<QString>> categories;
+    QSet<QString> barcodes; // each code once in a list
 
     for (size_t i = 0; i < records.size(); ++i) {
         const ImportRecord& record = records[i];
@@ -205,6 +208,7 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
             price = columnIndex(record.columns, importColumns::price);
             rental = columnIndex(record.columns, importColumns::rentalPrice);
             sale = columnIndex(record.columns, importColumns::salePrice);
+            barcode = columnIndex(record.columns, importColumns::barcode);
         }
         const auto at = [&record](qsizetype column) -> std::optional<ImportValue> {
             if (column < 0 || static_cast<size_t>(column) >= record.values.size())
@@ -232,6 +236,20 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
             (media.rentalPrice <= 0 && media.salePrice <= 0)) {
             out.errors << QStringLiteral("Ligne %1 : titre, catégorie, langue ou prix invalide.").arg(i + 2);
             continue;
+        }
+        if (barcode >= 0) {
+            // A code read as a number by the workbook comes back as its digits.
+            media.barcode = normalizedBarcode(importText(at(barcode)));
+            if (!media.barcode.isEmpty()) {
+                const qsizetype before = barcodes.size();
+                barcodes.insert(media.barcode);
+                if (barcodeProblem(media.barcode) || barcodes.size() == before) {
+                    out.errors << QStringLiteral(
+                                      "Ligne %1 : code-barres invalide ou déjà présent dans la liste.")
+                                      .arg(i + 2);
+                    continue;
+                }
+            }
         }
         media.category = *known.value();
         media.isAvailable = true;

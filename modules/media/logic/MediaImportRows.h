@@ -40,6 +40,9 @@ inline const QStringList rentalPrice{QStringLiteral("prix location"), QStringLit
                                      QStringLiteral("rental price")};
 inline const QStringList salePrice{QStringLiteral("prix vente"), QStringLiteral("prix de vente"),
                                    QStringLiteral("sale price")};
+// Optional: a list without it imports as before.
+inline const QStringList barcode{QStringLiteral("code-barres"), QStringLiteral("code barres"),
+                                 QStringLiteral("barcode"), QStringLiteral("ean")};
 } // namespace importColumns
 
 // Cells of a whole text list (as many as the workbook reader keeps of a

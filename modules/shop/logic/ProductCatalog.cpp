@@ -130,13 +130,21 @@ void ProductCatalog::reload() {
     }
     m_index.clear();
     m_index.reserve(static_cast<qsizetype>(m_entries.size()));
+    m_byBarcode.clear();
     m_totalMargin = 0;
     for (int i = 0; i < static_cast<int>(m_entries.size()); ++i) {
         const Entry& e = m_entries[static_cast<size_t>(i)];
         m_index.insert(e.id(), i);
         m_totalMargin += stockMargin(e.product);
+        if (!e.product.barcode.isEmpty())
+            m_byBarcode.insert(e.product.barcode, i);
     }
     Q_EMIT changed();
+}
+
+const ProductCatalog::Entry* ProductCatalog::findBarcode(const QString& code) const {
+    const auto it = m_byBarcode.constFind(code);
+    return it == m_byBarcode.constEnd() ? nullptr : &m_entries[static_cast<size_t>(*it)];
 }
 
 const ProductCatalog::Entry* ProductCatalog::find(qint64 id) const {
@@ -153,6 +161,9 @@ void ProductCatalog::buildHaystack(const Entry& entry) const {
                               .toLower();
     entry.haystack = tiles + QLatin1Char(' ') + localDay(p.createdAt, m_dates) + QLatin1Char(' ') +
                      localDay(p.updatedAt, m_dates);
+    // The inventory finds a product by its barcode too.
+    if (!p.barcode.isEmpty())
+        entry.haystack += QLatin1Char(' ') + p.barcode.toLower();
     entry.tilePart = tiles.size();
 }
 

@@ -48,6 +48,8 @@ public:
 
     const std::vector<Entry>& products() const { return m_entries; }
     const Entry* find(qint64 id) const;
+    // The product whose barcode is exactly code (a scan), or null.
+    const Entry* findBarcode(const QString& code) const;
     // The product's place in products(), -1 when there is none.
     int position(qint64 id) const { return m_index.value(id, -1); }
     // The sum of the margins of the stock of every product.
@@ -68,6 +70,7 @@ private:
     AppContext m_context;
     std::vector<Entry> m_entries;
     QHash<qint64, int> m_index;
+    QHash<QString, int> m_byBarcode;
     double m_totalMargin = 0;
     mutable LocalDateFormatter m_dates;
 };

@@ -1,5 +1,6 @@
 #include "modules/shop/logic/ShopSale.h"
 
+#include "core/Barcode.h"
 #include "core/DialogService.h"
 #include "core/Format.h"
 #include "documents/Invoice.h"
@@ -45,6 +46,17 @@ double ShopSale::total() const {
     for (const Line& l : m_lines)
         sum += static_cast<double>(l.quantity) * l.price;
     return sum;
+}
+
+bool ShopSale::addScannedProduct(const QString& code) {
+    const ProductCatalog::Entry* e = m_catalog.findBarcode(code);
+    if (!e) {
+        if (looksLikeBarcode(code))
+            m_context.dialogs.showMessage(barcodeMessages::noArticle.arg(code));
+        return false;
+    }
+    addToShopBasket(e->id(), QStringLiteral("detail"));
+    return true;
 }
 
 void ShopSale::addToShopBasket(qint64 productId, const QString& mode) {

@@ -37,6 +37,9 @@ public:
 
     // A tile button: one piece ("detail") or one pack ("wholesale") of the product.
     void addToShopBasket(qint64 productId, const QString& mode);
+    // Enter in the tile search: the product whose barcode is code, one piece.
+    // False when none has it (a text that looks like a code is told so).
+    bool addScannedProduct(const QString& code);
     void increment(const QString& key);
     void decrement(const QString& key);
     // Drops the lines of a deleted product, both modes.

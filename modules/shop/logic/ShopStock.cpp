@@ -1,6 +1,7 @@
 #include "modules/shop/logic/ShopStock.h"
 
 #include "core/Accounts.h"
+#include "core/Barcode.h"
 #include "core/DialogService.h"
 #include "core/Format.h"
 #include "host/Clock.h"
@@ -148,6 +149,7 @@ void ShopStock::startEdit(qint64 id) {
     form.wholesaleUnit = p.wholesaleUnit;
     form.unitsPerWholesale = QString::number(piecesPerPack(p));
     form.wholesalePrice = fieldText(p.wholesalePrice);
+    form.barcode = p.barcode;
     Q_EMIT changed();
     Q_EMIT editStarted();
 }
@@ -172,6 +174,23 @@ bool ShopStock::saveProduct() {
             return false;
         }
     }
+    const QString barcode = normalizedBarcode(form.barcode);
+    try {
+        if (const std::optional<QString> problem = barcodeProblem(barcode)) {
+            m_context.dialogs.showMessage(*problem);
+            return false;
+        }
+        if (const std::optional<BarcodeOwner> owner = findBarcodeOwner(
+                m_context.store, barcode, QLatin1String(table::kProducts), m_editingId.value_or(0))) {
+            m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, *owner));
+            return false;
+        }
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Vérification du code-barres impossible : ") +
+                             QString::fromUtf8(e.what()));
+        m_context.dialogs.showMessage(kStoreWriteFailed);
+        return false;
+    }
     const QString now = toIsoUtc(m_context.clock.now());
     Json fields = Json::object();
     fields[key::kName] = toJson(form.name);
@@ -184,13 +203,22 @@ bool ShopStock::saveProduct() {
     fields[key::kUnitsPerWholesale] =
         static_cast<qint64>(std::max(1.0, std::floor(packFieldValue(form.unitsPerWholesale))));
     fields[key::kWholesalePrice] = numberJson(std::max(0.0, typedOrZero(form.wholesalePrice)));
+    if (!barcode.isEmpty())
+        fields[key::kBarcode] = toJson(barcode);
     try {
         if (m_editingId) {
             fields[key::kUpdatedAt] = toJson(now);
             m_context.store.transaction([&] {
-                const std::optional<Record> before = m_context.store.get(table::kProducts, Json(*m_editingId));
+                const std::optional<Record> before =
+                    m_context.store.get(table::kProducts, Json(*m_editingId));
                 if (!before || !m_context.store.update(table::kProducts, Json(*m_editingId), fields))
                     throw StoreError("the product being edited no longer exists");
+                // A barcode cleared in the form leaves the record without the field.
+                if (barcode.isEmpty() && before->contains(key::kBarcode)) {
+                    std::optional<Record> after = m_context.store.get(table::kProducts, Json(*m_editingId));
+                    after->erase(key::kBarcode);
+                    m_context.store.put(table::kProducts, std::move(*after));
+                }
                 const Json& was = before->contains(key::kStock) ? (*before)[key::kStock] : Json();
                 if (was != fields[key::kStock])
                     m_context.store.journal({journalActions::stockCorrection,

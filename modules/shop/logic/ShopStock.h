@@ -28,7 +28,8 @@ public:
         WholesaleUnit,
         UnitsPerWholesale,
         WholesalePrice,
-        Stock
+        Stock,
+        Barcode
     };
 
     // The product form, empty: the defaults of a new product (a 0 shows empty).
@@ -42,6 +43,7 @@ public:
         QString unitsPerWholesale = QStringLiteral("12");
         QString wholesalePrice;
         QString stock;
+        QString barcode;
     };
 
     // "AJOUT STOCK": mode "detail" (pieces) or "wholesale" (packs).
