@@ -5,6 +5,7 @@
 #include "modules/shop/logic/ProductRules.h"
 #include "modules/shop/logic/ProductTiles.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -175,6 +176,7 @@ TileGrid::TileGrid(ProductTiles& tiles, QWidget* parent)
     setResizeMode(QListView::Adjust);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
+    setUniformItemSizes(true); // every tile has the grid's tile size
     setSpacing(kSpacing / 2);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -211,11 +213,17 @@ void TileGrid::fitTiles() {
     font.setBold(true);
     const QFontMetrics metrics(font);
     int least = kTileSize.width();
+    // Thousands of tiles share a few button texts (one per unit): each is measured once.
+    QHash<QString, int> widths;
     for (int row = 0; row < m_tiles.rowCount(); ++row) {
         const QModelIndex index = m_tiles.index(row, 0);
-        for (const int role : {ProductTiles::DetailButtonRole, ProductTiles::WholesaleButtonRole})
-            least =
-                std::max(least, metrics.horizontalAdvance(index.data(role).toString()) + 2 * kPadding + 14);
+        for (const int role : {ProductTiles::DetailButtonRole, ProductTiles::WholesaleButtonRole}) {
+            const QString text = index.data(role).toString();
+            auto width = widths.constFind(text);
+            if (width == widths.constEnd())
+                width = widths.insert(text, metrics.horizontalAdvance(text));
+            least = std::max(least, *width + 2 * kPadding + 14);
+        }
     }
     const int room = width() - verticalScrollBar()->sizeHint().width();
     const int perRow = std::max(1, room / (least + kSpacing));
