@@ -18,6 +18,7 @@ PrintSettingsCard::PrintSettingsCard(DialogService& dialogs, QWidget* parent)
     : QFrame(parent)
     , m_dialogs(dialogs) {
     setObjectName(QStringLiteral("panelCard"));
+    setProperty("saleCard", true); // its fields look like the other cards' fields
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
