@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korivano::panelParts {
@@ -126,7 +127,26 @@ void confirmOnCtrlEnter(QPushButton* button) {
     button->setToolTip(QStringLiteral("Ctrl+Entrée"));
 }
 
+namespace {
+// A scanner types where the focus is: the field takes it each time its page is shown.
+class FocusOnShow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* field = static_cast<QLineEdit*>(watched);
+            QTimer::singleShot(0, field, [field] {
+                if (field->isVisible() && field->isEnabled())
+                    field->setFocus(Qt::OtherFocusReason);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
 void acceptScans(QLineEdit* field, const std::function<bool(const QString&)>& add) {
+    field->installEventFilter(new FocusOnShow(field));
     QObject::connect(field, &QLineEdit::returnPressed, field, [field, add] {
         const QString code = field->text().trimmed();
         if (code.isEmpty())

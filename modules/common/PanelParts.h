@@ -37,12 +37,13 @@ QLabel* caption(const QString& text, QWidget* parent);
 // as on the basket lines.
 QPushButton* stepButton(const QString& icon, const QString& objectName, QWidget* parent);
 QLineEdit* searchField(const QString& placeholder, const QString& objectName, QWidget* parent);
-// Enter in a search field as a barcode scanner sends it: add(code) adds the
-// item and gives true, then the field is cleared and keeps the focus for the
-// next scan; false keeps the text, selected.
 // Ctrl+Enter (either Enter key) clicks button while it is shown and enabled;
 // its tooltip says so.
 void confirmOnCtrlEnter(QPushButton* button);
+// Enter in a search field as a barcode scanner sends it: add(code) adds the
+// item and gives true, then the field is cleared and keeps the focus for the
+// next scan; false keeps the text, selected. The field takes the focus each
+// time its page is shown, so that a scan made on arrival lands in it.
 void acceptScans(QLineEdit* field, const std::function<bool(const QString&)>& add);
 // Makes a text field behave as a number field: digits, a leading minus and one
 // decimal point or comma; anything else typed is refused as it is typed.
