@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace korivano {
 
 namespace {
@@ -60,13 +62,31 @@ void SaleLineList::setLines(const std::vector<SaleLine>& lines) {
 void SaleLineList::rebuild(const std::vector<SaleLine>& lines) {
     if (m_focusTarget)
         panelParts::keepFocusFrom(this, m_focusTarget);
+    // The lines that stay keep their widgets: adding one line to a long basket
+    // builds one row, and only the order of the others is set again.
+    std::vector<Row> kept;
+    kept.reserve(lines.size());
+    for (const SaleLine& line : lines) {
+        const auto it = std::find_if(m_rows.begin(), m_rows.end(),
+                                     [&](const Row& r) { return r.frame && r.key == line.key; });
+        if (it == m_rows.end()) {
+            kept.push_back(buildRow(line));
+            continue;
+        }
+        kept.push_back(*it);
+        it->frame = nullptr; // taken
+    }
     for (const Row& row : m_rows) {
+        if (!row.frame)
+            continue;
         row.frame->hide();
         row.frame->deleteLater();
     }
-    m_rows.clear();
-    for (const SaleLine& line : lines)
-        m_rows.push_back(buildRow(line));
+    m_rows = std::move(kept);
+    for (const Row& row : m_rows)
+        layout()->removeWidget(row.frame);
+    for (const Row& row : m_rows)
+        layout()->addWidget(row.frame);
 }
 
 QPushButton* SaleLineList::stepButton(const QString& icon, const QString& objectName, const QString& key,
