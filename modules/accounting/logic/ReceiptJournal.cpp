@@ -27,13 +27,7 @@ QString ReceiptRow::customer() const {
 }
 
 bool newerFirst(const ReceiptRow& a, const ReceiptRow& b) {
-    if (a.stampRank != b.stampRank)
-        return a.stampRank > b.stampRank;
-    if (a.stampRank == 2 && a.stampText != b.stampText)
-        return a.stampText > b.stampText; // byte order, as SQLite compares text
-    if (a.stampRank == 1 && a.stampNumber != b.stampNumber)
-        return a.stampNumber > b.stampNumber;
-    return a.id < b.id;
+    return newerStampFirst(a.stamp, a.id, b.stamp, b.id);
 }
 
 std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition,
@@ -52,24 +46,11 @@ std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition
     while (st.step()) {
         ReceiptRow row;
         row.id = st.columnInt(0);
-        switch (st.columnType(1)) {
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const std::string_view date = st.columnText(1);
-            row.stampRank = 2;
-            row.stampText = std::string(date);
-            const std::optional<qint64> instant = readInstant(date);
+        row.stamp = DateStamp::fromColumn(st, 1);
+        if (row.stamp.rank == 2) {
+            const std::optional<qint64> instant = readInstant(row.stamp.text);
             row.dated = instant.has_value();
             row.instant = instant.value_or(0);
-            break;
-        }
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            row.stampRank = 1;
-            row.stampNumber = st.columnDouble(1);
-            break;
-        default:
-            break;
         }
         const std::string_view type = st.columnType(2) == SQLITE_TEXT ? st.columnText(2) : std::string_view();
         auto t = types.find(type);

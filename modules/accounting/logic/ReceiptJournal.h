@@ -2,6 +2,7 @@
 
 #include "core/LocalDates.h"
 #include "modules/accounting/logic/JournalRows.h"
+#include "modules/common/logic/DateStamp.h"
 
 #include <QAbstractListModel>
 #include <QString>
@@ -23,11 +24,7 @@ struct ReceiptRow {
     qint64 id = 0;
     qint64 instant = 0; // ms since 1970; 0 when the stored date is unreadable
     bool dated = false;
-    // The stored date as SQLite orders it (text above numbers above none), so
-    // that rows kept in memory and rows read by pages share one order.
-    int stampRank = 0;
-    std::string stampText;
-    double stampNumber = 0;
+    DateStamp stamp; // the stored date, for the order of the pages
     QString type;
     QString title; // transactionTypeTitle(type)
     std::optional<qint64> customerId;

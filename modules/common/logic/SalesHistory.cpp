@@ -55,22 +55,8 @@ Row makeRow(qint64 id, const SqliteStatement& st, int dateColumn, const QString&
             const QString& description, double amount, LocalDateFormatter& dates, const QString& noCustomer) {
     Row row;
     row.id = id;
-    std::string_view date;
-    switch (st.columnType(dateColumn)) {
-    case SQLITE_TEXT:
-    case SQLITE_BLOB:
-        date = st.columnText(dateColumn);
-        row.stampRank = 2;
-        row.stampText = std::string(date);
-        break;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        row.stampRank = 1;
-        row.stampNumber = st.columnDouble(dateColumn);
-        break;
-    default:
-        break;
-    }
+    row.stamp = DateStamp::fromColumn(st, dateColumn);
+    const std::string_view date = row.stamp.text;
     std::optional<qint64> instant = parseIsoUtcMs(date);
     if (!instant && !date.empty()) {
         // Not in the stored form: let QDateTime try its other readings.
@@ -183,15 +169,9 @@ void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>&
 namespace {
 constexpr qint64 kPageRows = 200;
 
-// The order of "ORDER BY date DESC, id": text above numbers above no date.
+// The order of "ORDER BY date DESC, id".
 bool newerFirst(const SalesHistory::Row& a, const SalesHistory::Row& b) {
-    if (a.stampRank != b.stampRank)
-        return a.stampRank > b.stampRank;
-    if (a.stampRank == 2 && a.stampText != b.stampText)
-        return a.stampText > b.stampText; // byte order, as SQLite compares text
-    if (a.stampRank == 1 && a.stampNumber != b.stampNumber)
-        return a.stampNumber > b.stampNumber;
-    return a.id < b.id;
+    return newerStampFirst(a.stamp, a.id, b.stamp, b.id);
 }
 } // namespace
 

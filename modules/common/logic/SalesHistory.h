@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/LocalDates.h"
+#include "modules/common/logic/DateStamp.h"
 #include "store/Sqlite.h"
 
 #include <QAbstractTableModel>
@@ -95,12 +96,8 @@ public:
     struct Row {
         qint64 id = 0;
         qint64 instant = 0; // ms since 1970
-        // The stored date as SQLite orders it (text above numbers above none),
-        // so that rows kept in memory and rows read by pages share one order.
-        int stampRank = 0;
-        std::string stampText;
-        double stampNumber = 0;
-        QString date; // dd/MM/yyyy HH:mm, local time
+        DateStamp stamp;    // the stored date, for the order of the pages
+        QString date;       // dd/MM/yyyy HH:mm, local time
         QString customer;
         QString description;
         QString invoice; // empty when the sale has no invoice number
