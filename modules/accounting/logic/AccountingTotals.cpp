@@ -80,16 +80,16 @@ ReceiptTotals computeReceiptTotals(Store& store) {
     return running.totals();
 }
 
-void RunningReceiptTotals::add(SqliteDb& db, bool onlyNewer) {
+void RunningReceiptTotals::add(SqliteDb& db, std::optional<qint64> above) {
     // Whole, the (type, amount) index answers alone; the new records are a short range of keys.
     SqliteStatement st =
         db.prepare(joinText("SELECT type, MIN(id), TOTAL(amount) FILTER (WHERE amount < ''), "
                             "json_group_array(amount) FILTER (WHERE amount >= '') FROM ",
                             table::kTransactions)
                        .str() +
-                   (onlyNewer ? " WHERE id > ?" : "") + " GROUP BY type");
-    if (onlyNewer)
-        st.bind(1, static_cast<int64_t>(m_extent.highest));
+                   (above ? " WHERE id > ?" : "") + " GROUP BY type");
+    if (above)
+        st.bind(1, static_cast<int64_t>(*above));
     while (st.step()) {
         const qint64 first = st.columnInt(1);
         const auto it = m_byType.try_emplace(textColumn(st, 0), TypeSum{first, 0}).first;
@@ -99,22 +99,11 @@ void RunningReceiptTotals::add(SqliteDb& db, bool onlyNewer) {
 }
 
 void RunningReceiptTotals::update(Store& store) {
-    SqliteDb& db = store.db();
-    const bool wasValid = m_valid;
-    m_valid = false; // until this reading is complete
-    const std::optional<qint64> newer =
-        wasValid ? countNewer(store, table::kTransactions, m_extent) : std::optional<qint64>();
-    if (newer) {
-        if (*newer > 0) {
-            add(db, true);
-            m_extent = readExtent(store, table::kTransactions);
-        }
-    } else {
-        m_byType.clear();
-        add(db, false);
-        m_extent = readExtent(store, table::kTransactions);
-    }
-    m_valid = true;
+    m_follower.follow(store, table::kTransactions, [&](std::optional<qint64> above) {
+        if (!above)
+            m_byType.clear();
+        add(store.db(), above);
+    });
 }
 
 ReceiptTotals RunningReceiptTotals::totals() const {

@@ -50,11 +50,11 @@ private:
         qint64 firstKey = 0;
         double amount = 0;
     };
-    void add(SqliteDb& db, bool onlyNewer);
+    // Adds the records above the key `above`, or every record.
+    void add(SqliteDb& db, std::optional<qint64> above);
 
     std::map<QString, TypeSum> m_byType;
-    TableExtent m_extent;
-    bool m_valid = false;
+    TableFollower m_follower;
 };
 
 // The accounting screen's figures, recomputed after every write to the table

@@ -38,19 +38,10 @@ double receiptsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to)
 } // namespace
 
 double RunningReceiptTotal::update(Store& store) {
-    SqliteDb& db = store.db();
-    const bool wasValid = m_valid;
-    m_valid = false; // until this reading is complete
-    const std::optional<qint64> newer =
-        wasValid ? countNewer(store, table::kTransactions, m_extent) : std::optional<qint64>();
-    if (!newer) {
-        m_total = sumAmounts(db, std::nullopt);
-        m_extent = readExtent(store, table::kTransactions);
-    } else if (*newer > 0) {
-        m_total += sumAmounts(db, m_extent.highest);
-        m_extent = readExtent(store, table::kTransactions);
-    }
-    m_valid = true;
+    m_follower.follow(store, table::kTransactions, [&](std::optional<qint64> above) {
+        const double sum = sumAmounts(store.db(), above);
+        m_total = above ? m_total + sum : sum;
+    });
     return m_total;
 }
 

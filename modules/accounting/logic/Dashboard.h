@@ -36,8 +36,7 @@ public:
 
 private:
     double m_total = 0;
-    TableExtent m_extent;
-    bool m_valid = false;
+    TableFollower m_follower;
 };
 
 // Computes the figures in SQL over the indexed columns, so the screen stays

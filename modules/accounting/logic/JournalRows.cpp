@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace korivano {
 
@@ -71,6 +72,19 @@ std::optional<qint64> countNewer(Store& store, std::string_view table, const Tab
     if (all.columnInt(0) != known.count + newer)
         return std::nullopt;
     return newer;
+}
+
+void TableFollower::follow(Store& store, std::string_view table,
+                           const std::function<void(std::optional<qint64> above)>& read) {
+    const bool wasValid = std::exchange(m_valid, false); // until this reading is complete
+    const std::optional<qint64> newer = wasValid ? countNewer(store, table, m_extent) : std::nullopt;
+    if (newer && *newer == 0) {
+        m_valid = true;
+        return;
+    }
+    read(newer ? std::optional<qint64>(m_extent.highest) : std::nullopt);
+    m_extent = readExtent(store, table);
+    m_valid = true;
 }
 
 CatchUp planCatchUp(SqliteDb& db, std::string_view table, const std::unordered_set<qint64>& known,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -45,6 +46,20 @@ TableExtent readExtent(Store& store, std::string_view table);
 // known.highest; nothing when the table changed otherwise (a deletion, a
 // restore, an import under the known keys) and must be read whole again.
 std::optional<qint64> countNewer(Store& store, std::string_view table, const TableExtent& known);
+
+// Keeps a running figure of a table up to date: its reading is called with
+// nothing to read the table whole (the first time, and after any change
+// other than additions), or with the highest key it knows to read only the
+// records above it. A failed reading (StoreError) makes the next one whole.
+class TableFollower {
+public:
+    void follow(Store& store, std::string_view table,
+                const std::function<void(std::optional<qint64> above)>& read);
+
+private:
+    TableExtent m_extent;
+    bool m_valid = false;
+};
 
 // What a list holding some records of a table must do to match the table after
 // a commit, found without reading the records it already holds.
