@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing KORIVANO needs.
 # Qt Charts needs the OpenGL development files, which its package does not pull in.
+# The PostgreSQL server is there for the tests, which start throwaway clusters of their own.
 # Safe to run again: packages already present are left alone.
 set -euo pipefail
 packages=(
@@ -10,6 +11,7 @@ packages=(
   libpoppler-cpp-dev libxlsxwriter-dev libbenchmark-dev
   xvfb xauth poppler-utils fonts-dejavu-core locales
   cups libcups2-dev
+  libpq-dev postgresql-15 postgresql-client-15
 )
 missing=()
 for p in "${packages[@]}"; do

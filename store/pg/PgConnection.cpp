@@ -1,0 +1,308 @@
+#include "store/pg/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+namespace korivano {
+
+namespace {
+
+// The server's notices (an IF NOT EXISTS that skipped, …) are not errors; keep them off stderr.
+void ignoreNotice(void*, const char*) {}
+
+bool isConnectionState(std::string_view sqlState) {
+    // 08: connection exception; 57P01–57P03: the server shuts down or is starting.
+    return sqlState.starts_with("08") || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03";
+}
+
+std::string trimmed(const char* message) {
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+QString PgTarget::describe() const {
+    return QStringLiteral("%1@%2:%3/%4").arg(user, host).arg(port).arg(database);
+}
+
+PgError::PgError(const std::string& what, std::string sqlState, bool connectionLost, QString userMessage)
+    : StoreError(what, std::move(userMessage))
+    , m_sqlState(std::move(sqlState))
+    , m_connectionLost(connectionLost) {}
+
+// --- PgResult
+
+PgResult::~PgResult() {
+    PQclear(m_result);
+}
+
+PgResult::PgResult(PgResult&& other) noexcept
+    : m_result(std::exchange(other.m_result, nullptr)) {}
+
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+    if (this != &other) {
+        PQclear(m_result);
+        m_result = std::exchange(other.m_result, nullptr);
+    }
+    return *this;
+}
+
+int PgResult::rows() const {
+    return m_result ? PQntuples(m_result) : 0;
+}
+
+int PgResult::columns() const {
+    return m_result ? PQnfields(m_result) : 0;
+}
+
+int PgResult::column(const char* name) const {
+    return m_result ? PQfnumber(m_result, name) : -1;
+}
+
+bool PgResult::isNull(int row, int column) const {
+    return !m_result || PQgetisnull(m_result, row, column);
+}
+
+std::string_view PgResult::text(int row, int column) const {
+    if (isNull(row, column))
+        return {};
+    return {PQgetvalue(m_result, row, column), static_cast<size_t>(PQgetlength(m_result, row, column))};
+}
+
+QString PgResult::string(int row, int column) const {
+    const std::string_view value = text(row, column);
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+int64_t PgResult::toInt64(int row, int column) const {
+    const std::string_view value = text(row, column);
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (isNull(row, column) || error != std::errc() || end != value.data() + value.size())
+        throw PgError("not an integer: '" + std::string(value) + "'", {}, false);
+    return number;
+}
+
+double PgResult::toDouble(int row, int column) const {
+    const std::string_view value = text(row, column);
+    double number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (isNull(row, column) || error != std::errc() || end != value.data() + value.size())
+        throw PgError("not a number: '" + std::string(value) + "'", {}, false);
+    return number;
+}
+
+int64_t PgResult::affectedRows() const {
+    const char* count = m_result ? PQcmdTuples(m_result) : "";
+    return *count ? std::strtoll(count, nullptr, 10) : 0;
+}
+
+// --- PgConnection
+
+PgConnection::PgConnection(PgTarget target)
+    : m_target(std::move(target)) {
+    connect(pgMessages::cannotConnect);
+}
+
+PgConnection::~PgConnection() {
+    PQfinish(m_conn);
+}
+
+PgConnection::PgConnection(PgConnection&& other) noexcept
+    : m_target(std::move(other.m_target))
+    , m_conn(std::exchange(other.m_conn, nullptr))
+    , m_channels(std::move(other.m_channels))
+    , m_prepared(std::move(other.m_prepared)) {}
+
+PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
+    if (this != &other) {
+        PQfinish(m_conn);
+        m_target = std::move(other.m_target);
+        m_conn = std::exchange(other.m_conn, nullptr);
+        m_channels = std::move(other.m_channels);
+        m_prepared = std::move(other.m_prepared);
+    }
+    return *this;
+}
+
+void PgConnection::connect(const QString& failureMessage) {
+    PQfinish(std::exchange(m_conn, nullptr));
+    m_prepared.clear();
+    const QByteArray host = m_target.host.toUtf8();
+    const std::string port = std::to_string(m_target.port);
+    const QByteArray database = m_target.database.toUtf8();
+    const QByteArray user = m_target.user.toUtf8();
+    const QByteArray sslmode = m_target.sslmode.toUtf8();
+    // Each value is handed over as it is (expand_dbname 0): a space or a quote in a
+    // field is part of that field, never a connection option of its own.
+    const char* const keywords[] = {"host",
+                                    "port",
+                                    "dbname",
+                                    "user",
+                                    "sslmode",
+                                    "application_name",
+                                    "client_encoding",
+                                    "connect_timeout",
+                                    "keepalives_idle",
+                                    "keepalives_interval",
+                                    "keepalives_count",
+                                    nullptr};
+    const char* const values[] = {host.constData(),
+                                  port.c_str(),
+                                  database.constData(),
+                                  user.constData(),
+                                  sslmode.constData(),
+                                  "KORIVANO",
+                                  "UTF8",
+                                  "5",
+                                  "10",
+                                  "5",
+                                  "3",
+                                  nullptr};
+    m_conn = PQconnectdbParams(keywords, values, 0);
+    if (!m_conn)
+        throw PgError("cannot connect to " + m_target.describe().toStdString() + ": out of memory", "08001",
+                      true, failureMessage);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        const std::string message = trimmed(PQerrorMessage(m_conn));
+        const bool needsPassword = PQconnectionNeedsPassword(m_conn);
+        PQfinish(std::exchange(m_conn, nullptr));
+        throw PgError("cannot connect to " + m_target.describe().toStdString() + ": " + message, "08001",
+                      true, needsPassword ? pgMessages::passwordMissing : failureMessage);
+    }
+    PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    for (const std::string& channel : m_channels)
+        exec("LISTEN " + quoteIdentifier(channel));
+}
+
+bool PgConnection::isOpen() const {
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void PgConnection::reconnect() {
+    connect(pgMessages::connectionLost);
+}
+
+int PgConnection::backendPid() const {
+    return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+void PgConnection::fail(pg_result* result, std::string_view sql) {
+    PgResult owned(result);
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string sqlState = state ? state : "";
+    std::string message = trimmed(result ? PQresultErrorMessage(result) : nullptr);
+    if (message.empty())
+        message = m_conn ? trimmed(PQerrorMessage(m_conn)) : "no connection";
+    // A server that went away mid-statement leaves no SQLSTATE, only a bad connection.
+    const bool lost = !result || !isOpen() || isConnectionState(sqlState);
+    if (lost && sqlState.empty())
+        sqlState = "08006";
+    throw PgError(message + " in: " + std::string(sql), std::move(sqlState), lost,
+                  lost ? pgMessages::connectionLost : QString());
+}
+
+PgResult PgConnection::check(pg_result* result, std::string_view sql) {
+    switch (result ? PQresultStatus(result) : PGRES_FATAL_ERROR) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+        return PgResult(result);
+    default:
+        fail(result, sql);
+    }
+}
+
+PgResult PgConnection::exec(std::string_view sql) {
+    if (!m_conn)
+        fail(nullptr, sql);
+    const std::string text(sql);
+    return check(PQexec(m_conn, text.c_str()), sql);
+}
+
+namespace {
+
+struct ParamArrays {
+    std::vector<const char*> values;
+    explicit ParamArrays(const PgParams& params) {
+        values.reserve(params.size());
+        for (const PgParam& p : params)
+            values.push_back(p ? p->c_str() : nullptr);
+    }
+    int count() const { return static_cast<int>(values.size()); }
+};
+
+} // namespace
+
+PgResult PgConnection::exec(std::string_view sql, const PgParams& params) {
+    if (!m_conn)
+        fail(nullptr, sql);
+    const std::string text(sql);
+    const ParamArrays arrays(params);
+    return check(PQexecParams(m_conn, text.c_str(), arrays.count(), nullptr, arrays.values.data(), nullptr,
+                              nullptr, 0),
+                 sql);
+}
+
+PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& params) {
+    if (!m_conn)
+        fail(nullptr, sql);
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        std::string name = "korivano_" + std::to_string(m_prepared.size() + 1);
+        check(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr), sql);
+        it = m_prepared.emplace(sql, std::move(name)).first;
+    }
+    const ParamArrays arrays(params);
+    return check(
+        PQexecPrepared(m_conn, it->second.c_str(), arrays.count(), arrays.values.data(), nullptr, nullptr, 0),
+        sql);
+}
+
+std::string PgConnection::quoteIdentifier(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        throw PgError("invalid identifier", "42602", false);
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void PgConnection::listen(std::string_view channel) {
+    const std::string name(channel);
+    exec("LISTEN " + quoteIdentifier(name));
+    if (std::find(m_channels.begin(), m_channels.end(), name) == m_channels.end())
+        m_channels.push_back(name);
+}
+
+int PgConnection::socket() const {
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+std::vector<PgNotification> PgConnection::takeNotifications() {
+    if (!m_conn || !PQconsumeInput(m_conn))
+        fail(nullptr, "reading notifications");
+    std::vector<PgNotification> received;
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        received.push_back({QString::fromUtf8(n->relname), QString::fromUtf8(n->extra), n->be_pid});
+        PQfreemem(n);
+    }
+    return received;
+}
+
+void PgConnection::notify(std::string_view channel, std::string_view payload) {
+    exec("SELECT pg_notify($1, $2)", {std::string(channel), std::string(payload)});
+}
+
+} // namespace korivano

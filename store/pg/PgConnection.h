@@ -1,0 +1,156 @@
+#pragma once
+
+#include "store/Sqlite.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace korivano {
+
+// Where the shared database lives, in libpq's own terms. host is a name, an
+// address or, when it starts with '/', the folder of the server's Unix socket;
+// an empty field leaves the choice to libpq (its environment variables and
+// defaults). There is no password: libpq reads ~/.pgpass (or PGPASSFILE) itself.
+struct PgTarget {
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    QString sslmode = QStringLiteral("prefer");
+
+    bool operator==(const PgTarget&) const = default;
+    // "user@host:port/database", for the diagnostic log.
+    QString describe() const;
+};
+
+namespace pgMessages {
+inline const QString connectionLost =
+    QStringLiteral("La connexion à la base partagée est perdue. Nouvelle tentative en cours…");
+inline const QString cannotConnect =
+    QStringLiteral("Impossible de joindre la base partagée. Vérifiez le serveur, le port, la base et "
+                   "l’utilisateur dans « Base de données partagée ».");
+inline const QString passwordMissing =
+    QStringLiteral("La base partagée demande un mot de passe. Ajoutez-le pour cet utilisateur dans le "
+                   "fichier .pgpass de votre dossier personnel.");
+} // namespace pgMessages
+
+// A failure reported by the server or by libpq. what() is technical; sqlState()
+// is the five-character SQLSTATE ("" when libpq had none to give).
+class PgError : public StoreError {
+public:
+    PgError(const std::string& what, std::string sqlState, bool connectionLost, QString userMessage = {});
+    const std::string& sqlState() const { return m_sqlState; }
+    // A serialization failure or a deadlock: the whole transaction may be run again.
+    bool isRetryable() const { return m_sqlState == "40001" || m_sqlState == "40P01"; }
+    // The connection is gone or was never made: reconnect() before anything else.
+    bool isConnectionLost() const { return m_connectionLost; }
+    bool isUniqueViolation() const { return m_sqlState == "23505"; }
+
+private:
+    std::string m_sqlState;
+    bool m_connectionLost;
+};
+
+// A text parameter; std::nullopt is SQL NULL.
+using PgParam = std::optional<std::string>;
+using PgParams = std::vector<PgParam>;
+
+// One result, read in text form; row and column indexes start at 0.
+class PgResult {
+public:
+    PgResult() = default;
+    explicit PgResult(pg_result* result)
+        : m_result(result) {}
+    ~PgResult();
+    PgResult(const PgResult&) = delete;
+    PgResult& operator=(const PgResult&) = delete;
+    PgResult(PgResult&& other) noexcept;
+    PgResult& operator=(PgResult&& other) noexcept;
+
+    int rows() const;
+    int columns() const;
+    // The index of a column by name, -1 when there is none.
+    int column(const char* name) const;
+    bool isNull(int row, int column) const;
+    // Valid as long as this result; empty for NULL.
+    std::string_view text(int row, int column) const;
+    QString string(int row, int column) const;
+    // Throw PgError when the value is NULL or not a number.
+    int64_t toInt64(int row, int column) const;
+    double toDouble(int row, int column) const;
+    // Rows changed by an INSERT, UPDATE or DELETE.
+    int64_t affectedRows() const;
+    pg_result* handle() const { return m_result; }
+
+private:
+    pg_result* m_result = nullptr;
+};
+
+struct PgNotification {
+    QString channel;
+    QString payload;
+    int senderPid = 0;
+};
+
+// The one RAII wrapper around a libpq connection. Every failure throws PgError.
+// Not thread-safe: one connection per thread.
+class PgConnection {
+public:
+    PgConnection() = default;
+    // Connects at once (a few seconds at most); throws PgError, isConnectionLost(), when it cannot.
+    explicit PgConnection(PgTarget target);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+    PgConnection(PgConnection&& other) noexcept;
+    PgConnection& operator=(PgConnection&& other) noexcept;
+
+    const PgTarget& target() const { return m_target; }
+    bool isOpen() const;
+    // A fresh session to the same target. The channels listened to are listened
+    // to again; what was sent on them meanwhile is lost, and socket() changes.
+    void reconnect();
+    // The server process serving this session.
+    int backendPid() const;
+
+    // One statement or a script of several, without parameters.
+    PgResult exec(std::string_view sql);
+    // One statement with $1, $2… as text parameters, their types inferred by the server.
+    PgResult exec(std::string_view sql, const PgParams& params);
+    // The same, prepared once per session and then reused by its text.
+    PgResult execPrepared(const std::string& sql, const PgParams& params);
+
+    // Notifications: listen() once, watch socket() for reading, then takeNotifications().
+    void listen(std::string_view channel);
+    int socket() const;
+    // Reads what the server sent and returns the notifications received so far
+    // (also those that came in during exec()), oldest first.
+    std::vector<PgNotification> takeNotifications();
+    void notify(std::string_view channel, std::string_view payload);
+
+    // A name for SQL text ("a""b" for a"b), for the places where a parameter cannot stand.
+    static std::string quoteIdentifier(std::string_view name);
+
+    pg_conn* handle() const { return m_conn; }
+
+private:
+    void connect(const QString& failureMessage);
+    PgResult check(pg_result* result, std::string_view sql);
+    [[noreturn]] void fail(pg_result* result, std::string_view sql);
+
+    PgTarget m_target;
+    pg_conn* m_conn = nullptr;
+    std::vector<std::string> m_channels;
+    std::unordered_map<std::string, std::string> m_prepared;
+};
+
+} // namespace korivano
