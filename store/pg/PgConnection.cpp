@@ -292,9 +292,11 @@ std::string PgConnection::quoteIdentifier(std::string_view name) {
 
 void PgConnection::listen(std::string_view channel) {
     const std::string name(channel);
-    exec("LISTEN " + quoteIdentifier(name));
+    const std::string sql = "LISTEN " + quoteIdentifier(name);
+    // Kept first, so that a connection lost right now listens again once reconnected.
     if (std::find(m_channels.begin(), m_channels.end(), name) == m_channels.end())
         m_channels.push_back(name);
+    exec(sql);
 }
 
 int PgConnection::socket() const {

@@ -58,15 +58,17 @@ std::string readAll(const QString& path) {
 
 // PostgreSQL will not run as root: its programs run as a system user of their own.
 std::string ensureServerUser() {
-    if (!getpwnam(serverUser)) {
-        // Two test processes may race here; whichever creates the user, it then exists.
-        run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-             "/usr/sbin/nologin", serverUser},
-            "/dev/null");
-        if (!getpwnam(serverUser))
-            throw std::runtime_error(std::string("cannot create the system user ") + serverUser +
-                                     " that runs the test PostgreSQL server (useradd failed)");
+    // Test processes started together race here: whichever creates the user, it then
+    // exists; the others may find the user database locked for a moment.
+    for (int attempt = 0; attempt < 50 && !getpwnam(serverUser); ++attempt) {
+        if (run({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+                 "/usr/sbin/nologin", serverUser},
+                "/dev/null") != 0)
+            usleep(100'000);
     }
+    if (!getpwnam(serverUser))
+        throw std::runtime_error(std::string("cannot create the system user ") + serverUser +
+                                 " that runs the test PostgreSQL server (useradd failed)");
     return serverUser;
 }
 
@@ -213,7 +215,8 @@ PgTarget PgCluster::createDatabase(const QString& name) {
     PgConnection admin(target());
     const std::string quoted = PgConnection::quoteIdentifier(name.toStdString());
     admin.exec("DROP DATABASE IF EXISTS " + quoted + " WITH (FORCE)");
-    admin.exec("CREATE DATABASE " + quoted);
+    // Copying the template's files is the quicker way for a small database (fsync is off).
+    admin.exec("CREATE DATABASE " + quoted + " STRATEGY FILE_COPY");
     return target(name);
 }
 
