@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace korivano {
@@ -15,8 +16,10 @@ namespace {
 void ignoreNotice(void*, const char*) {}
 
 bool isConnectionState(std::string_view sqlState) {
-    // 08: connection exception; 57P01–57P03: the server shuts down or is starting.
-    return sqlState.starts_with("08") || sqlState == "57P01" || sqlState == "57P02" || sqlState == "57P03";
+    // 08: connection exception (but for a malformed message, which the server only refuses);
+    // 57P01–57P03: the server shuts down or is starting.
+    return (sqlState.starts_with("08") && sqlState != "08P01") || sqlState == "57P01" ||
+           sqlState == "57P02" || sqlState == "57P03";
 }
 
 std::string trimmed(const char* message) {
@@ -201,10 +204,18 @@ void PgConnection::fail(pg_result* result, std::string_view sql) {
     std::string message = trimmed(result ? PQresultErrorMessage(result) : nullptr);
     if (message.empty())
         message = m_conn ? trimmed(PQerrorMessage(m_conn)) : "no connection";
-    // A server that went away mid-statement leaves no SQLSTATE, only a bad connection.
-    const bool lost = !result || !isOpen() || isConnectionState(sqlState);
-    if (lost && sqlState.empty())
-        sqlState = "08006";
+    const char* severity = result ? PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+    const bool fatal =
+        severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+    // An error without SQLSTATE comes from libpq itself: a server that went away
+    // mid-statement leaves only that, while the connection may still read as good.
+    const bool lost = !isOpen() || sqlState.empty() || fatal || isConnectionState(sqlState);
+    if (lost) {
+        // Closed here so that nothing more is tried on it before reconnect().
+        PQfinish(std::exchange(m_conn, nullptr));
+        if (sqlState.empty())
+            sqlState = "08006";
+    }
     throw PgError(message + " in: " + std::string(sql), std::move(sqlState), lost,
                   lost ? pgMessages::connectionLost : QString());
 }
@@ -281,9 +292,11 @@ std::string PgConnection::quoteIdentifier(std::string_view name) {
 
 void PgConnection::listen(std::string_view channel) {
     const std::string name(channel);
-    exec("LISTEN " + quoteIdentifier(name));
+    const std::string sql = "LISTEN " + quoteIdentifier(name);
+    // Kept first, so that a connection lost right now listens again once reconnected.
     if (std::find(m_channels.begin(), m_channels.end(), name) == m_channels.end())
         m_channels.push_back(name);
+    exec(sql);
 }
 
 int PgConnection::socket() const {

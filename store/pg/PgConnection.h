@@ -115,6 +115,7 @@ public:
     PgConnection& operator=(PgConnection&& other) noexcept;
 
     const PgTarget& target() const { return m_target; }
+    // false from the moment an error isConnectionLost() until reconnect() succeeds.
     bool isOpen() const;
     // A fresh session to the same target. The channels listened to are listened
     // to again; what was sent on them meanwhile is lost, and socket() changes.
@@ -131,6 +132,7 @@ public:
 
     // Notifications: listen() once, watch socket() for reading, then takeNotifications().
     void listen(std::string_view channel);
+    // -1 while the connection is not open.
     int socket() const;
     // Reads what the server sent and returns the notifications received so far
     // (also those that came in during exec()), oldest first.
