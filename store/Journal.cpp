@@ -171,7 +171,8 @@ std::optional<JournalRow> entry(Store& store, qint64 id) {
 
 QStringList userNames(Store& store) {
     if (PgConnection* pg = store.pg()) {
-        const PgResult r = pg->exec("SELECT DISTINCT userName FROM journal ORDER BY userName COLLATE \"C\"");
+        const PgResult r =
+            pg->exec("SELECT userName FROM journal GROUP BY userName ORDER BY userName COLLATE \"C\"");
         QStringList names;
         for (int i = 0; i < r.rows(); ++i)
             names << r.string(i, 0);

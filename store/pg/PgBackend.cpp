@@ -60,6 +60,9 @@ void createSharedVersion(PgConnection& db, int version) {
             for (std::string_view field : schema::lookupFields(table))
                 db.exec("CREATE INDEX ON " + ident(table) + " ((doc->'" + std::string(field) + "'))");
         }
+        // One account per user name and a single owner, as in the local file.
+        db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'username'))");
+        db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'role'))");
         // The figures read receipts and expenses by date, and receipts by type then date.
         db.exec("CREATE INDEX ON transactions ((doc->>'date'), (doc->>'amount'))");
         db.exec("CREATE INDEX ON transactions ((doc->>'type'), (doc->>'date'))");
@@ -250,11 +253,8 @@ void PgBackend::commit(int depth, const QSet<QString>& touched,
         m_depth = depth;
         return;
     }
-    for (auto it = m_highestKeys.begin(); it != m_highestKeys.end();) {
-        const std::string table = it->first;
-        ++it;
-        nextKey(table); // moves the sequence above the keys written; the gap it leaves is harmless
-    }
+    while (!m_highestKeys.empty())
+        raiseSequence(m_highestKeys.begin()->first);
     if (!touched.isEmpty()) {
         // Delivered to the others by the commit itself, and only if it commits.
         QString payload;
@@ -300,22 +300,33 @@ bool PgBackend::retryable(const std::exception& e) const {
     return error && error->isRetryable();
 }
 
-int64_t PgBackend::nextKey(std::string_view table) {
+void PgBackend::raiseSequence(std::string_view table) {
+    const auto it = m_highestKeys.find(table);
+    if (it == m_highestKeys.end())
+        return;
     const std::string seq = sequenceOf(table);
-    if (const auto it = m_highestKeys.find(table); it != m_highestKeys.end()) {
-        // Records written with their own keys in this group: the sequence goes above them first.
-        run("SELECT setval('" + seq + "', $1) FROM " + seq + " WHERE NOT is_called OR last_value < $1",
-            {std::to_string(it->second)});
-        m_highestKeys.erase(it);
-    }
-    return run("SELECT nextval('" + seq + "')").toInt64(0, 0);
+    run("SELECT setval('" + seq + "', $1) FROM " + seq + " WHERE NOT is_called OR last_value < $1",
+        {std::to_string(it->second)});
+    m_highestKeys.erase(it);
+}
+
+int64_t PgBackend::nextKey(std::string_view table) {
+    // Records written with their own keys in this group: the sequence goes above them first.
+    raiseSequence(table);
+    const int64_t key = run("SELECT nextval('" + sequenceOf(table) + "')").toInt64(0, 0);
+    m_issued[std::string(table)] = key;
+    return key;
 }
 
 void PgBackend::insert(std::string_view table, const StoreKey& key, const std::string& data, bool replace) {
     run("INSERT INTO " + ident(table) + " (id, data) VALUES ($1, $2)" +
             (replace ? " ON CONFLICT (id) DO UPDATE SET data = excluded.data" : ""),
         {keyText(key), data});
-    if (const auto* id = std::get_if<int64_t>(&key); id && *id > 0) {
+    const auto* id = std::get_if<int64_t>(&key);
+    if (id && *id > 0 && !schema::hasTextKey(table)) {
+        // A key the sequence gave needs no care; one the record brought does.
+        if (const auto issued = m_issued.find(table); issued != m_issued.end() && issued->second == *id)
+            return;
         int64_t& highest = m_highestKeys[std::string(table)];
         highest = std::max(highest, *id);
     }
@@ -402,7 +413,7 @@ void PgBackend::readOrdered(std::string_view table, std::string_view field, bool
     } else {
         // As the local file orders them: missing and null, then numbers, then
         // texts by character codes; equal values in key order.
-        const std::string v = "doc->'" + std::string(field) + "'";
+        const std::string v = "(doc->'" + std::string(field) + "')";
         const std::string type = "jsonb_typeof(" + v + ")";
         order = "CASE " + type + " WHEN 'number' THEN 1 WHEN 'boolean' THEN 1 WHEN 'null' THEN 0 " +
                 "ELSE CASE WHEN " + v + " IS NULL THEN 0 ELSE 2 END END" + dir + ", CASE " + type +

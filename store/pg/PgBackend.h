@@ -65,6 +65,8 @@ private:
     // Runs one statement, reporting a lost link (and trying once to mend it
     // first, outside a group).
     PgResult run(const std::string& sql, const PgParams& params = {});
+    // Moves the table's sequence above the keys this group wrote itself.
+    void raiseSequence(std::string_view table);
     void lost();
     void tryReconnect();
     void watchSocket();
@@ -76,6 +78,7 @@ private:
     bool m_connected = true;
     // Explicit keys written in this group: each sequence moves above them at commit.
     std::map<std::string, int64_t, std::less<>> m_highestKeys;
+    std::map<std::string, int64_t, std::less<>> m_issued; // the last key each sequence gave
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_reconnect;
     QTimer m_listen; // catches what libpq read off the socket during a statement
