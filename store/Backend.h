@@ -98,6 +98,9 @@ public:
     virtual bool remove(std::string_view table, const StoreKey& key) = 0;
     virtual void clear(std::string_view table) = 0;
     virtual void insertJournal(const JournalLine& line) = 0;
+    // Takes a number for this database's documents: false when another
+    // connection took it first. A database with one connection has nothing to share.
+    virtual bool claimNumber(const std::string& /*number*/) { return true; }
     // See Store::deferIndexes(); a database that needs no such help does nothing.
     virtual void deferIndexes(std::string_view /*table*/) {}
 

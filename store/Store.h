@@ -89,6 +89,10 @@ public:
     // row costs about as much as writing the rows.
     void deferIndexes(std::string_view table);
 
+    // Takes a document number (an invoice's) for this counter: false when
+    // another counter sharing the database already has it.
+    bool claimNumber(const QString& number) { return m_backend->claimNumber(number.toStdString()); }
+
     // The journal of operations (store/Journal.h). While a user is set, every
     // remove() from a journaled table and every change of the settings records
     // itself in the same group; clock stamps the entries (none: the system's).

@@ -74,6 +74,8 @@ void createSharedVersion(PgConnection& db, int version) {
         db.exec("CREATE INDEX ON journal (day)");
         db.exec("CREATE INDEX ON journal (action)");
         db.exec("CREATE INDEX ON journal (userName)");
+        // The document numbers the counters took, so that two never print the same.
+        db.exec("CREATE TABLE \"invoiceNumbers\" (number text PRIMARY KEY)");
         db.exec("INSERT INTO korivano_version VALUES (9)");
         break;
     }
@@ -440,6 +442,11 @@ void PgBackend::insertJournal(const JournalLine& line) {
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
         {line.at, line.day, line.userId ? PgParam(std::to_string(*line.userId)) : PgParam(), line.userName,
          std::string(line.action), line.table, line.key, line.summary, line.record});
+}
+
+bool PgBackend::claimNumber(const std::string& number) {
+    return run("INSERT INTO \"invoiceNumbers\" VALUES ($1) ON CONFLICT DO NOTHING", {number})
+               .affectedRows() == 1;
 }
 
 std::unique_ptr<Store> openSharedStore(const PgTarget& target) {

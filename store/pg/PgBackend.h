@@ -57,6 +57,7 @@ public:
     bool remove(std::string_view table, const StoreKey& key) override;
     void clear(std::string_view table) override;
     void insertJournal(const JournalLine& line) override;
+    bool claimNumber(const std::string& number) override;
 
     // How often a lost link is tried again.
     static constexpr int kReconnectMs = 2000;

@@ -187,7 +187,7 @@ bool GroupedInvoice::generateGroupedInvoice(bool toPrinter) {
         for (const ReceiptRow* row : picked)
             if (const std::optional<Record> record = m_context.store.get(table::kTransactions, Json(row->id)))
                 ticked.push_back(Transaction::fromJson(*record));
-        request.invoiceNumber = makeInvoiceNumber(QStringLiteral("FG"), m_context.clock);
+        request.invoiceNumber = makeInvoiceNumber(QStringLiteral("FG"), m_context.clock, m_context.store);
         request.customer = invoiceCustomer(ticked);
         request.lines = groupedInvoiceLines(ticked);
         pdf = buildInvoicePdf(m_context.store, request, m_context.clock);
