@@ -67,6 +67,9 @@ void createSharedVersion(PgConnection& db, int version) {
         db.exec("CREATE INDEX ON transactions ((doc->>'date'), (doc->>'amount'))");
         db.exec("CREATE INDEX ON transactions ((doc->>'type'), (doc->>'date'))");
         db.exec("CREATE INDEX ON expenses ((doc->>'date'))");
+        // A scanned code finds its product or film.
+        db.exec("CREATE INDEX ON products ((doc->>'barcode'))");
+        db.exec("CREATE INDEX ON medias ((doc->>'barcode'))");
         db.exec(
             "CREATE TABLE journal (id bigserial PRIMARY KEY, at text NOT NULL, day text NOT NULL, "
             "userId bigint, userName text NOT NULL, action text NOT NULL, tableName text, recordKey text, "
