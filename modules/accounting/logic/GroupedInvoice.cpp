@@ -97,8 +97,7 @@ void GroupedInvoice::loadOwnRows() {
     if (!m_customerId)
         return;
     try {
-        m_own = loadReceiptRows(m_context.store.db(), "WHERE customerId = ? ORDER BY date DESC, id",
-                                {*m_customerId});
+        m_own = customerReceiptRows(m_context.store, *m_customerId);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des ventes du client impossible : ") +
                              QString::fromUtf8(e.what()));
