@@ -79,6 +79,14 @@ bool copyToSharedDatabase(const AppContext& context, const SharedDatabase& targe
         shared = actions.open(target);
         if (!shared)
             throw std::runtime_error("no store was opened");
+    } catch (const StoreError& e) {
+        log(QStringLiteral("Copie vers la base partagée : ouverture impossible de ") +
+                sharedDatabase::describe(target),
+            e);
+        // A database of a later version says so, as the local one does.
+        context.dialogs.showMessage(e.userMessage() == storeMessages::laterVersion ? e.userMessage()
+                                                                                   : sharedCopy::cannotOpen);
+        return false;
     } catch (const std::exception& e) {
         log(QStringLiteral("Copie vers la base partagée : connexion impossible à ") +
                 sharedDatabase::describe(target),
