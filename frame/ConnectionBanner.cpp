@@ -10,14 +10,14 @@ const QString ConnectionBanner::lostText =
     QStringLiteral("Connexion à la base partagée perdue. Nouvelle tentative…");
 const QString ConnectionBanner::backText = QStringLiteral("Connexion rétablie.");
 
-ConnectionBanner::ConnectionBanner(QWidget* parent)
+ConnectionBanner::ConnectionBanner(QWidget* parent, int backShownMs)
     : QLabel(parent)
     , m_hide(new QTimer(this)) {
     setObjectName(QStringLiteral("connectionBanner"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
     m_hide->setSingleShot(true);
-    m_hide->setInterval(kBackShownMs);
+    m_hide->setInterval(backShownMs);
     connect(m_hide, &QTimer::timeout, this, &QWidget::hide);
     hide();
 }

@@ -16,7 +16,7 @@ public:
     // How long "Connexion rétablie." stays.
     static constexpr int kBackShownMs = 4000;
 
-    explicit ConnectionBanner(QWidget* parent = nullptr);
+    explicit ConnectionBanner(QWidget* parent = nullptr, int backShownMs = kBackShownMs);
 
 public Q_SLOTS:
     void setConnected(bool connected);
