@@ -102,7 +102,6 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
             "(chmod 600).")
             .arg(passwordFile()),
         this);
-    password->setObjectName(QStringLiteral("sharedPasswordNote"));
     password->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(password);
 

@@ -104,8 +104,11 @@ private Q_SLOTS:
         QCOMPARE(card.typed(), stored);
         QVERIFY(card.findChild<QRadioButton*>(QStringLiteral("useSharedDatabase"))->isChecked());
         // The owner is told where the password goes, never asked for it.
-        const auto* note = card.findChild<QLabel*>(QStringLiteral("sharedPasswordNote"));
-        QVERIFY(note->text().contains(sharedDatabase::passwordFile()));
+        int notes = 0;
+        for (const QLabel* label : card.findChildren<QLabel*>())
+            notes +=
+                label->text().contains(sharedDatabase::passwordFile() + QStringLiteral(" de l’utilisateur"));
+        QCOMPARE(notes, 1);
         QVERIFY(card.findChildren<QLineEdit*>().size() == 4);
     }
 
