@@ -44,7 +44,8 @@ bool followConnection(ConnectionBanner& banner, QObject& store) {
     // By name: only the shared database's store announces its connection.
     if (store.metaObject()->indexOfSignal("connectionChanged(bool)") < 0)
         return false;
-    return QObject::connect(&store, SIGNAL(connectionChanged(bool)), &banner, SLOT(setConnected(bool)));
+    return QObject::connect(&store, SIGNAL(connectionChanged(bool)), &banner, SLOT(setConnected(bool)),
+                            Qt::UniqueConnection);
 }
 
 } // namespace korivano

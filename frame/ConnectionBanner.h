@@ -26,8 +26,9 @@ private:
     bool m_lost = false;
 };
 
-// Shows the banner from the store's connectionChanged(bool) signal. A store
-// without that signal (the local database) leaves the banner hidden; false then.
+// Shows the banner from the store's connectionChanged(bool) signal, once however
+// often it is called. A store without that signal (the local database) leaves
+// the banner hidden: false then.
 bool followConnection(ConnectionBanner& banner, QObject& store);
 
 } // namespace korivano

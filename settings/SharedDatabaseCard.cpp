@@ -1,5 +1,6 @@
 #include "settings/SharedDatabaseCard.h"
 
+#include "core/Accounts.h"
 #include "core/DialogService.h"
 #include "modules/common/PanelParts.h"
 #include "settings/SharedCopy.h"
@@ -143,14 +144,14 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
     connect(saveButton, &QPushButton::clicked, this, &SharedDatabaseCard::save);
     connect(test, &QPushButton::clicked, this, &SharedDatabaseCard::testConnection);
     connect(copy, &QPushButton::clicked, this, &SharedDatabaseCard::copyLocalData);
-    show(load());
+    display(load());
 }
 
 const SharedDatabaseActions& SharedDatabaseCard::actions() const {
     return m_actions ? *m_actions : sharedDatabaseActions();
 }
 
-void SharedDatabaseCard::show(const SharedDatabase& db) {
+void SharedDatabaseCard::display(const SharedDatabase& db) {
     const auto edit = [this](const char* name) {
         return static_cast<QLineEdit*>(m_fields.value(QLatin1String(name)));
     };
@@ -205,6 +206,10 @@ void SharedDatabaseCard::setStatus(const QString& text, bool ok) {
 }
 
 bool SharedDatabaseCard::save() {
+    if (!m_context.accounts.isOwner()) {
+        setStatus(QStringLiteral("Accès réservé au propriétaire."), false);
+        return false;
+    }
     SharedDatabase db = typed();
     // The local database needs no server: its fields are kept as typed when
     // they are left empty, but a half-typed connection is not kept as valid.

@@ -36,7 +36,7 @@ public:
     void copyLocalData();
 
 private:
-    void show(const SharedDatabase& db);
+    void display(const SharedDatabase& db);
     // The fields as typed when they describe a connection; otherwise the first
     // wrong field marked and its message shown.
     std::optional<SharedDatabase> checked();

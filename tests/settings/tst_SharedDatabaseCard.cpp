@@ -152,6 +152,13 @@ private Q_SLOTS:
         expected.used = false;
         QCOMPARE(sharedDatabase::load(), expected);
         QCOMPARE(c.f.store->get("settings", 1)->dump(), settings);
+
+        // Left open while the owner's session ended: nothing more is written.
+        c.f.logIn(roles::cashier);
+        c.click("useSharedDatabase");
+        c.click("saveSharedDatabase");
+        QCOMPARE(c.status(), QStringLiteral("Accès réservé au propriétaire."));
+        QVERIFY(!sharedDatabase::load().used);
     }
 
     // The local database needs no server: nothing typed is no fault.
