@@ -103,6 +103,7 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
             "(chmod 600).")
             .arg(passwordFile()),
         this);
+    password->setTextFormat(Qt::PlainText); // a folder name is never markup
     password->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(password);
 
