@@ -259,6 +259,32 @@ class TestCyberPost : public QObject {
         QCOMPARE(f.dialogs.lastText(), QStringLiteral("Aucune durée de connexion à encaisser pour ce PC."));
     }
 
+    // Two counters on one database: the second still shows the PC running when
+    // the first has cashed it; its click must not cash the same session again.
+    void aPcCashedOnAnotherCounterIsNotCashedAgain() {
+        test::ScreenFixture f(roles::cashier);
+        setPricing(*f.store, 100, 0);
+        Post first(f.context);
+        const qint64 id = first.add("PC 01");
+        first.post.startMachine(id);
+        f.clock.advance(600 * 1000LL);
+        Store other(f.store.path());
+        const AppContext otherContext{other, f.dialogs, f.host, f.clock, f.accounts};
+        Post second(otherContext);
+        QVERIFY(second.machine(id).isRunning);
+        f.dialogs.clear();
+        f.dialogs.answer(true);
+        QVERIFY(first.post.cashInMachine(id));
+        f.dialogs.clear();
+        f.dialogs.answer(true);
+        QVERIFY(!second.post.cashInMachine(id));
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral(
+                     "PC 01 a déjà été encaissé ou arrêté sur un autre poste. Rien n’a été enregistré."));
+        QCOMPARE(f.store->count("transactions"), 1);
+        QVERIFY(!second.machine(id).isRunning); // read again
+    }
+
     void timeSpentConfirmingIsNotBilled() {
         test::ScreenFixture f;
         SlowDialogs slow(f.dialogs, f.clock, 5 * 60'000);

@@ -194,13 +194,33 @@ bool CyberPost::cashInMachine(qint64 id) {
             {QStringLiteral("Connexion ") + pc, static_cast<double>(bill.minutes), pricing.pricePerMinute});
     // The receipt and the machine's reset are stored together: a receipt left
     // beside a machine still showing its time would be cashed in a second time.
-    const bool stored = write(QStringLiteral("Encaissement cyber impossible"), [&] {
-        m_context.store.transaction([&] {
-            m_context.store.add(table::kTransactions, receipt.toJson());
-            if (!m_context.store.update(table::kCyberMachines, Json(id), idleFields(now)))
-                throw StoreError("the machine was deleted meanwhile");
+    // Another counter sharing the database may have cashed, stopped or resumed
+    // this PC since the click: the machine is read again inside the group
+    // (which keeps it from the others until the end) and cashed only if it is
+    // still as billed.
+    struct CashedElsewhere {};
+    bool stored = false;
+    try {
+        stored = write(QStringLiteral("Encaissement cyber impossible"), [&] {
+            m_context.store.transaction([&] {
+                const std::optional<Record> fresh = m_context.store.get(table::kCyberMachines, Json(id));
+                if (!fresh)
+                    throw StoreError("the machine was deleted meanwhile");
+                const CyberMachine current = CyberMachine::fromJson(*fresh);
+                if (current.isRunning != machine.isRunning || current.startedAt != machine.startedAt ||
+                    current.elapsedSeconds != machine.elapsedSeconds)
+                    throw CashedElsewhere{};
+                m_context.store.add(table::kTransactions, receipt.toJson());
+                m_context.store.update(table::kCyberMachines, Json(id), idleFields(now));
+            });
         });
-    });
+    } catch (const CashedElsewhere&) {
+        reload();
+        m_context.dialogs.showMessage(withPc(
+            QStringLiteral("{pc} a déjà été encaissé ou arrêté sur un autre poste. Rien n’a été enregistré."),
+            pc));
+        return false;
+    }
     if (!stored)
         return false;
     m_context.dialogs.showMessage(withPc(QStringLiteral("Connexion encaissée avec succès pour {pc}."), pc) +
