@@ -10,10 +10,13 @@
 #include "host/CrashHandler.h"
 #include "host/DiagnosticLog.h"
 #include "host/InstanceLock.h"
+#include "host/SharedDatabase.h"
 #include "settings/AutomaticBackups.h"
+#include "settings/SharedCopy.h"
 #include "store/Integrity.h"
 #include "store/Seed.h"
 #include "store/Store.h"
+#include "store/pg/PgBackend.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -73,6 +76,59 @@ void reportStartAndQuit() {
     QCoreApplication::quit();
 }
 
+PgTarget targetOf(const SharedDatabase& shared) {
+    return PgTarget{shared.host, shared.port, shared.database, shared.user, shared.sslmode};
+}
+
+// What the settings' shared-database block asks of the server.
+void offerSharedDatabase() {
+    setSharedDatabaseActions(SharedDatabaseActions{
+        [](const SharedDatabase& shared) -> QString {
+            try {
+                PgConnection(targetOf(shared)).exec("SELECT 1");
+                return {};
+            } catch (const StoreError& e) {
+                diagnosticLog::write(QStringLiteral("Essai de la base partagée : ") +
+                                     QString::fromUtf8(e.what()));
+                return e.userMessage().isEmpty() ? pgMessages::cannotConnect : e.userMessage();
+            }
+        },
+        [](const SharedDatabase& shared) { return openSharedStore(targetOf(shared)); }});
+}
+
+// The shared database, once the server answers; or, when the owner gives up
+// on it for now, this counter's own file (then chosen again for the next
+// starts, so that the counter never flips from one to the other unseen).
+std::unique_ptr<Store> openShared(SharedDatabase shared, const QString& localPath, DialogService& dialogs) {
+    for (;;) {
+        try {
+            return openSharedStore(targetOf(shared));
+        } catch (const StoreError& e) {
+            diagnosticLog::write(QStringLiteral("Ouverture de la base partagée impossible (") +
+                                 sharedDatabase::describe(shared) + QStringLiteral(") : ") +
+                                 QString::fromUtf8(e.what()));
+            const QString why = e.userMessage().isEmpty() ? pgMessages::cannotConnect : e.userMessage();
+            if (e.userMessage() == storeMessages::laterVersion) {
+                dialogs.showMessage(why);
+                return nullptr;
+            }
+            if (dialogs.askConfirmation(why +
+                                        QStringLiteral("\n\nRéessayer la connexion à la base partagée ?")))
+                continue;
+            if (!dialogs.askConfirmation(QStringLiteral(
+                    "Travailler sur la base locale de ce poste ? Les ventes enregistrées ici ne "
+                    "seront pas vues par les autres postes, jusqu’à ce que la base partagée soit "
+                    "choisie de nouveau dans les paramètres.")))
+                return nullptr;
+            shared.used = false;
+            sharedDatabase::save(shared);
+            if (!reportDatabaseCheck(localPath, quickCheck(localPath), dialogs))
+                return nullptr;
+            return std::make_unique<Store>(localPath);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -107,8 +163,10 @@ int main(int argc, char* argv[]) {
     // while the window is built and first painted. The store opens, and so
     // anything is written, only once it has found the file sound.
     const QString databasePath = Store::defaultPath();
+    // A counter that shares its shop's database on a server has no file of its own to check.
+    const SharedDatabase shared = sharedDatabase::load();
     QFuture<std::optional<std::string>> databaseCheck;
-    if (lockOutcome == InstanceLock::Outcome::Locked)
+    if (lockOutcome == InstanceLock::Outcome::Locked && !shared.used)
         databaseCheck = QtConcurrent::run([databasePath] { return quickCheck(databasePath); });
 
     app.setStyleSheet(resources::styleSheet());
@@ -136,11 +194,15 @@ int main(int argc, char* argv[]) {
     }
 
     // A damaged database is left exactly as it is; the message says where the latest backup is.
-    if (!reportDatabaseCheck(databasePath, databaseCheck.result(), dialogs))
+    if (!shared.used && !reportDatabaseCheck(databasePath, databaseCheck.result(), dialogs))
         return 1;
+    offerSharedDatabase();
     std::unique_ptr<Store> store;
     try {
-        store = std::make_unique<Store>(databasePath);
+        store =
+            shared.used ? openShared(shared, databasePath, dialogs) : std::make_unique<Store>(databasePath);
+        if (!store)
+            return 1;
         seedDefaults(*store, startedAt, clock.now());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ouverture de la base impossible : ") +

@@ -3,6 +3,7 @@
 #include "store/Keys.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
+#include "store/pg/PgConnection.h"
 
 namespace korivano {
 
@@ -65,6 +66,21 @@ std::optional<BarcodeOwner> findBarcodeOwner(Store& store, const QString& code, 
     const std::string_view text(utf8.constData(), static_cast<size_t>(utf8.size()));
     // The media records carry their posters: instr() skips the parsing of
     // every record whose text does not even hold the code.
+    if (PgConnection* pg = store.pg()) {
+        for (const char* table : {table::kProducts, table::kMedias}) {
+            const PgResult r =
+                pg->exec(std::string("SELECT id FROM \"") + table +
+                             "\" WHERE doc->>'barcode' = $1 AND jsonb_typeof(doc->'barcode') = "
+                             "'string' ORDER BY id",
+                         {std::string(text)});
+            for (int i = 0; i < r.rows(); ++i) {
+                const qint64 id = r.toInt64(i, 0);
+                if (QLatin1String(table) != exceptTable || id != exceptId)
+                    return BarcodeOwner{QString::fromLatin1(table), id};
+            }
+        }
+        return std::nullopt;
+    }
     const bool prefilter = plainInJson(utf8);
     for (const char* table : {table::kProducts, table::kMedias}) {
         std::string sql = std::string("SELECT id FROM \"") + table + "\" WHERE ";
@@ -87,6 +103,15 @@ std::optional<BarcodeOwner> findBarcodeOwner(Store& store, const QString& code, 
 
 QSet<QString> storedBarcodes(Store& store) {
     QSet<QString> codes;
+    if (PgConnection* pg = store.pg()) {
+        for (const char* table : {table::kProducts, table::kMedias}) {
+            const PgResult r = pg->exec(std::string("SELECT doc->>'barcode' FROM \"") + table +
+                                        "\" WHERE jsonb_typeof(doc->'barcode') = 'string'");
+            for (int i = 0; i < r.rows(); ++i)
+                codes.insert(r.string(i, 0));
+        }
+        return codes;
+    }
     for (const char* table : {table::kProducts, table::kMedias}) {
         SqliteStatement st =
             store.db().prepare(std::string("SELECT ") + std::string(sql::extract(key::kBarcode).view()) +

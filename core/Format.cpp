@@ -2,6 +2,7 @@
 
 #include "host/Clock.h"
 #include "store/Records.h"
+#include "store/Store.h"
 
 #include <cmath>
 
@@ -186,6 +187,18 @@ QString customerLabel(const Json& customerRecord) {
 
 QString makeInvoiceNumber(const QString& prefix, const Clock& clock) {
     return prefix + QLatin1Char('-') + formatDate(clock.now(), QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QString makeInvoiceNumber(const QString& prefix, const Clock& clock, Store& store) {
+    const QDateTime now = clock.now();
+    // An hour of numbers taken is far beyond what counters print: past it, the clock's own.
+    for (int second = 0; second < 3600; ++second) {
+        const QString number =
+            prefix + QLatin1Char('-') + formatDate(now.addSecs(second), QStringLiteral("yyyyMMdd-HHmmss"));
+        if (store.claimNumber(number))
+            return number;
+    }
+    return makeInvoiceNumber(prefix, clock);
 }
 
 QString amountInWords(double value) {

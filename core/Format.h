@@ -8,6 +8,10 @@
 #include <optional>
 
 namespace korivano {
+class Store;
+}
+
+namespace korivano {
 
 class Clock;
 struct Customer;
@@ -28,6 +32,10 @@ QString customerLabel(const std::optional<Customer>& customer);
 QString customerLabel(const Json& customerRecord); // null → no customer
 // "{prefix}-yyyyMMdd-HHmmss" in local time.
 QString makeInvoiceNumber(const QString& prefix, const Clock& clock);
+// The same, unique among the counters that share the store's database: a
+// number another counter took in the same second moves to the next free
+// second, so that it keeps its form. With a local database, exactly the above.
+QString makeInvoiceNumber(const QString& prefix, const Clock& clock, Store& store);
 // French words in lower case ending in " ariary": 1500250 → "un million cinq
 // cent mille deux cent cinquante ariary".
 QString amountInWords(double value);

@@ -2,14 +2,17 @@
 
 #include "core/Accounts.h"
 #include "core/DialogService.h"
+#include "frame/ConnectionBanner.h"
 #include "frame/InstallationScreen.h"
 #include "frame/LoginScreen.h"
 #include "frame/ProfileScreen.h"
 #include "frame/WheelGuard.h"
+#include "store/Store.h"
 
 #include <QFileInfo>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace korivano {
 
@@ -24,7 +27,16 @@ MainWindow::MainWindow(QWidget* parent)
     m_status->setObjectName(QStringLiteral("placeholder"));
     m_status->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(m_status);
-    setCentralWidget(m_pages);
+    // The banner sits above the pages, so that the login card hears of a lost
+    // connection as well as the modules do.
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new ConnectionBanner(central);
+    column->addWidget(m_banner);
+    column->addWidget(m_pages, 1);
+    setCentralWidget(central);
     WheelGuard::install(this);
 }
 
@@ -39,6 +51,7 @@ void MainWindow::registerScreen(const QString& moduleId, ScreenFactory factory) 
 
 bool MainWindow::start(const AppContext& context) {
     m_context.emplace(context);
+    followConnection(*m_banner, context.store);
     showStatus(QStringLiteral("Initialisation sécurisée…"));
     if (!m_initialPasswordsPath.isEmpty() && !QFileInfo::exists(m_initialPasswordsPath) &&
         context.accounts.missingDefaultAccounts()) {

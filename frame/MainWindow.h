@@ -13,6 +13,8 @@ class QStackedWidget;
 
 namespace korivano {
 
+class ConnectionBanner;
+
 // The single window of the application: "KORIVANO", 1280 × 820, at least 900 × 640.
 // It shows the initialisation text, then the login card, the first-use profile
 // or the frame of the logged-in user, following the current user.
@@ -24,6 +26,8 @@ public:
     // Shows a plain centred status text ("Initialisation sécurisée…" at start).
     void showStatus(const QString& text);
     QStackedWidget* pages() const { return m_pages; }
+    // The strip over every page that says when the shared database is out of reach.
+    ConnectionBanner* connectionBanner() const { return m_banner; }
 
     // How a module plugs its screen in: the factory runs each time the module is
     // selected. Registering again replaces the factory.
@@ -48,6 +52,7 @@ private:
     void replacePage(QWidget* page);
 
     QStackedWidget* m_pages;
+    ConnectionBanner* m_banner;
     QLabel* m_status;
     QPointer<QWidget> m_page;
     std::optional<AppContext> m_context;

@@ -7,6 +7,7 @@
 
 #include "modules/media/logic/CatalogueKeys.h"
 #include "store/Sqlite.h"
+#include "store/queries/sqlite/Sqlite.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put.run();
     std::optional<QString> read;
     try {
-        read = databaseIdentityKey(db, 1);
+        if (const std::optional<std::string> fields = queries::sqlite::mediaIdentityFields(db, 1))
+            read = identityKeyOfFields(*fields);
     } catch (const std::exception&) {
         FUZZ_CHECK(false, "the scanner reads a record that the database refuses");
     }

@@ -55,8 +55,24 @@ void setFilePath(const QString& path) {
     overriddenPath() = path;
 }
 
+QJsonObject member(const QString& name) {
+    return readFile().value(name).toObject();
+}
+
+bool saveMember(const QString& name, const QJsonObject& value) {
+    QJsonObject all = readFile();
+    all.insert(name, value);
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(all).toJson()) < 0 || !file.commit()) {
+        diagnosticLog::write(QStringLiteral("Local settings could not be written to %1: %2")
+                                 .arg(filePath(), file.errorString()));
+        return false;
+    }
+    return true;
+}
+
 PrintSettings printSettings() {
-    const QJsonObject printing = readFile().value(kPrinting).toObject();
+    const QJsonObject printing = member(kPrinting);
     PrintSettings s;
     s.printer = printing.value(kPrinter).toString();
     s.printAfterSale = printing.value(kAfterSale).toBool(false);
@@ -65,19 +81,11 @@ PrintSettings printSettings() {
 }
 
 bool savePrintSettings(const PrintSettings& settings) {
-    QJsonObject all = readFile();
     QJsonObject printing;
     printing.insert(kPrinter, settings.printer);
     printing.insert(kAfterSale, settings.printAfterSale);
     printing.insert(kCopies, std::clamp(settings.copies, 1, 3));
-    all.insert(kPrinting, printing);
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(all).toJson()) < 0 || !file.commit()) {
-        diagnosticLog::write(QStringLiteral("Local settings could not be written to %1: %2")
-                                 .arg(filePath(), file.errorString()));
-        return false;
-    }
-    return true;
+    return saveMember(kPrinting, printing);
 }
 
 } // namespace localConfig

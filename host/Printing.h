@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,12 @@ namespace localConfig {
 QString filePath();
 // Tests point the file elsewhere; an empty path goes back to the real one.
 void setFilePath(const QString& path);
+// One member of the file, each part of the program keeping its own; empty when
+// the file or the member is missing or unreadable.
+QJsonObject member(const QString& name);
+// Writes one member, keeping the others; false after logging the cause when
+// the file cannot be written.
+bool saveMember(const QString& name, const QJsonObject& value);
 // The stored choices; the defaults when the file is missing or unreadable.
 PrintSettings printSettings();
 // Writes the choices (the other members of the file are kept); false after

@@ -7,6 +7,7 @@
 #include "settings/Backup.h"
 #include "store/Integrity.h"
 #include "store/Store.h"
+#include "store/queries/Backup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,8 +36,7 @@ QFileInfoList backupsIn(const QString& folder) {
 } // namespace
 
 QString dataFolder(Store& store) {
-    const char* file = sqlite3_db_filename(store.db().handle(), "main");
-    return QFileInfo(QString::fromUtf8(file ? file : "")).absolutePath();
+    return queries::databaseFolder(store);
 }
 
 QString safetyFolder(Store& store) {

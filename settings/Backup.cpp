@@ -7,6 +7,7 @@
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "store/Utf8.h"
+#include "store/queries/Backup.h"
 
 #include <QSet>
 
@@ -547,11 +548,9 @@ Json buildBackup(Store& store, const QDateTime& exportedAt) {
 std::string backupText(Store& store, const QDateTime& exportedAt) {
     std::string out;
     // The layout adds about half again to the stored text; reserving it at once
-    // spares the copies of a growing buffer. (Bytes, not characters: no text is read.)
-    std::string sum = "SELECT 0";
-    for (std::string_view table : backup::kTables)
-        sum += " + (SELECT coalesce(sum(length(CAST(data AS BLOB))), 0) FROM \"" + std::string(table) + "\")";
-    const int64_t stored = store.db().scalarInt(sum);
+    // spares the copies of a growing buffer.
+    const qint64 stored = queries::storedRecordBytes(
+        store, std::vector<std::string_view>(backup::kTables.begin(), backup::kTables.end()));
     out.reserve(static_cast<size_t>(stored) * 8 / 5 + 65536);
     preferHugePages(out);
     appendHead(out, exportedAt);
@@ -559,19 +558,17 @@ std::string backupText(Store& store, const QDateTime& exportedAt) {
         out += ",\n  ";
         jsonLayout::appendString(out, table);
         out += ": [";
-        SqliteStatement st =
-            store.db().prepare("SELECT data FROM \"" + std::string(table) + "\" ORDER BY id");
         bool any = false;
-        while (st.step()) {
-            reserveRoom(out, st.columnText(0).size());
+        queries::recordTextsInKeyOrder(store, table, [&](std::string_view text) {
+            reserveRoom(out, text.size());
             const size_t before = out.size();
             out += any ? ",\n    " : "\n    ";
-            if (jsonLayout::appendStoredRecord(out, st.columnText(0), 2)) {
+            if (jsonLayout::appendStoredRecord(out, text, 2)) {
                 any = true;
-                continue;
+                return;
             }
             // Not the compact text the store writes: read it the slow way.
-            const Json record = Json::parse(st.columnText(0), nullptr, false);
+            const Json record = Json::parse(text, nullptr, false);
             if (record.is_object()) {
                 jsonLayout::appendValue(out, record, 2);
                 any = true;
@@ -580,7 +577,7 @@ std::string backupText(Store& store, const QDateTime& exportedAt) {
                 diagnosticLog::write(QStringLiteral("Sauvegarde : enregistrement illisible ignoré dans ") +
                                      QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())));
             }
-        }
+        });
         out += any ? "\n  ]" : "]";
     }
     out += "\n}";

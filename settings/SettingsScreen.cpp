@@ -5,6 +5,7 @@
 #include "modules/common/SaleIcons.h"
 #include "settings/PrintSettingsCard.h"
 #include "settings/SettingsForm.h"
+#include "settings/SharedDatabaseCard.h"
 #include "store/Keys.h"
 
 #include <QComboBox>
@@ -80,6 +81,7 @@ SettingsScreen::SettingsScreen(const AppContext& context, QWidget* parent)
     layout->addWidget(buildCompany(m_body));
     layout->addWidget(buildBackup(m_body));
     layout->addWidget(new PrintSettingsCard(m_form->context().dialogs, m_body));
+    layout->addWidget(new SharedDatabaseCard(m_form->context(), m_body));
     layout->addWidget(buildAdvanced(m_body));
     layout->addStretch(1);
     connect(m_form, &SettingsForm::reloaded, this, &SettingsScreen::refresh);

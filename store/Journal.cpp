@@ -2,6 +2,7 @@
 
 #include "host/Clock.h"
 #include "store/Store.h"
+#include "store/pg/PgConnection.h"
 
 #include <algorithm>
 #include <array>
@@ -22,19 +23,22 @@ struct Where {
     std::vector<std::string> values;
 };
 
-Where where(const JournalFilter& filter) {
+// shared: a PostgreSQL server's SQL ($1, $2… and a search that ignores case
+// as the local file's LIKE does).
+Where where(const JournalFilter& filter, bool shared = false) {
     Where w;
-    auto add = [&](const char* condition, const QString& value) {
+    auto next = [&] { return shared ? "$" + std::to_string(w.values.size() + 1) : std::string("?"); };
+    auto add = [&](const char* column, const QString& value) {
         w.sql += w.sql.empty() ? " WHERE " : " AND ";
-        w.sql += condition;
+        w.sql += std::string(column) + " = " + next();
         w.values.push_back(value.toStdString());
     };
     if (!filter.action.isEmpty())
-        add("action = ?", filter.action);
+        add("action", filter.action);
     if (!filter.userName.isEmpty())
-        add("userName = ?", filter.userName);
+        add("userName", filter.userName);
     if (!filter.day.isEmpty())
-        add("day = ?", filter.day);
+        add("day", filter.day);
     const QString search = filter.search.trimmed();
     if (!search.isEmpty()) {
         QString pattern = search;
@@ -43,15 +47,37 @@ Where where(const JournalFilter& filter) {
             .replace(u'_', QStringLiteral("\\_"));
         pattern = u'%' + pattern + u'%';
         w.sql += w.sql.empty() ? " WHERE " : " AND ";
-        w.sql += "(userName LIKE ? ESCAPE '\\' OR summary LIKE ? ESCAPE '\\' OR coalesce(record, '') LIKE ? "
-                 "ESCAPE '\\')";
-        for (int i = 0; i < 3; ++i)
+        const std::string like = shared ? " ILIKE " : " LIKE ";
+        w.sql += "(";
+        for (const char* column : {"userName", "summary", "coalesce(record, '')"}) {
+            w.sql += std::string(w.sql.back() != '(' ? " OR " : "") + column + like + next() + " ESCAPE '\\'";
             w.values.push_back(pattern.toStdString());
+        }
+        w.sql += ")";
     }
     return w;
 }
 
 constexpr char kColumns[] = "id, at, day, userId, userName, action, tableName, recordKey, summary, record";
+
+JournalRow row(const PgResult& r, int i) {
+    JournalRow out;
+    out.id = r.toInt64(i, 0);
+    out.at = r.string(i, 1);
+    out.day = r.string(i, 2);
+    out.userId = r.isNull(i, 3) ? 0 : r.toInt64(i, 3);
+    out.userName = r.string(i, 4);
+    out.action = r.string(i, 5);
+    out.table = r.string(i, 6);
+    out.key = r.string(i, 7);
+    out.summary = r.string(i, 8);
+    out.record = r.string(i, 9);
+    return out;
+}
+
+PgParams params(const Where& w) {
+    return PgParams(w.values.begin(), w.values.end());
+}
 
 JournalRow row(const SqliteStatement& st) {
     JournalRow r;
@@ -81,6 +107,20 @@ bool journalsDeletionsOf(std::string_view table) {
 }
 
 std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limit, qint64 beforeId) {
+    if (PgConnection* pg = store.pg()) {
+        Where w = where(filter, true);
+        if (beforeId > 0) {
+            w.sql += w.sql.empty() ? " WHERE " : " AND ";
+            w.sql += "id < " + std::to_string(beforeId);
+        }
+        const PgResult r = pg->exec(std::string("SELECT ") + kColumns + " FROM journal" + w.sql +
+                                        " ORDER BY id DESC LIMIT " + std::to_string(std::max(0, limit)),
+                                    params(w));
+        std::vector<JournalRow> rows;
+        for (int i = 0; i < r.rows(); ++i)
+            rows.push_back(row(r, i));
+        return rows;
+    }
     Where w = where(filter);
     if (beforeId > 0) {
         w.sql += w.sql.empty() ? " WHERE " : " AND ";
@@ -97,7 +137,14 @@ std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limi
 }
 
 int64_t count(Store& store, const JournalFilter& filter, int64_t upTo) {
-    const Where w = where(filter);
+    const Where w = where(filter, store.pg() != nullptr);
+    if (PgConnection* pg = store.pg())
+        return pg
+            ->exec(upTo == INT64_MAX ? "SELECT count(*) FROM journal" + w.sql
+                                     : "SELECT count(*) FROM (SELECT 1 FROM journal" + w.sql + " LIMIT " +
+                                           std::to_string(std::max<int64_t>(0, upTo)) + ") AS j",
+                   params(w))
+            .toInt64(0, 0);
     SqliteStatement st = store.db().prepare(
         upTo == INT64_MAX ? "SELECT count(*) FROM journal" + w.sql
                           : "SELECT count(*) FROM (SELECT 1 FROM journal" + w.sql + " LIMIT " +
@@ -108,6 +155,13 @@ int64_t count(Store& store, const JournalFilter& filter, int64_t upTo) {
 }
 
 std::optional<JournalRow> entry(Store& store, qint64 id) {
+    if (PgConnection* pg = store.pg()) {
+        const PgResult r =
+            pg->exec(std::string("SELECT ") + kColumns + " FROM journal WHERE id = $1", {std::to_string(id)});
+        if (r.rows() == 0)
+            return std::nullopt;
+        return row(r, 0);
+    }
     SqliteStatement st = store.db().prepare(std::string("SELECT ") + kColumns + " FROM journal WHERE id = ?");
     st.bind(1, static_cast<int64_t>(id));
     if (!st.step())
@@ -116,6 +170,14 @@ std::optional<JournalRow> entry(Store& store, qint64 id) {
 }
 
 QStringList userNames(Store& store) {
+    if (PgConnection* pg = store.pg()) {
+        const PgResult r =
+            pg->exec("SELECT userName FROM journal GROUP BY userName ORDER BY userName COLLATE \"C\"");
+        QStringList names;
+        for (int i = 0; i < r.rows(); ++i)
+            names << r.string(i, 0);
+        return names;
+    }
     SqliteStatement st = store.db().prepare("SELECT DISTINCT userName FROM journal ORDER BY userName");
     QStringList names;
     while (st.step())
@@ -127,6 +189,8 @@ int prune(Store& store, const QDateTime& now) {
     // By local day, which has an index: a day more or less is within the margin kept.
     const std::string limit =
         now.toLocalTime().date().addDays(-kKeptDays).toString(Qt::ISODate).toStdString();
+    if (PgConnection* pg = store.pg())
+        return static_cast<int>(pg->exec("DELETE FROM journal WHERE day < $1", {limit}).affectedRows());
     SqliteStatement st = store.db().prepare("DELETE FROM journal WHERE day < ?");
     st.bind(1, std::string_view(limit));
     st.run();

@@ -3,17 +3,11 @@
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
-#include "store/Integrity.h"
 #include "store/Journal.h"
 #include "store/Keys.h"
 #include "store/Lookups.h"
 #include "store/Schema.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "store/sqlite/SqliteBackend.h"
 
 #include <algorithm>
 #include <utility>
@@ -22,49 +16,8 @@ namespace korivano {
 
 namespace {
 
-std::string quoted(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
-
 bool isSettingsTable(std::string_view table) {
     return table == "settings" || table == "cyberSettings";
-}
-
-bool isIdentifier(std::string_view field) {
-    return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-    });
-}
-
-// The SQL expression that reads a field: its own column when it has one.
-std::string fieldExpression(std::string_view table, std::string_view field) {
-    if (!isIdentifier(field))
-        throw StoreError("invalid field name");
-    if (field == key::kId)
-        return key::kId;
-    if (schema::isIndexedField(table, field))
-        return quoted(field);
-    return "json_extract(data, '$." + std::string(field) + "')";
-}
-
-void bindValue(SqliteStatement& st, int index, const Json& value) {
-    switch (value.type()) {
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        st.bind(index, value.get<int64_t>());
-        break;
-    case Json::value_t::number_float:
-        st.bind(index, value.get<double>());
-        break;
-    case Json::value_t::boolean:
-        st.bind(index, static_cast<int64_t>(value.get<bool>() ? 1 : 0));
-        break;
-    case Json::value_t::string:
-        st.bind(index, std::string_view(value.get_ref<const std::string&>()));
-        break;
-    default:
-        st.bindNull(index);
-    }
 }
 
 // A key record first, then the writer's fields in their order.
@@ -80,30 +33,19 @@ Record withKeyFirst(const Json& key, Record&& record) {
     return out;
 }
 
-// The parts of the SQL that write a table's lookup columns beside its record.
-struct LookupSql {
-    std::string columns;      // , "a", "b"
-    std::string placeholders; // , ?, ?
-    std::string fromExcluded; // , "a" = excluded."a", …
-    std::string assignments;  // , "a" = ?, …
-    int count = 0;
-};
-
-const LookupSql& lookupSql(std::string_view table) {
-    static std::map<std::string, LookupSql, std::less<>> cache;
-    auto it = cache.find(table);
-    if (it != cache.end())
-        return it->second;
-    LookupSql sql;
-    for (std::string_view field : schema::lookupFields(table)) {
-        const std::string column = quoted(field);
-        sql.columns += ", " + column;
-        sql.placeholders += ", ?";
-        sql.fromExcluded += ", " + column + " = excluded." + column;
-        sql.assignments += ", " + column + " = ?";
-        ++sql.count;
+// The key as the database holds it; key must outlive the result.
+StoreKey storeKey(std::string_view table, const Json& key) {
+    if (schema::hasTextKey(table)) {
+        if (!key.is_string())
+            throw StoreError("the key of " + std::string(table) + " must be a text");
+        return std::string_view(key.get_ref<const std::string&>());
     }
-    return cache.emplace(std::string(table), std::move(sql)).first->second;
+    const double n = readNumber(key);
+    if (!key.is_number() && !key.is_string())
+        throw StoreError("the key of " + std::string(table) + " must be a number");
+    if (!(n == static_cast<double>(static_cast<int64_t>(n))))
+        throw StoreError("the key of " + std::string(table) + " must be a whole number");
+    return static_cast<int64_t>(n);
 }
 
 } // namespace
@@ -111,79 +53,49 @@ const LookupSql& lookupSql(std::string_view table) {
 Store::Store(const QString& path, QObject* parent)
     : QObject(parent) {
     try {
-        // A journal left by a write cut short (the very first start killed while
-        // it created the file, say) makes the file unreadable to the read-only
-        // look below until it is rolled back, as any SQLite reader would.
-        rollBackInterruptedWrite(path);
-        // A later version's database must stay exactly as it is: its version is
-        // read through a read-only connection, which never merges a pending
-        // write-ahead log into the file nor deletes it on closing.
-        const QByteArray name = QFile::encodeName(path);
-        if (QFileInfo::exists(path)) {
-            const ReadOnlyLookTraces traces(path);
-            const int64_t stored = SqliteDb(path, true).scalarInt("PRAGMA user_version");
-            if (stored > schema::kCurrentVersion)
-                throw StoreError("database version " + std::to_string(stored) + " is newer than " +
-                                     std::to_string(schema::kCurrentVersion),
-                                 storeMessages::laterVersion);
-        } else if (const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-                   fd >= 0) {
-            // Customers and password hashes: readable by this user only. SQLite
-            // gives its -wal and -shm files the mode of the database file.
-            ::close(fd);
-        }
-        m_db = SqliteDb(path);
-        const int64_t version = m_db.scalarInt("PRAGMA user_version");
-        if (version > schema::kCurrentVersion)
-            throw StoreError("database version " + std::to_string(version) + " is newer than " +
-                                 std::to_string(schema::kCurrentVersion),
-                             storeMessages::laterVersion);
-        m_db.exec("PRAGMA journal_mode = WAL");
-        m_db.exec("PRAGMA synchronous = FULL");
-        m_db.exec("PRAGMA cache_size = -65536");
-        m_db.exec("PRAGMA temp_store = MEMORY");
-        if (version < schema::kCurrentVersion) {
-            m_db.exec("BEGIN IMMEDIATE");
-            try {
-                for (int v = static_cast<int>(version) + 1; v <= schema::kCurrentVersion; ++v) {
-                    schema::createVersion(m_db, v);
-                    schema::upgradeRecords(m_db, v);
-                }
-                m_db.exec("PRAGMA user_version = " + std::to_string(schema::kCurrentVersion));
-                m_db.exec("COMMIT");
-            } catch (...) {
-                m_db.exec("ROLLBACK");
-                throw;
-            }
-        }
-        schema::ensureLateIndexes(m_db);
-        try {
-            journal::prune(*this, QDateTime::currentDateTimeUtc());
-        } catch (const StoreError& e) {
-            // Only the journal's size depends on it.
-            diagnosticLog::write(QStringLiteral("Journal des opérations non élagué : ") +
-                                 QString::fromUtf8(e.what()));
-        }
-        try {
-            schema::dropMediaColumns(m_db);
-        } catch (const StoreError& e) {
-            // Only the imports' speed depends on it: the database opens all the same.
-            diagnosticLog::write(QStringLiteral("Colonnes de recherche des médias non retirées : ") +
-                                 QString::fromUtf8(e.what()));
-        }
+        m_backend = std::make_unique<SqliteBackend>(path);
     } catch (const StoreError& e) {
         if (!e.userMessage().isEmpty())
             throw;
         throw StoreError(e.what(), storeMessages::cannotOpen);
     }
+    attach();
 }
 
-Store::~Store() {
-    m_statements.clear();
+Store::Store(std::unique_ptr<StoreBackend> backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend)) {
+    attach();
 }
+
+void Store::attach() {
+    m_backend->onOtherChanges = [this](const QSet<QString>& tables, const QSet<QString>& rewrittenTables) {
+        for (const QString& table : rewrittenTables)
+            ++m_rewrites[table.toStdString()];
+        if (!tables.isEmpty())
+            Q_EMIT changed(tables);
+    };
+    m_backend->onConnection = [this](bool connected) { Q_EMIT connectionChanged(connected); };
+    try {
+        journal::prune(*this, QDateTime::currentDateTimeUtc());
+    } catch (const StoreError& e) {
+        // Only the journal's size depends on it.
+        diagnosticLog::write(QStringLiteral("Journal des opérations non élagué : ") +
+                             QString::fromUtf8(e.what()));
+    }
+}
+
+Store::~Store() = default;
 
 QString Store::defaultPath() {
     return appPaths::dataFile(QStringLiteral("KorivanoDB.sqlite"));
+}
+
+SqliteDb& Store::db() {
+    SqliteDb* db = m_backend->sqlite();
+    if (!db)
+        throw StoreError("this query needs the local SQLite database");
+    return *db;
 }
 
 quint64 Store::rewrites(std::string_view table) const {
@@ -192,21 +104,11 @@ quint64 Store::rewrites(std::string_view table) const {
 }
 
 QString Store::filePath() const {
-    const char* name = sqlite3_db_filename(m_db.handle(), "main");
-    return name ? QFile::decodeName(name) : QString();
+    return m_backend->filePath();
 }
 
 int Store::schemaVersion() {
-    return static_cast<int>(m_db.scalarInt("PRAGMA user_version"));
-}
-
-SqliteStatement& Store::cached(const std::string& sql) {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end())
-        it = m_statements.emplace(sql, SqliteStatement(m_db, sql)).first;
-    else
-        it->second.reset();
-    return it->second;
+    return m_backend->schemaVersion();
 }
 
 void Store::requireTable(std::string_view table) const {
@@ -219,28 +121,23 @@ void Store::touched(std::string_view table) {
 }
 
 void Store::begin() {
-    if (m_depth == 0)
-        m_db.exec("BEGIN IMMEDIATE");
-    else
-        m_db.exec("SAVEPOINT g" + std::to_string(m_depth));
+    m_backend->begin(m_depth);
     ++m_depth;
 }
 
 void Store::commit() {
     --m_depth;
     if (m_depth > 0) {
-        m_db.exec("RELEASE g" + std::to_string(m_depth));
+        m_backend->commit(m_depth, m_touched, m_rewritten);
         return;
     }
     try {
-        rebuildIndexes();
-        m_db.exec("COMMIT");
+        m_backend->commit(0, m_touched, m_rewritten);
     } catch (...) {
         ++m_depth;
         rollback();
         throw;
     }
-    m_nextKeys.clear();
     for (const std::string& table : std::exchange(m_rewritten, {}))
         ++m_rewrites[table];
     const QSet<QString> tables = std::exchange(m_touched, {});
@@ -250,36 +147,47 @@ void Store::commit() {
 
 void Store::rollback() {
     --m_depth;
-    if (m_depth > 0) {
-        const std::string name = "g" + std::to_string(m_depth);
-        m_db.exec("ROLLBACK TO " + name);
-        m_db.exec("RELEASE " + name);
+    m_backend->rollback(m_depth);
+    if (m_depth > 0)
         return;
-    }
-    if (!sqlite3_get_autocommit(m_db.handle()))
-        m_db.exec("ROLLBACK");
-    m_nextKeys.clear();
     m_touched.clear();
     m_rewritten.clear();
-    m_suspendedIndexes.clear(); // the rollback brought them back
 }
 
 void Store::transaction(const std::function<void()>& body) {
-    begin();
-    try {
-        body();
-    } catch (...) {
-        rollback();
-        throw;
+    // A shared database may refuse a group because another counter's group
+    // held what it needed: the outermost group then runs again whole.
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        const bool outermost = m_depth == 0;
+        begin();
+        try {
+            body();
+        } catch (const std::exception& e) {
+            rollback();
+            if (outermost && attempt < kAttempts && m_backend->retryable(e))
+                continue;
+            throw;
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        try {
+            commit();
+        } catch (const std::exception& e) {
+            if (outermost && attempt < kAttempts && m_backend->retryable(e))
+                continue;
+            throw;
+        }
+        return;
     }
-    commit();
 }
 
 template <typename F> auto Store::write(std::string_view table, F&& body) {
     requireTable(table);
     if (m_depth > 0) {
         // Inside a group each of these operations changes one row with one
-        // statement, which SQLite applies whole or not at all.
+        // statement, which the database applies whole or not at all.
         struct CallerGroup {
             bool& flag;
             bool was;
@@ -303,91 +211,23 @@ template <typename F> auto Store::write(std::string_view table, F&& body) {
         rollback();
         throw StoreError(std::string("invalid record: ") + e.what());
     } catch (...) {
-        rollback();
+        if (m_depth > 0)
+            rollback();
         throw;
     }
-}
-
-void Store::bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key) {
-    if (schema::hasTextKey(table)) {
-        if (!key.is_string())
-            throw StoreError("the key of " + std::string(table) + " must be a text");
-        st.bind(index, std::string_view(key.get_ref<const std::string&>()));
-        return;
-    }
-    const double n = readNumber(key);
-    if (!key.is_number() && !key.is_string())
-        throw StoreError("the key of " + std::string(table) + " must be a number");
-    if (!(n == static_cast<double>(static_cast<int64_t>(n))))
-        throw StoreError("the key of " + std::string(table) + " must be a whole number");
-    st.bind(index, static_cast<int64_t>(n));
-}
-
-Json Store::nextKey(std::string_view table) {
-    auto it = m_nextKeys.find(table);
-    if (it == m_nextKeys.end()) {
-        SqliteStatement& seq = cached("SELECT seq FROM sqlite_sequence WHERE name = ?");
-        seq.bind(1, table);
-        const int64_t used = seq.step() ? seq.columnInt(0) : 0;
-        seq.reset();
-        const int64_t highest = m_db.scalarInt("SELECT coalesce(max(id), 0) FROM " + quoted(table));
-        it = m_nextKeys.emplace(std::string(table), std::max(used, highest) + 1).first;
-    }
-    return Json(it->second++);
 }
 
 void Store::deferIndexes(std::string_view table) {
     requireTable(table);
     if (m_depth == 0)
         throw StoreError("indexes are deferred inside a group only");
-    std::vector<std::pair<std::string, std::string>> indexes;
-    {
-        SqliteStatement st = m_db.prepare("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
-                                          "tbl_name = ? AND sql IS NOT NULL ORDER BY name");
-        st.bind(1, table);
-        while (st.step())
-            indexes.emplace_back(st.columnText(0), st.columnText(1));
-    }
-    auto& deferred = m_suspendedIndexes[std::string(table)];
-    for (auto& index : indexes) {
-        m_db.exec("DROP INDEX \"" + index.first + "\"");
-        deferred.push_back(std::move(index));
-    }
-}
-
-void Store::rebuildIndexes() {
-    // A savepoint rolled back inside the group may have brought some back already.
-    for (const auto& [table, indexes] : m_suspendedIndexes)
-        for (const auto& [name, sql] : indexes) {
-            SqliteStatement exists =
-                m_db.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?");
-            exists.bind(1, name);
-            if (!exists.step())
-                m_db.exec(sql);
-        }
-    m_suspendedIndexes.clear();
+    m_backend->deferIndexes(table);
 }
 
 void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace) {
-    const LookupSql& lookup = lookupSql(table);
-    const std::string sql =
-        "INSERT INTO " + quoted(table) + " (id, data" + lookup.columns + ") VALUES (?, ?" +
-        lookup.placeholders + ")" +
-        (replace ? " ON CONFLICT(id) DO UPDATE SET data = excluded.data" + lookup.fromExcluded
-                 : std::string());
-    SqliteStatement& st = cached(sql);
     if (replace)
         rewritten(table);
-    bindKey(st, 1, table, key);
-    st.bindStatic(2, std::string_view(data)); // data outlives the statement's run
-    lookups::bind(st, 3, table, data);
-    st.run();
-    if (!schema::hasTextKey(table)) {
-        auto it = m_nextKeys.find(table);
-        const auto id = static_cast<int64_t>(readNumber(key));
-        if (it != m_nextKeys.end() && it->second <= id)
-            it->second = id + 1;
-    }
+    m_backend->insert(table, storeKey(table, key), data, replace);
 }
 
 Json Store::add(std::string_view table, Record record) {
@@ -401,7 +241,7 @@ Json Store::add(std::string_view table, Record record) {
         } else if (schema::hasTextKey(table)) {
             throw StoreError("a record of " + std::string(table) + " needs its id");
         } else {
-            key = nextKey(table);
+            key = Json(m_backend->nextKey(table));
             record = withKeyFirst(key, std::move(record));
         }
         insertOrReplace(table, key, record.dump(), false);
@@ -409,48 +249,32 @@ Json Store::add(std::string_view table, Record record) {
     });
 }
 
-Json Store::keyText(std::string_view table, std::string& text) {
+int64_t Store::keyText(std::string_view table, std::string& text) {
     if (schema::hasTextKey(table))
         throw StoreError("a record of " + std::string(table) + " needs its id");
     if (text.size() < 2 || text.front() != '{' || text.back() != '}')
         throw StoreError("a record must be an object");
-    Json key = nextKey(table);
-    text.replace(0, 1, "{\"id\":" + std::to_string(key.get<int64_t>()) + (text.size() > 2 ? "," : ""));
+    const int64_t key = m_backend->nextKey(table);
+    text.replace(0, 1, "{\"id\":" + std::to_string(key) + (text.size() > 2 ? "," : ""));
     return key;
 }
 
 Json Store::addText(std::string_view table, std::string text) {
     return write(table, [&] {
-        const Json key = keyText(table, text);
+        const Json key(keyText(table, text));
         insertOrReplace(table, key, text, false);
         return key;
     });
 }
 
 void Store::addTexts(std::string_view table, std::vector<std::string>& texts) {
-    constexpr size_t kRun = 64;
     requireTable(table);
     transaction([&] {
-        for (size_t i = 0; i < texts.size();) {
-            const size_t n = texts.size() - i >= kRun ? kRun : 1;
-            const LookupSql& lookup = lookupSql(table);
-            const std::string row = "(?, ?" + lookup.placeholders + ")";
-            std::string sql =
-                "INSERT INTO " + quoted(table) + " (id, data" + lookup.columns + ") VALUES " + row;
-            for (size_t k = 1; k < n; ++k)
-                sql += ", " + row;
-            SqliteStatement& st = cached(sql);
-            const int width = 2 + lookup.count;
-            for (size_t k = 0; k < n; ++k) {
-                const Json key = keyText(table, texts[i + k]);
-                const int first = static_cast<int>(k) * width + 1;
-                st.bind(first, key.get<int64_t>());
-                st.bindStatic(first + 1, std::string_view(texts[i + k])); // texts outlive the run
-                lookups::bind(st, first + 2, table, texts[i + k]);
-            }
-            st.run();
-            i += n;
-        }
+        std::vector<int64_t> keys;
+        keys.reserve(texts.size());
+        for (std::string& text : texts)
+            keys.push_back(keyText(table, text));
+        m_backend->insertMany(table, keys, texts);
         touched(table);
     });
 }
@@ -515,48 +339,36 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
     }
     return write(table, [&] {
         rewritten(table);
-        SqliteStatement& select = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
-        bindKey(select, 1, table, key);
-        if (!select.step())
+        const std::optional<std::string> stored = storedText(table, key);
+        if (!stored)
             return false;
-        Record record = Json::parse(select.columnText(0));
-        select.reset();
+        Record record = Json::parse(*stored);
         for (auto it = fields.begin(); it != fields.end(); ++it)
             if (it.key() != key::kId)
                 record[it.key()] = it.value();
-        const LookupSql& lookup = lookupSql(table);
-        SqliteStatement& st =
-            cached("UPDATE " + quoted(table) + " SET data = ?" + lookup.assignments + " WHERE id = ?");
-        const std::string text = record.dump();
-        st.bindStatic(1, text);
-        lookups::bind(st, 2, table, text);
-        bindKey(st, 2 + lookup.count, table, key);
-        st.run();
+        m_backend->replace(table, storeKey(table, key), record.dump());
         return true;
     });
 }
 
-std::vector<Record> Store::readRecords(SqliteStatement& st) {
+std::vector<Record> Store::readRecords(const std::function<void(const RowReader&)>& read) {
     std::vector<Record> out;
-    while (st.step()) {
-        Record r = Json::parse(st.columnText(0), nullptr, false);
+    read([&](std::string_view text) {
+        Record r = Json::parse(text, nullptr, false);
         if (!r.is_object()) {
             // Only a damaged file holds such a record: the read fails whole
             // rather than quietly giving the others as if they were all.
-            st.reset();
             throw StoreError("unreadable record: its text is not a JSON object");
         }
         out.push_back(std::move(r));
-    }
-    st.reset();
+    });
     return out;
 }
 
 std::optional<Record> Store::get(std::string_view table, const Json& key) {
     requireTable(table);
-    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
-    bindKey(st, 1, table, key);
-    auto rows = readRecords(st);
+    const StoreKey k = storeKey(table, key);
+    auto rows = readRecords([&](const RowReader& row) { m_backend->read(table, k, row); });
     if (rows.empty())
         return std::nullopt;
     return std::move(rows.front());
@@ -564,41 +376,24 @@ std::optional<Record> Store::get(std::string_view table, const Json& key) {
 
 std::vector<Record> Store::all(std::string_view table) {
     requireTable(table);
-    return readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY id"));
+    return readRecords([&](const RowReader& row) { m_backend->readAll(table, row); });
 }
 
 int64_t Store::count(std::string_view table) {
     requireTable(table);
-    return m_db.scalarInt("SELECT count(*) FROM " + quoted(table));
+    return m_backend->count(table);
 }
 
 std::vector<Record> Store::where(std::string_view table, std::string_view field, const Json& value) {
     requireTable(table);
-    const std::string expr = fieldExpression(table, field);
-    if (value.is_null())
-        return readRecords(
-            cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " IS NULL ORDER BY id"));
-    if (value.is_string() && schema::isIndexedField(table, field) &&
-        lookups::mayBeCut(value.get_ref<const std::string&>().size())) {
-        // The column holds the start of a long text: the record says the rest.
-        const std::string& text = value.get_ref<const std::string&>();
-        SqliteStatement& st =
-            cached("SELECT data FROM " + quoted(table) + " WHERE " + expr +
-                   " = ? AND json_extract(data, '$." + std::string(field) + "') = ? ORDER BY id");
-        st.bind(1, lookups::bounded(text)).bind(2, std::string_view(text));
-        return readRecords(st);
-    }
-    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE " + expr + " = ? ORDER BY id");
-    bindValue(st, 1, value);
-    return readRecords(st);
+    return readRecords([&](const RowReader& row) { m_backend->readWhere(table, field, value, row); });
 }
 
 std::vector<Record> Store::orderedBy(std::string_view table, std::string_view field, bool descending) {
     requireTable(table);
-    const std::string expr = fieldExpression(table, field);
-    std::vector<Record> rows = readRecords(cached("SELECT data FROM " + quoted(table) + " ORDER BY " + expr +
-                                                  " COLLATE BINARY" + (descending ? " DESC" : "") + ", id"));
-    if (!schema::isIndexedField(table, field))
+    std::vector<Record> rows =
+        readRecords([&](const RowReader& row) { m_backend->readOrdered(table, field, descending, row); });
+    if (!m_backend->ordersByTextStart(table, field))
         return rows;
     // Texts that share the start a column keeps come out in key order: put them
     // in the order of their whole texts.
@@ -651,10 +446,7 @@ bool Store::remove(std::string_view table, const Json& key) {
             const std::optional<std::string> before = storedText(table, key);
             removed = write(table, [&] {
                 rewritten(table);
-                SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
-                bindKey(st, 1, table, key);
-                st.run();
-                return m_db.changes() > 0;
+                return m_backend->remove(table, storeKey(table, key));
             });
             if (!removed || !before)
                 return;
@@ -668,10 +460,7 @@ bool Store::remove(std::string_view table, const Json& key) {
     }
     return write(table, [&] {
         rewritten(table);
-        SqliteStatement& st = cached("DELETE FROM " + quoted(table) + " WHERE id = ?");
-        bindKey(st, 1, table, key);
-        st.run();
-        return m_db.changes() > 0;
+        return m_backend->remove(table, storeKey(table, key));
     });
 }
 
@@ -703,12 +492,8 @@ void Store::withoutAutomaticJournal(const std::function<void()>& body) {
 
 std::optional<std::string> Store::storedText(std::string_view table, const Json& key) {
     requireTable(table);
-    SqliteStatement& st = cached("SELECT data FROM " + quoted(table) + " WHERE id = ?");
-    bindKey(st, 1, table, key);
     std::optional<std::string> text;
-    if (st.step())
-        text = std::string(st.columnText(0));
-    st.reset();
+    m_backend->read(table, storeKey(table, key), [&](std::string_view data) { text = std::string(data); });
     return text;
 }
 
@@ -731,35 +516,21 @@ void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>&
     const std::string at = toIsoUtc(now).toStdString();
     const std::string day = now.toLocalTime().date().toString(Qt::ISODate).toStdString();
     const std::string name = user ? user->name.toStdString() : std::string();
-    const std::string summary = entry.summary.toStdString();
     const std::string key = entry.key.is_null()     ? std::string()
                             : entry.key.is_string() ? entry.key.get<std::string>()
                                                     : entry.key.dump();
     const std::string record = entry.record.is_null() ? std::string() : entry.record.dump();
+    JournalLine line{at, day, {}, name, entry.action, {}, {}, entry.summary.toStdString(), {}};
+    if (user && user->id > 0)
+        line.userId = user->id;
+    if (!entry.table.empty())
+        line.table = entry.table;
+    if (!key.empty())
+        line.key = key;
+    if (!record.empty())
+        line.record = record;
     transaction([&] {
-        SqliteStatement& st = cached(
-            "INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, record) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        st.bind(1, std::string_view(at)).bind(2, std::string_view(day));
-        if (user && user->id > 0)
-            st.bind(3, static_cast<int64_t>(user->id));
-        else
-            st.bindNull(3);
-        st.bind(4, std::string_view(name)).bind(5, entry.action);
-        if (entry.table.empty())
-            st.bindNull(6);
-        else
-            st.bind(6, std::string_view(entry.table));
-        if (key.empty())
-            st.bindNull(7);
-        else
-            st.bind(7, std::string_view(key));
-        st.bind(8, std::string_view(summary));
-        if (record.empty())
-            st.bindNull(9);
-        else
-            st.bind(9, std::string_view(record));
-        st.run();
+        m_backend->insertJournal(line);
         touched("journal");
     });
 }
@@ -767,8 +538,7 @@ void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>&
 void Store::clear(std::string_view table) {
     write(table, [&] {
         rewritten(table);
-        m_db.exec("DELETE FROM " + quoted(table));
-        m_nextKeys.erase(std::string(table));
+        m_backend->clear(table);
         return 0;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/Backend.h"
 #include "store/JournalEntry.h"
 #include "store/Json.h"
 #include "store/Sqlite.h"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,11 +23,12 @@ namespace korivano {
 
 class Clock;
 
-// The local database "KorivanoDB": twelve tables of JSON records in one SQLite file.
+// The database "KorivanoDB": twelve tables of JSON records, by default in one
+// local SQLite file (store/sqlite), or on a PostgreSQL server that several
+// counters share (store/pg). The rules common to both live here; what differs
+// is the backend's (store/Backend.h).
 //
-// Every table keeps its key in its own column and the record as JSON text;
-// lookup fields have columns of their own, which the store writes beside the
-// record (see store/Lookups.h). Writes outside a group
+// Every table keeps its key in its own column and the record as JSON. Writes outside a group
 // commit on their own; a group (transaction()) commits all of its writes or none.
 // After each commit, changed() names the tables the commit touched.
 //
@@ -36,6 +39,8 @@ public:
     // Opens (creating when missing) and upgrades the database at path. A database
     // written by a later version is left untouched and refused with a French message.
     explicit Store(const QString& path, QObject* parent = nullptr);
+    // A store over an opened backend (a shared server's, say).
+    explicit Store(std::unique_ptr<StoreBackend> backend, QObject* parent = nullptr);
     ~Store() override;
 
     static QString defaultPath(); // "KorivanoDB.sqlite" in the user's data folder
@@ -84,6 +89,10 @@ public:
     // row costs about as much as writing the rows.
     void deferIndexes(std::string_view table);
 
+    // Takes a document number (an invoice's) for this counter: false when
+    // another counter sharing the database already has it.
+    bool claimNumber(const QString& number) { return m_backend->claimNumber(number.toStdString()); }
+
     // The journal of operations (store/Journal.h). While a user is set, every
     // remove() from a journaled table and every change of the settings records
     // itself in the same group; clock stamps the entries (none: the system's).
@@ -96,24 +105,32 @@ public:
     // that records itself in one entry (a restore, a reset).
     void withoutAutomaticJournal(const std::function<void()>& body);
 
-    // For figures computed in SQL (sums, counts, newest rows).
-    SqliteDb& db() { return m_db; }
+    // The database underneath, for the store layer's named queries
+    // (store/queries): one of them is set.
+    SqliteDb* sqlite() { return m_backend->sqlite(); }
+    PgConnection* pg() { return m_backend->pg(); }
+    // The SQLite connection; throws on another database.
+    SqliteDb& db();
     // How many committed groups changed the table otherwise than by adding
     // records (a replacement, an update, a deletion, a clearing): a figure kept
     // up to date from the new records alone reads the table whole again when
     // this moves. Writes made through db() are not counted.
     quint64 rewrites(std::string_view table) const;
     // The database file, for a second, read-only connection; empty when the
-    // database lives in memory.
+    // database lives in memory or on a server.
     QString filePath() const;
     // True inside transaction(): writes made so far are not yet visible to
     // another connection.
     bool inGroup() const { return m_depth > 0; }
 
 Q_SIGNALS:
+    // After a commit of this store or, on a shared database, of another counter.
     void changed(const QSet<QString>& tables);
+    // A shared database's server was lost (false) or is back (true).
+    void connectionChanged(bool connected);
 
 private:
+    void attach();
     void begin();
     void commit();
     void rollback();
@@ -125,25 +142,17 @@ private:
     std::optional<std::string> storedText(std::string_view table, const Json& key);
     void journalSettingsChange(std::string_view table, const std::optional<std::string>& before,
                                const std::string& after);
-    Json nextKey(std::string_view table);
     // Gives text, a record without a key, the next key of table, first.
-    Json keyText(std::string_view table, std::string& text);
+    int64_t keyText(std::string_view table, std::string& text);
     void insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace);
-    void rebuildIndexes();
-    SqliteStatement& cached(const std::string& sql);
-    std::vector<Record> readRecords(SqliteStatement& st);
-    void bindKey(SqliteStatement& st, int index, std::string_view table, const Json& key);
+    std::vector<Record> readRecords(const std::function<void(const RowReader&)>& read);
     template <typename F> auto write(std::string_view table, F&& body);
 
-    SqliteDb m_db;
+    std::unique_ptr<StoreBackend> m_backend;
     int m_depth = 0;
     QSet<QString> m_touched;
     std::set<std::string, std::less<>> m_rewritten; // in the current group
     std::map<std::string, quint64, std::less<>> m_rewrites;
-    std::map<std::string, int64_t, std::less<>> m_nextKeys; // valid inside the current group only
-    std::map<std::string, SqliteStatement, std::less<>> m_statements;
-    // Indexes deferred for the rest of the current group: name and creating SQL, by table.
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>, std::less<>> m_suspendedIndexes;
     bool m_inCallerGroup = false; // a write runs inside a group its caller opened
     std::optional<JournalUser> m_journalUser;
     const Clock* m_journalClock = nullptr;

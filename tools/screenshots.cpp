@@ -9,6 +9,7 @@
 #include "core/DialogService.h"
 #include "core/InitialPasswords.h"
 #include "frame/AppShell.h"
+#include "frame/ConnectionBanner.h"
 #include "frame/LoginScreen.h"
 #include "frame/MainWindow.h"
 #include "frame/NativeHost.h"
@@ -23,6 +24,7 @@
 #include "modules/shop/logic/ShopSale.h"
 #include "modules/shop/logic/ShopStock.h"
 #include "settings/SettingsScreen.h"
+#include "settings/SharedDatabaseCard.h"
 #include "store/Records.h"
 #include "store/Seed.h"
 #include "store/Store.h"
@@ -404,6 +406,22 @@ int main(int argc, char* argv[]) {
         shell->navigation().select(SettingsScreen::moduleId);
     }
     shoot(QStringLiteral("10-settings-small.png"));
+    // The shared database block at both sizes, once with the banner of a lost connection.
+    auto shootShared = [&](const QString& name) {
+        auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"));
+        if (auto* card = window.findChild<SharedDatabaseCard*>(); content && card) {
+            QApplication::processEvents();
+            content->verticalScrollBar()->setValue(card->mapTo(content->widget(), QPoint(0, 0)).y() - 16);
+        }
+        shoot(name);
+    };
+    window.resize(1280, 820);
+    shootShared(QStringLiteral("9-settings-shared.png"));
+    window.connectionBanner()->setConnected(false);
+    shootShared(QStringLiteral("9-settings-shared-lost.png"));
+    window.connectionBanner()->hide();
+    window.resize(900, 640);
+    shootShared(QStringLiteral("10-settings-shared-small.png"));
     // The accounting screen, for each role, in the default and in a small window,
     // and whole (as it scrolls) at the default width.
     auto shootAccounting = [&](const QString& role) {

@@ -14,6 +14,7 @@
 #include "store/Keys.h"
 #include "store/Store.h"
 #include "store/StoredFields.h"
+#include "store/queries/Report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,31 +183,14 @@ private:
 const QByteArray kNoCustomer = QByteArrayLiteral("-");
 
 // Calls visit with the members of every record of the table, in key order.
-// Records are read from their text; one the quick reading does not take is
-// read through the database's json_extract, as every other reader does.
-// With a range, only the records dated in it (over the date column's index).
+// With a range, only the records dated in it.
 template <typename Visit>
 void readRecords(Store& store, const char* table, const std::vector<std::string>& members,
                  const ReportRange* range, Visit visit) {
-    std::string extract = "SELECT ";
-    for (size_t i = 0; i < members.size(); ++i)
-        extract += (i ? ", json_extract(data, '$." : "json_extract(data, '$.") + members[i] + "')";
-    SqliteStatement one = store.db().prepare(extract + " FROM " + table + " WHERE id = ?");
-    SqliteStatement all = store.db().prepare(std::string("SELECT id, data FROM ") + table +
-                                             (range ? " WHERE date >= ? AND date < ?" : "") + " ORDER BY id");
+    std::optional<queries::DateRange> dates;
     if (range)
-        all.bind(1, toIsoUtc(range->from).toStdString()).bind(2, toIsoUtc(range->to).toStdString());
-    StoredFields fields(members);
-    while (all.step()) {
-        if (!fields.read(all.columnText(1))) {
-            one.reset();
-            one.bind(1, all.columnInt(0));
-            if (!one.step())
-                continue;
-            fields.fromColumns(one, 0);
-        }
-        visit(fields);
-    }
+        dates = queries::DateRange{range->from, range->to};
+    queries::recordMembers(store, table, members, dates, visit);
 }
 
 // Every transaction: date, module, customer, description, amount; gives their total.

@@ -10,7 +10,6 @@
 
 namespace korivano {
 
-class SqliteDb;
 class Store;
 
 // One row of a breakdown: a module title (or raw type) or an expense category, with its sum.
@@ -29,7 +28,7 @@ struct ExpenseTotals {
     std::vector<TitledAmount> byCategory; // in order of each category's first expense by key
 };
 
-// Sums over every stored transaction, in SQL: the (type, amount) index answers
+// Sums over every stored transaction, by the store: the (type, amount) index answers
 // alone. A missing amount counts 0; a text amount counts as every reader reads
 // it (a number written as text by its value, anything else 0). Throws StoreError.
 ReceiptTotals computeReceiptTotals(Store& store);
@@ -51,7 +50,7 @@ private:
         double amount = 0;
     };
     // Adds the records above the key `above`, or every record.
-    void add(SqliteDb& db, std::optional<qint64> above);
+    void add(Store& store, std::optional<qint64> above);
 
     std::map<QString, TypeSum> m_byType;
     TableFollower m_follower;

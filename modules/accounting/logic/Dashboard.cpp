@@ -6,78 +6,43 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Media.h"
+#include "store/queries/Receipts.h"
+#include "store/queries/Stock.h"
+#include "store/queries/Tables.h"
 
 namespace korivano {
 
-namespace {
-
-double totalReceipts(SqliteDb& db) {
-    // Ordered by date so that the (date, amount) index answers alone, without parsing every record.
-    SqliteStatement st = db.prepare(
-        joinText("SELECT TOTAL(amount) FROM (SELECT amount FROM ", table::kTransactions, " ORDER BY date)"));
-    return st.step() ? st.columnDouble(0) : 0;
-}
-
-double sumAmounts(SqliteDb& db, std::optional<qint64> above) {
-    if (!above)
-        return totalReceipts(db);
-    SqliteStatement st =
-        db.prepare(joinText("SELECT TOTAL(amount) FROM ", table::kTransactions, " WHERE id > ?"));
-    st.bind(1, static_cast<int64_t>(*above));
-    return st.step() ? st.columnDouble(0) : 0;
-}
-
-double receiptsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to) {
-    // Stored instants are UTC text of one width, so a text range is a time range.
-    SqliteStatement st = db.prepare(
-        joinText("SELECT TOTAL(amount) FROM ", table::kTransactions, " WHERE date >= ? AND date < ?"));
-    st.bind(1, toIsoUtc(from).toStdString()).bind(2, toIsoUtc(to).toStdString());
-    return st.step() ? st.columnDouble(0) : 0;
-}
-
-} // namespace
-
 double RunningReceiptTotal::update(Store& store) {
     m_follower.follow(store, table::kTransactions, [&](std::optional<qint64> above) {
-        const double sum = sumAmounts(store.db(), above);
+        const double sum = queries::receiptTotal(store, above);
         m_total = above ? m_total + sum : sum;
     });
     return m_total;
 }
 
 DashboardFigures computeDashboard(Store& store, const QDateTime& now, RunningReceiptTotal* running) {
-    SqliteDb& db = store.db();
     DashboardFigures f;
     const QDate today = now.toLocalTime().date();
     // startOfDay, not 00:00: where summer time begins at midnight the day has no 00:00.
-    f.todayReceipts =
-        receiptsBetween(db, today.startOfDay(Qt::LocalTime), today.addDays(1).startOfDay(Qt::LocalTime));
-    f.totalReceipts = running ? running->update(store) : totalReceipts(db);
-    // An absent stock reads as 0 and a stock written as text counts by its value.
-    f.lowStockAlerts = db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kProducts,
-                                             " WHERE stock IS NULL OR stock < 5 OR "
-                                             "(typeof(stock) = 'text' AND CAST(stock AS REAL) < 5)"));
-    f.mediaCount = db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kMedias));
-    f.runningMachines =
-        db.scalarInt(joinText("SELECT COUNT(*) FROM ", table::kCyberMachines, " WHERE isRunning = 1"));
+    f.todayReceipts = queries::receiptTotalBetween(store, today.startOfDay(Qt::LocalTime),
+                                                   today.addDays(1).startOfDay(Qt::LocalTime));
+    f.totalReceipts = running ? running->update(store) : queries::receiptTotal(store);
+    f.lowStockAlerts = queries::lowStockCount(store);
+    f.mediaCount = queries::recordCount(store, table::kMedias);
+    f.runningMachines = queries::runningMachineCount(store);
     // Planned back on a day before today: the instant is before today's local midnight.
-    SqliteStatement overdue =
-        db.prepare(joinText("SELECT COUNT(*) FROM ", table::kRentals, " WHERE status = 'active' AND ",
-                            sql::extract(key::kExpectedReturnDate), " < ?"));
-    overdue.bind(1, toIsoUtc(today.startOfDay(Qt::LocalTime)).toStdString());
-    f.overdueRentals = overdue.step() ? overdue.columnInt(0) : 0;
+    f.overdueRentals = queries::overdueRentalCount(store, today.startOfDay(Qt::LocalTime));
     f.lastDays = dailyReceipts(store, today, DashboardFigures::kLastDays);
 
-    SqliteStatement recent = db.prepare(
-        joinText("SELECT id, data FROM ", table::kTransactions, " ORDER BY date DESC, id ASC LIMIT 10"));
-    while (recent.step()) {
-        const Json record = Json::parse(recent.columnText(1), nullptr, false);
+    queries::newestReceipts(store, 10, [&](qint64 id, std::string_view text) {
+        const Json record = Json::parse(text, nullptr, false);
         if (!record.is_object()) // a damaged record: no list rather than a blank row in it
-            throw StoreError("unreadable transaction " + std::to_string(recent.columnInt(0)));
+            throw StoreError("unreadable transaction " + std::to_string(id));
         Transaction t = Transaction::fromJson(record);
-        t.id = recent.columnInt(0);
+        t.id = id;
         f.recent.push_back(std::move(t));
-    }
+    });
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Expenses.h"
 
 #include <algorithm>
 
@@ -26,34 +27,31 @@ ExpenseJournal::ExpenseJournal(const AppContext& context, QObject* parent)
         context.store, {QLatin1String(table::kExpenses)}, [this] { sync(); }, this);
 }
 
-std::vector<ExpenseRow> ExpenseJournal::load(const char* condition, qint64 above) {
-    SqliteStatement st = m_context.store.db().prepare(
-        joinText("SELECT id, date, category, ", sql::extract(key::kDescription), ", ",
-                 sql::extract(key::kAmount), " FROM ", table::kExpenses, " ")
-            .str() +
-        condition);
-    if (*condition)
-        st.bind(1, static_cast<int64_t>(above));
+std::vector<ExpenseRow> ExpenseJournal::load(std::optional<qint64> above) {
     std::vector<ExpenseRow> rows;
-    while (st.step()) {
+    const auto read = [&rows](const queries::ExpenseCells& cells) {
         ExpenseRow row;
-        row.id = st.columnInt(0);
-        if (st.columnType(1) == SQLITE_TEXT) {
-            const std::optional<qint64> instant = readInstant(st.columnText(1));
+        row.id = cells.id;
+        if (cells.date.kind == queries::Cell::Kind::Text) {
+            const std::optional<qint64> instant = readInstant(cells.date.text);
             row.dated = instant.has_value();
             row.instant = instant.value_or(0);
         }
-        row.category = textColumn(st, 2);
-        row.description = textColumn(st, 3);
-        row.amount = amountColumn(st, 4);
+        row.category = queries::textOf(cells.category);
+        row.description = queries::textOf(cells.description);
+        row.amount = queries::amountOf(cells.amount);
         rows.push_back(std::move(row));
-    }
+    };
+    if (above)
+        queries::expensesAbove(m_context.store, *above, read);
+    else
+        queries::allExpenses(m_context.store, read);
     return rows;
 }
 
 void ExpenseJournal::reloadAll() {
     beginResetModel();
-    m_rows = load("");
+    m_rows = load(std::nullopt);
     std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
     m_ids.clear();
     m_highest = 0;
@@ -71,7 +69,7 @@ void ExpenseJournal::sync() {
             reloadAll();
             return;
         }
-        const CatchUp plan = planCatchUp(m_context.store.db(), table::kExpenses, m_ids, m_highest);
+        const CatchUp plan = planCatchUp(m_context.store, table::kExpenses, m_ids, m_highest);
         if (plan.reload) {
             reloadAll();
             return;
@@ -90,7 +88,7 @@ void ExpenseJournal::sync() {
                 endRemoveRows();
             }
         }
-        std::vector<ExpenseRow> fresh = load("WHERE id > ?", plan.above);
+        std::vector<ExpenseRow> fresh = load(plan.above);
         for (ExpenseRow& row : fresh) {
             const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, newerFirst);
             const int position = static_cast<int>(at - m_rows.begin());

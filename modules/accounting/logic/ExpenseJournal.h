@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QString>
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
 private:
     void sync();
     void reloadAll();
-    std::vector<ExpenseRow> load(const char* condition, qint64 above = 0);
+    std::vector<ExpenseRow> load(std::optional<qint64> above);
 
     AppContext m_context;
     std::vector<ExpenseRow> m_rows;

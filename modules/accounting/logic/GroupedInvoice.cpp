@@ -97,8 +97,7 @@ void GroupedInvoice::loadOwnRows() {
     if (!m_customerId)
         return;
     try {
-        m_own = loadReceiptRows(m_context.store.db(), "WHERE customerId = ? ORDER BY date DESC, id",
-                                {*m_customerId});
+        m_own = customerReceiptRows(m_context.store, *m_customerId);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des ventes du client impossible : ") +
                              QString::fromUtf8(e.what()));
@@ -187,7 +186,7 @@ bool GroupedInvoice::generateGroupedInvoice(bool toPrinter) {
         for (const ReceiptRow* row : picked)
             if (const std::optional<Record> record = m_context.store.get(table::kTransactions, Json(row->id)))
                 ticked.push_back(Transaction::fromJson(*record));
-        request.invoiceNumber = makeInvoiceNumber(QStringLiteral("FG"), m_context.clock);
+        request.invoiceNumber = makeInvoiceNumber(QStringLiteral("FG"), m_context.clock, m_context.store);
         request.customer = invoiceCustomer(ticked);
         request.lines = groupedInvoiceLines(ticked);
         pdf = buildInvoicePdf(m_context.store, request, m_context.clock);

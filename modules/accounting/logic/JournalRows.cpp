@@ -3,10 +3,9 @@
 #include "core/LocalDates.h"
 #include "host/Clock.h"
 #include "store/Json.h"
-#include "store/Sqlite.h"
 #include "store/Store.h"
+#include "store/queries/Tables.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -21,55 +20,21 @@ std::optional<qint64> readInstant(std::string_view text) {
     return std::nullopt;
 }
 
-QString textColumn(const SqliteStatement& st, int column) {
-    if (st.columnType(column) != SQLITE_TEXT)
-        return {};
-    const std::string_view text = st.columnText(column);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-double amountColumn(const SqliteStatement& st, int column) {
-    switch (st.columnType(column)) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return st.columnDouble(column);
-    case SQLITE_TEXT: {
-        const double v = readNumber(Json(std::string(st.columnText(column))));
-        return std::isnan(v) ? 0 : v;
-    }
-    default:
-        return 0;
-    }
-}
-
 TableExtent readExtent(Store& store, std::string_view table) {
-    const std::string name = "\"" + std::string(table) + "\"";
-    // Two statements: max(id) is the end of the key tree and a plain count(*)
-    // walks the smallest index; asked together, SQLite would read every record.
-    SqliteStatement highest = store.db().prepare("SELECT max(id) FROM " + name);
-    SqliteStatement count = store.db().prepare("SELECT count(*) FROM " + name);
     TableExtent extent;
     extent.rewrites = store.rewrites(table);
-    if (highest.step() && highest.columnType(0) != SQLITE_NULL)
-        extent.highest = highest.columnInt(0);
-    if (count.step())
-        extent.count = count.columnInt(0);
+    extent.highest = queries::highestKey(store, table).value_or(0);
+    extent.count = queries::recordCount(store, table);
     return extent;
 }
 
 std::optional<qint64> countNewer(Store& store, std::string_view table, const TableExtent& known) {
     if (store.rewrites(table) != known.rewrites)
         return std::nullopt;
-    SqliteDb& db = store.db();
-    const std::string name = "\"" + std::string(table) + "\"";
-    // count(*) of a whole table walks its smallest index; the keys above the known ones are a short range.
-    SqliteStatement all = db.prepare("SELECT count(*) FROM " + name);
-    SqliteStatement above = db.prepare("SELECT count(*) FROM " + name + " WHERE id > ?");
-    above.bind(1, static_cast<int64_t>(known.highest));
-    if (!all.step() || !above.step())
-        return std::nullopt;
-    const qint64 newer = above.columnInt(0);
-    if (all.columnInt(0) != known.count + newer)
+    // The whole count walks the smallest index; the keys above the known ones are a short range.
+    const qint64 all = queries::recordCount(store, table);
+    const qint64 newer = queries::countAbove(store, table, known.highest);
+    if (all != known.count + newer)
         return std::nullopt;
     return newer;
 }
@@ -87,28 +52,28 @@ void TableFollower::follow(Store& store, std::string_view table,
     m_valid = true;
 }
 
-CatchUp planCatchUp(SqliteDb& db, std::string_view table, const std::unordered_set<qint64>& known,
+CatchUp planCatchUp(Store& store, std::string_view table, const std::unordered_set<qint64>& known,
                     qint64 highest) {
     CatchUp plan;
     plan.above = highest;
-    const std::string name = "\"" + std::string(table) + "\"";
     // The usual case after a sale or an expense: the known records are all
     // there and the new ones carry higher keys. One count tells.
-    SqliteStatement count = db.prepare("SELECT count(*) FROM " + name + " WHERE id <= ?");
-    count.bind(1, static_cast<int64_t>(highest));
-    if (count.step() && count.columnInt(0) == static_cast<int64_t>(known.size()))
+    if (queries::countUpTo(store, table, highest) == static_cast<qint64>(known.size()))
         return plan;
-    SqliteStatement ids = db.prepare("SELECT id FROM " + name + " WHERE id <= ?");
-    ids.bind(1, static_cast<int64_t>(highest));
     std::unordered_set<qint64> present;
     present.reserve(known.size());
-    while (ids.step()) {
-        const qint64 id = ids.columnInt(0);
+    bool unknown = false;
+    queries::keysUpTo(store, table, highest, [&](qint64 id) {
         if (!known.count(id)) {
-            plan.reload = true; // a restore or an import wrote below the known keys
-            return plan;
+            unknown = true; // a restore or an import wrote below the known keys
+            return false;
         }
         present.insert(id);
+        return true;
+    });
+    if (unknown) {
+        plan.reload = true;
+        return plan;
     }
     for (qint64 id : known)
         if (!present.count(id))

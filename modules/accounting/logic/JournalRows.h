@@ -11,8 +11,6 @@
 
 namespace korivano {
 
-class SqliteDb;
-class SqliteStatement;
 class Store;
 
 // What the journal lists give their views besides the description (Qt::DisplayRole).
@@ -27,12 +25,6 @@ enum Role {
 // A stored instant as milliseconds since 1970: the stored form read directly,
 // any other reading QDateTime accepts; nothing when unreadable.
 std::optional<qint64> readInstant(std::string_view text);
-// A text column; anything else (a number, null) reads as "" as the other readers do.
-QString textColumn(const SqliteStatement& st, int column);
-// An amount read as every reader reads it: numbers as they are, texts parsed,
-// anything unreadable as 0.
-double amountColumn(const SqliteStatement& st, int column);
-
 // A table as last read whole: its highest key, its number of records, and
 // the store's count of its rewrites.
 struct TableExtent {
@@ -40,7 +32,7 @@ struct TableExtent {
     qint64 count = 0;
     quint64 rewrites = 0;
 };
-// Answered by SQLite without reading the records. table is one of the program's table names.
+// Answered without reading the records. table is one of the program's table names.
 TableExtent readExtent(Store& store, std::string_view table);
 // How many records were added since `known`, all of them under keys above
 // known.highest; nothing when the table changed otherwise (a deletion, a
@@ -70,7 +62,7 @@ struct CatchUp {
 };
 // table is one of the program's table names; known holds the keys the list has,
 // highest the largest of them (0 when none).
-CatchUp planCatchUp(SqliteDb& db, std::string_view table, const std::unordered_set<qint64>& known,
+CatchUp planCatchUp(Store& store, std::string_view table, const std::unordered_set<qint64>& known,
                     qint64 highest);
 
 } // namespace korivano

@@ -5,6 +5,7 @@
 #include "modules/accounting/logic/JournalRows.h"
 #include "store/Keys.h"
 #include "store/Store.h"
+#include "store/queries/Periods.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,53 +20,11 @@ constexpr const char* kModuleOrder[] = {"service", "boutique", "videoclub", "cyb
 // Beyond this many days a chart by day has bars too thin to read.
 constexpr qint64 kMostDays = 62;
 
-std::string isoStart(const QDate& day) {
-    // startOfDay, not 00:00: where summer time begins at midnight the day has no 00:00.
-    return toIsoUtc(day.startOfDay(Qt::LocalTime)).toStdString();
-}
-
-QDate readDay(std::string_view text) {
-    return QDate::fromString(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
-                             Qt::ISODate);
-}
-
 int typeRank(const QString& type) {
     for (int i = 0; i < 4; ++i)
         if (type == QLatin1String(kModuleOrder[i]))
             return i;
     return 4;
-}
-
-// The amounts stored as text, in a column of json_group_array, read as the
-// totals of the accounting screen read them: a number written as text by its
-// value, anything else 0 (SQLite would count "12abc" as 12).
-double sumOfTextAmounts(const SqliteStatement& st, int column) {
-    if (st.columnType(column) != SQLITE_TEXT)
-        return 0;
-    const Json list = Json::parse(st.columnText(column), nullptr, false);
-    double sum = 0;
-    if (list.is_array())
-        for (const Json& value : list) {
-            const double v = readNumber(value);
-            sum += std::isnan(v) ? 0 : v;
-        }
-    return sum;
-}
-
-// Stored numbers are summed by SQLite, texts read as the totals read them.
-constexpr char kAmountSum[] = "TOTAL(a) FILTER (WHERE a < ''), json_group_array(a) FILTER (WHERE a >= '')";
-
-// The buckets as an SQL table of their first day and their UTC bounds, so that
-// each one is a range over the date index: a row is never converted to local
-// time one by one. The texts are the program's own dates.
-std::string bucketTable(const std::vector<QDate>& starts, const QDate& end) {
-    std::string sql = "WITH b(d, lo, hi) AS (VALUES ";
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const QDate next = i + 1 < starts.size() ? starts[i + 1] : end;
-        sql += (i ? ", ('" : "('") + starts[i].toString(Qt::ISODate).toStdString() + "', '" +
-               isoStart(starts[i]) + "', '" + isoStart(next) + "')";
-    }
-    return sql + ") ";
 }
 
 // Receipts per type and bucket; starts holds the first day of each bucket, end
@@ -75,25 +34,18 @@ struct Rows {
 };
 
 Rows receiptRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
-    SqliteStatement st = store.db().prepare(
-        bucketTable(starts, end) + "SELECT t.type, b.d, TOTAL(t.amount) FILTER (WHERE t.amount < ''), " +
-        "json_group_array(t.amount) FILTER (WHERE t.amount >= '') FROM b JOIN " + table::kTransactions +
-        " AS t ON t.date >= b.lo AND t.date < b.hi GROUP BY t.type, b.d");
     Rows rows;
-    while (st.step())
-        rows.byType[textColumn(st, 0)][readDay(st.columnText(1))] +=
-            st.columnDouble(2) + sumOfTextAmounts(st, 3);
+    queries::receiptsByTypeAndBucket(store, starts, end,
+                                     [&](const queries::Cell& type, const QDate& bucket, double amount) {
+                                         rows.byType[queries::textOf(type)][bucket] += amount;
+                                     });
     return rows;
 }
 
 std::map<QDate, double> expenseRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
-    SqliteStatement st =
-        store.db().prepare(bucketTable(starts, end) + "SELECT d, " + kAmountSum + " FROM (SELECT b.d, " +
-                           sql::extract(key::kAmount).str() + " AS a FROM b JOIN " + table::kExpenses +
-                           " ON date >= b.lo AND date < b.hi) GROUP BY d");
     std::map<QDate, double> rows;
-    while (st.step())
-        rows[readDay(st.columnText(0))] += st.columnDouble(1) + sumOfTextAmounts(st, 2);
+    queries::expensesByBucket(store, starts, end,
+                              [&](const QDate& bucket, double amount) { rows[bucket] += amount; });
     return rows;
 }
 
@@ -246,17 +198,12 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
 
 std::vector<double> dailyReceipts(Store& store, const QDate& today, int days) {
     const QDate first = today.addDays(1 - days);
-    // Read as the dashboard's receipts of today are, over the (date, amount) index alone.
-    SqliteStatement st =
-        store.db().prepare(joinText("SELECT date(date, 'localtime') AS d, TOTAL(amount) FROM ",
-                                    table::kTransactions, " WHERE date >= ? AND date < ? GROUP BY d"));
-    st.bind(1, isoStart(first)).bind(2, isoStart(today.addDays(1)));
     std::vector<double> out(static_cast<size_t>(std::max(days, 0)), 0);
-    while (st.step()) {
-        const qint64 at = first.daysTo(readDay(st.columnText(0)));
+    queries::receiptsByLocalDay(store, first, today.addDays(1), [&](const QDate& day, double amount) {
+        const qint64 at = first.daysTo(day);
         if (at >= 0 && at < days)
-            out[static_cast<size_t>(at)] += st.columnDouble(1);
-    }
+            out[static_cast<size_t>(at)] += amount;
+    });
     return out;
 }
 

@@ -7,8 +7,10 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Receipts.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,7 +21,6 @@ namespace {
 constexpr size_t kInsertOneByOne = 64;
 // Rows read at once: the newest page on opening, then a page at each end of the list.
 constexpr size_t kPageRows = 200;
-constexpr std::string_view kInOrder = "ORDER BY date DESC, id ";
 } // namespace
 
 QString ReceiptRow::customer() const {
@@ -30,53 +31,66 @@ bool newerFirst(const ReceiptRow& a, const ReceiptRow& b) {
     return newerStampFirst(a.stamp, a.id, b.stamp, b.id);
 }
 
-std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition,
-                                        const std::vector<qint64>& binds) {
-    SqliteStatement st =
-        db.prepare(joinText("SELECT id, date, type, customerId, ", sql::extract(key::kCustomerName), ", ",
-                            sql::extract(key::kDescription), ", amount FROM ", table::kTransactions, " ")
-                       .str() +
-                   std::string(condition));
-    for (size_t i = 0; i < binds.size(); ++i)
-        st.bind(static_cast<int>(i) + 1, static_cast<int64_t>(binds[i]));
-    // A few types and customers name thousands of sales: one copy of each text.
-    std::map<std::string, std::pair<QString, QString>, std::less<>> types;
-    std::map<std::string, QString, std::less<>> names;
-    std::vector<ReceiptRow> rows;
-    while (st.step()) {
+namespace {
+
+// Gathers rows as the store gives them. A few types and customers name
+// thousands of sales: one copy of each text.
+class ReceiptRows {
+public:
+    void operator()(const queries::ReceiptCells& cells) {
         ReceiptRow row;
-        row.id = st.columnInt(0);
-        row.stamp = DateStamp::fromColumn(st, 1);
+        row.id = cells.id;
+        row.stamp = DateStamp::fromCell(cells.date);
         if (row.stamp.rank == 2) {
             const std::optional<qint64> instant = readInstant(row.stamp.text);
             row.dated = instant.has_value();
             row.instant = instant.value_or(0);
         }
-        const std::string_view type = st.columnType(2) == SQLITE_TEXT ? st.columnText(2) : std::string_view();
-        auto t = types.find(type);
-        if (t == types.end()) {
+        const std::string_view type =
+            cells.type.kind == queries::Cell::Kind::Text ? cells.type.text : std::string_view();
+        auto t = m_types.find(type);
+        if (t == m_types.end()) {
             const QString text = QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
-            t = types.emplace(std::string(type), std::pair(text, transactionTypeTitle(text))).first;
+            t = m_types.emplace(std::string(type), std::pair(text, transactionTypeTitle(text))).first;
         }
         row.type = t->second.first;
         row.title = t->second.second;
         // A key is a number; anything else names no customer, as the record reader says.
-        if (st.columnType(3) == SQLITE_INTEGER || st.columnType(3) == SQLITE_FLOAT)
-            row.customerId = static_cast<qint64>(st.columnDouble(3));
-        const std::string_view customer =
-            st.columnType(4) == SQLITE_TEXT ? st.columnText(4) : std::string_view();
-        auto name = names.find(customer);
-        if (name == names.end())
-            name = names
+        row.customerId = queries::keyOf(cells.customerId);
+        const std::string_view customer = cells.customerName.kind == queries::Cell::Kind::Text
+                                              ? cells.customerName.text
+                                              : std::string_view();
+        auto name = m_names.find(customer);
+        if (name == m_names.end())
+            name = m_names
                        .emplace(std::string(customer),
                                 QString::fromUtf8(customer.data(), static_cast<qsizetype>(customer.size())))
                        .first;
         row.customerName = name->second;
-        row.description = textColumn(st, 5);
-        row.amount = amountColumn(st, 6);
+        row.description = queries::textOf(cells.description);
+        row.amount = queries::amountOf(cells.amount);
         rows.push_back(std::move(row));
     }
-    return rows;
+
+    std::vector<ReceiptRow> rows;
+
+private:
+    std::map<std::string, std::pair<QString, QString>, std::less<>> m_types;
+    std::map<std::string, QString, std::less<>> m_names;
+};
+
+std::vector<ReceiptRow> receiptPage(Store& store, size_t limit, size_t offset) {
+    ReceiptRows rows;
+    queries::receiptPage(store, static_cast<qint64>(limit), static_cast<qint64>(offset), std::ref(rows));
+    return std::move(rows.rows);
+}
+
+} // namespace
+
+std::vector<ReceiptRow> customerReceiptRows(Store& store, qint64 customerId) {
+    ReceiptRows rows;
+    queries::receiptsOfCustomer(store, customerId, std::ref(rows));
+    return std::move(rows.rows);
 }
 
 ReceiptJournal::ReceiptJournal(Store& store, QObject* parent)
@@ -88,8 +102,7 @@ ReceiptJournal::ReceiptJournal(Store& store, QObject* parent)
 
 void ReceiptJournal::readFirst(size_t wanted) {
     // Read first, then swap in: a failed read leaves the rows on show as they were.
-    std::vector<ReceiptRow> rows =
-        loadReceiptRows(m_store.db(), std::string(kInOrder) + "LIMIT ?", {static_cast<qint64>(wanted) + 1});
+    std::vector<ReceiptRow> rows = receiptPage(m_store, wanted + 1, 0);
     const bool more = rows.size() > wanted;
     if (more)
         rows.pop_back();
@@ -123,7 +136,9 @@ void ReceiptJournal::sync() {
         }
         if (*newer == 0)
             return;
-        std::vector<ReceiptRow> fresh = loadReceiptRows(m_store.db(), "WHERE id > ?", {m_extent.highest});
+        ReceiptRows read;
+        queries::receiptsAbove(m_store, m_extent.highest, std::ref(read));
+        std::vector<ReceiptRow> fresh = std::move(read.rows);
         std::sort(fresh.begin(), fresh.end(), newerFirst);
         for (ReceiptRow& row : fresh) {
             m_extent.highest = std::max(m_extent.highest, row.id);
@@ -153,9 +168,7 @@ void ReceiptJournal::fetchMore(const QModelIndex& parent) {
         return;
     try {
         // The rows held are the first of the table's order, so the next page follows them.
-        std::vector<ReceiptRow> more =
-            loadReceiptRows(m_store.db(), std::string(kInOrder) + "LIMIT ? OFFSET ?",
-                            {static_cast<qint64>(kPageRows) + 1, static_cast<qint64>(m_rows.size())});
+        std::vector<ReceiptRow> more = receiptPage(m_store, kPageRows + 1, m_rows.size());
         m_moreRows = more.size() > kPageRows;
         if (m_moreRows)
             more.pop_back();

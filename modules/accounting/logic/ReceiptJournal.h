@@ -15,7 +15,6 @@
 
 namespace korivano {
 
-class SqliteDb;
 class Store;
 
 // One transaction as the accounting screen lists it: what its lists and the
@@ -40,11 +39,8 @@ struct ReceiptRow {
 // text in UTC), equal dates in key order.
 bool newerFirst(const ReceiptRow& a, const ReceiptRow& b);
 
-// The rows of the transactions that `condition` selects (a clause of this
-// program's own, such as "WHERE customerId = ? ORDER BY date DESC, id"), the
-// keys bound in order.
-std::vector<ReceiptRow> loadReceiptRows(SqliteDb& db, std::string_view condition,
-                                        const std::vector<qint64>& binds = {});
+// The rows of the transactions naming this customer, in the journal's order.
+std::vector<ReceiptRow> customerReceiptRows(Store& store, qint64 customerId);
 
 // Every transaction, newest first: the journal's "Recettes" list. It holds the
 // newest page of light rows and a page more each time a view scrolls to the

@@ -4,6 +4,9 @@
 #include "core/TransactionTypes.h"
 #include "host/Clock.h"
 #include "store/Store.h"
+#include "store/queries/Closing.h"
+#include "store/queries/Expenses.h"
+#include "store/queries/Receipts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,35 +16,16 @@ namespace korivano {
 
 namespace {
 
-QString text(const SqliteStatement& st, int column) {
-    const std::string_view t = st.columnText(column);
-    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-}
-
-// Amounts stored as text count by their value, as every reader of the records reads them.
-double amountOf(const SqliteStatement& st, int column) {
-    if (st.columnType(column) == SQLITE_INTEGER || st.columnType(column) == SQLITE_FLOAT)
-        return st.columnDouble(column);
-    if (st.columnType(column) != SQLITE_TEXT)
-        return 0;
-    const double v = readNumber(Json(std::string(st.columnText(column))));
-    return std::isnan(v) ? 0 : v;
-}
-
 double number(const Json& record, const char* field) {
     const double v = readNumber(record, field);
     return std::isnan(v) ? 0 : v;
 }
 
 std::optional<Closing> lastClosing(Store& store, const QString& day) {
-    SqliteStatement st = store.db().prepare(
-        day.isEmpty() ? "SELECT data FROM closings ORDER BY id DESC LIMIT 1"
-                      : "SELECT data FROM closings WHERE day = ? ORDER BY id DESC LIMIT 1");
-    if (!day.isEmpty())
-        st.bind(1, day.toStdString());
-    if (!st.step())
+    const std::optional<std::string> text = queries::lastClosing(store, day);
+    if (!text)
         return std::nullopt;
-    const Json record = Json::parse(st.columnText(0), nullptr, false);
+    const Json record = Json::parse(*text, nullptr, false);
     if (!record.is_object())
         throw StoreError("unreadable closing");
     return Closing::fromJson(record);
@@ -114,34 +98,19 @@ ClosingFigures computeClosingFigures(Store& store, const QDateTime& now) {
         f.openingFloat = previous->countedCash; // what was left in the drawer, to confirm
     }
 
-    // Stored instants are UTC text of one width, so a text range is a time range.
-    SqliteStatement st =
-        store.db().prepare("SELECT type, MIN(id), COUNT(*), TOTAL(amount) FILTER (WHERE amount < ''), "
-                           "json_group_array(amount) FILTER (WHERE amount >= '') FROM transactions "
-                           "WHERE date >= ? AND date < ? GROUP BY type");
-    st.bind(1, toIsoUtc(f.since).toStdString())
-        .bind(2, toIsoUtc(f.day.addDays(1).startOfDay(Qt::LocalTime)).toStdString());
     struct Group {
         qint64 first;
         ModuleReceipts receipts;
     };
     std::map<QString, Group> byTitle;
-    while (st.step()) {
-        const QString title = transactionTypeTitle(text(st, 0));
-        double amount = st.columnDouble(3);
-        if (st.columnType(4) == SQLITE_TEXT) {
-            const Json texts = Json::parse(st.columnText(4), nullptr, false);
-            if (texts.is_array())
-                for (const Json& v : texts) {
-                    const double n = readNumber(v);
-                    amount += std::isnan(n) ? 0 : n;
-                }
-        }
-        auto it = byTitle.try_emplace(title, Group{st.columnInt(1), {title, 0, 0}}).first;
-        it->second.first = std::min<qint64>(it->second.first, st.columnInt(1));
-        it->second.receipts.count += st.columnInt(2);
-        it->second.receipts.amount += amount;
-    }
+    queries::receiptsByTypeBetween(
+        store, f.since, f.day.addDays(1).startOfDay(Qt::LocalTime), [&](const queries::TypeSums& sums) {
+            const QString title = transactionTypeTitle(queries::bytesOf(sums.type));
+            auto it = byTitle.try_emplace(title, Group{sums.firstKey, {title, 0, 0}}).first;
+            it->second.first = std::min<qint64>(it->second.first, sums.firstKey);
+            it->second.receipts.count += sums.count;
+            it->second.receipts.amount += sums.amount;
+        });
     std::vector<Group> groups;
     for (auto& [title, g] : byTitle)
         groups.push_back(std::move(g));
@@ -153,15 +122,12 @@ ClosingFigures computeClosingFigures(Store& store, const QDateTime& now) {
     }
 
     // An expense carries its calendar day only: those of the day not counted by an earlier closing.
-    SqliteStatement ex = store.db().prepare(
-        "SELECT id, json_extract(data, '$.amount') FROM expenses WHERE date = ? AND id > ? ORDER BY id");
-    const QDateTime dayUtc(f.day, QTime(0, 0), Qt::UTC);
-    ex.bind(1, toIsoUtc(dayUtc).toStdString()).bind(2, static_cast<int64_t>(expensesAfter));
     f.lastExpenseId = expensesAfter;
-    while (ex.step()) {
-        f.expensesTotal += amountOf(ex, 1);
-        f.lastExpenseId = std::max<qint64>(f.lastExpenseId, ex.columnInt(0));
-    }
+    queries::expensesOfDay(store, f.day, expensesAfter, [&f](qint64 id, const queries::Cell& amount) {
+        // Amounts stored as text count by their value, as every reader of the records reads them.
+        f.expensesTotal += queries::amountOf(amount);
+        f.lastExpenseId = std::max<qint64>(f.lastExpenseId, id);
+    });
     return f;
 }
 
@@ -189,13 +155,12 @@ Closing recordClosing(Store& store, const ClosingFigures& figures, double counte
 
 std::vector<Closing> allClosings(Store& store) {
     std::vector<Closing> out;
-    SqliteStatement st = store.db().prepare("SELECT data FROM closings ORDER BY id DESC");
-    while (st.step()) {
-        const Json record = Json::parse(st.columnText(0), nullptr, false);
+    queries::closingsNewestFirst(store, [&out](std::string_view text) {
+        const Json record = Json::parse(text, nullptr, false);
         if (!record.is_object())
             throw StoreError("unreadable closing");
         out.push_back(Closing::fromJson(record));
-    }
+    });
     return out;
 }
 

@@ -1,21 +1,20 @@
 #include "modules/common/logic/DateStamp.h"
 
-#include "store/Sqlite.h"
-
 namespace korivano {
 
-DateStamp DateStamp::fromColumn(const SqliteStatement& st, int column) {
+DateStamp DateStamp::fromCell(const queries::Cell& cell) {
+    using Kind = queries::Cell::Kind;
     DateStamp stamp;
-    switch (st.columnType(column)) {
-    case SQLITE_TEXT:
-    case SQLITE_BLOB:
+    switch (cell.kind) {
+    case Kind::Text:
+    case Kind::Blob:
         stamp.rank = 2;
-        stamp.text = std::string(st.columnText(column));
+        stamp.text = std::string(cell.text);
         break;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
+    case Kind::Integer:
+    case Kind::Real:
         stamp.rank = 1;
-        stamp.number = st.columnDouble(column);
+        stamp.number = cell.number;
         break;
     default:
         break;

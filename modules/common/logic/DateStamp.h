@@ -1,21 +1,21 @@
 #pragma once
 
+#include "store/queries/Cells.h"
+
 #include <QtGlobal>
 
 #include <string>
 
 namespace korivano {
 
-class SqliteStatement;
-
-// A stored date as SQLite orders it (text above numbers above none), so that
+// A stored date as the database orders it (text above numbers above none), so that
 // rows kept in memory and rows read by pages share one order.
 struct DateStamp {
     int rank = 0; // 2 text, 1 number, 0 none
     std::string text;
     double number = 0;
 
-    static DateStamp fromColumn(const SqliteStatement& st, int column);
+    static DateStamp fromCell(const queries::Cell& cell);
 };
 
 // The order of "ORDER BY date DESC, id": the newer stamp first, equal stamps in key order.

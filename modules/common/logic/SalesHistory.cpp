@@ -9,6 +9,7 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Connection.h"
 
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,14 +20,7 @@
 
 namespace korivano {
 
-namespace {
-constexpr auto kFromSalesWhere = joinText(" FROM ", table::kTransactions, " WHERE ");
-
-QString columnText(const SqliteStatement& st, int column) {
-    const std::string_view text = st.columnText(column);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-} // namespace
+namespace {} // namespace
 
 struct SalesHistory::PreparedRows {
     std::vector<Row> rows;
@@ -51,11 +45,11 @@ namespace {
 
 using Row = SalesHistory::Row;
 
-Row makeRow(qint64 id, const SqliteStatement& st, int dateColumn, const QString& customer,
-            const QString& description, double amount, LocalDateFormatter& dates, const QString& noCustomer) {
+Row makeRow(qint64 id, const queries::Cell& stored, const QString& customer, const QString& description,
+            double amount, LocalDateFormatter& dates, const QString& noCustomer) {
     Row row;
     row.id = id;
-    row.stamp = DateStamp::fromColumn(st, dateColumn);
+    row.stamp = DateStamp::fromCell(stored);
     const std::string_view date = row.stamp.text;
     std::optional<qint64> instant = parseIsoUtcMs(date);
     if (!instant && !date.empty()) {
@@ -91,54 +85,39 @@ void buildHaystack(Row& row) {
 
 using RowQuery = SalesHistory::RowQuery;
 
-std::string scopeSqlOf(const RowQuery& q) {
-    return q.category.empty() ? "type = ? " : "type = ? AND category = ? ";
+queries::SalesScope scopeOf(const RowQuery& q) {
+    return queries::SalesScope{q.type, q.category};
 }
 
-int bindScopeOf(const RowQuery& q, SqliteStatement& st) {
-    st.bind(1, std::string_view(q.type));
-    if (q.category.empty())
-        return 2;
-    st.bind(2, std::string_view(q.category));
-    return 3;
-}
-
-// Appends the sales in scope matching condition, in display order; at most
-// limit of them after skipping offset.
-void appendRows(SqliteDb& db, const RowQuery& q, const std::string& condition,
-                const std::vector<qint64>& binds, qint64 limit, qint64 offset, LocalDateFormatter& dates,
-                bool haystacks, std::vector<Row>& out) {
-    // The order of the stored dates (ISO text in UTC, so the order of the
-    // instants), equal dates in key order; the (type, date) index serves it.
-    SqliteStatement st = db.prepare(
-        joinText("SELECT id, date, ", sql::extract(key::kCustomerName), ", ", sql::extract(key::kDescription),
-                 ", ", sql::extract(key::kAmount), ", ", sql::extract(key::kInvoiceNumber), kFromSalesWhere)
-            .str() +
-        scopeSqlOf(q) + condition + " ORDER BY date DESC, id LIMIT ? OFFSET ?");
-    int next = bindScopeOf(q, st);
-    for (qint64 bind : binds)
-        st.bind(next++, static_cast<int64_t>(bind));
-    st.bind(next, static_cast<int64_t>(limit)).bind(next + 1, static_cast<int64_t>(offset));
+// Appends the sales in scope (keyed above `above` when given), in display
+// order; at most limit of them after skipping offset. connection: the
+// store, or a connection of its own.
+template <typename Connection>
+void appendRows(Connection& connection, const RowQuery& q, std::optional<qint64> above, qint64 limit,
+                qint64 offset, LocalDateFormatter& dates, bool haystacks, std::vector<Row>& out) {
     // Most sales name one of a few customers: share one copy of each name.
     std::map<std::string, QString, std::less<>> names;
-    while (st.step()) {
+    queries::salesPage(connection, scopeOf(q), above, limit, offset, [&](const queries::SaleCells& sale) {
         double amount = 0;
-        const int amountType = st.columnType(4);
-        if (amountType == SQLITE_INTEGER || amountType == SQLITE_FLOAT)
-            amount = st.columnDouble(4);
-        else if (amountType == SQLITE_TEXT)
-            amount = numberOrZero(Json{{"a", st.columnText(4)}}, "a");
-        const std::string_view customer = st.columnText(2);
-        auto name = names.find(customer);
-        if (name == names.end())
-            name = names.emplace(std::string(customer), columnText(st, 2)).first;
-        out.push_back(
-            makeRow(st.columnInt(0), st, 1, name->second, columnText(st, 3), amount, dates, q.noCustomer));
-        if (q.invoiceColumn && st.columnType(5) == SQLITE_TEXT)
-            out.back().invoice = columnText(st, 5);
+        if (sale.amount.isNumber())
+            amount = sale.amount.number;
+        else if (sale.amount.kind == queries::Cell::Kind::Text)
+            amount = numberOrZero(Json{{"a", sale.amount.text}}, "a");
+        auto name = names.end();
+        if (sale.customerName.isNumber()) { // rare: named by its number written out
+            const QString text = queries::bytesOf(sale.customerName);
+            name = names.try_emplace(text.toStdString(), text).first;
+        } else if (name = names.find(sale.customerName.text); name == names.end()) {
+            name =
+                names.emplace(std::string(sale.customerName.text), queries::bytesOf(sale.customerName)).first;
+        }
+        out.push_back(makeRow(sale.id, sale.date, name->second, queries::bytesOf(sale.description), amount,
+                              dates, q.noCustomer));
+        if (q.invoiceColumn && sale.invoiceNumber.kind == queries::Cell::Kind::Text)
+            out.back().invoice = queries::textOf(sale.invoiceNumber);
         if (haystacks)
             buildHaystack(out.back());
-    }
+    });
 }
 
 } // namespace
@@ -148,22 +127,16 @@ SalesHistory::RowQuery SalesHistory::rowQuery() const {
                     m_texts.noCustomer};
 }
 
-std::string SalesHistory::scopeSql() const {
-    return scopeSqlOf(rowQuery());
-}
-
-int SalesHistory::bindScope(SqliteStatement& st) const {
-    return bindScopeOf(rowQuery(), st);
+queries::SalesScope SalesHistory::scope() const {
+    return scopeOf(rowQuery());
 }
 
 QString SalesHistory::query() const {
     return m_options.trimmedSearch ? searchQuery(m_search) : m_search.toLower();
 }
 
-void SalesHistory::loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit,
-                            qint64 offset) {
-    appendRows(m_context.store.db(), rowQuery(), condition.toStdString(), binds, limit, offset, m_dates,
-               m_haystacksReady, m_rows);
+void SalesHistory::loadRows(std::optional<qint64> above, qint64 limit, qint64 offset) {
+    appendRows(m_context.store, rowQuery(), above, limit, offset, m_dates, m_haystacksReady, m_rows);
 }
 
 namespace {
@@ -181,13 +154,10 @@ bool SalesHistory::appendNewer() {
     qint64 highest = 0;
     for (const Row& r : m_rows)
         highest = std::max(highest, r.id);
-    SqliteStatement known =
-        m_context.store.db().prepare("SELECT count(*)" + kFromSalesWhere.str() + scopeSql() + "AND id <= ?");
-    known.bind(bindScope(known), static_cast<int64_t>(highest));
-    if (!known.step() || known.columnInt(0) != static_cast<int64_t>(m_rows.size()))
+    if (queries::salesCountUpTo(m_context.store, scope(), highest) != static_cast<qint64>(m_rows.size()))
         return false;
     const size_t before = m_rows.size();
-    loadRows(QStringLiteral("AND id > ?"), {highest});
+    loadRows(highest);
     std::vector<Row> fresh(std::make_move_iterator(m_rows.begin() + static_cast<std::ptrdiff_t>(before)),
                            std::make_move_iterator(m_rows.end()));
     m_rows.resize(before);
@@ -226,7 +196,7 @@ void SalesHistory::readFirstPages() {
     const qint64 shown = static_cast<qint64>(m_rows.size());
     const qint64 wanted = m_moreRows || shown == 0 ? std::max(shown, kPageRows) : shown + kPageRows;
     m_rows.clear();
-    loadRows(QString(), {}, wanted + 1);
+    loadRows(std::nullopt, wanted + 1);
     m_moreRows = static_cast<qint64>(m_rows.size()) > wanted;
     if (m_moreRows)
         m_rows.pop_back();
@@ -236,15 +206,9 @@ void SalesHistory::readFirstPages() {
 void SalesHistory::dropTicksOfRemovedSales() {
     if (m_ticked.isEmpty())
         return;
-    Json ids = Json::array();
-    for (qint64 id : std::as_const(m_ticked))
-        ids.push_back(id);
-    SqliteStatement st = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql() +
-                                                      "AND id IN (SELECT value FROM json_each(?))");
-    st.bind(bindScope(st), ids.dump());
+    const std::vector<qint64> ticked(m_ticked.cbegin(), m_ticked.cend());
     QSet<qint64> present;
-    while (st.step())
-        present.insert(st.columnInt(0));
+    queries::saleKeysAmong(m_context.store, scope(), ticked, [&present](qint64 id) { present.insert(id); });
     m_ticked.intersect(present);
 }
 
@@ -258,7 +222,7 @@ void SalesHistory::fetchMore(const QModelIndex& parent) {
         return;
     const size_t before = m_rows.size();
     const bool read = readForScreen(QStringLiteral("Lecture de l’historique impossible"), [&] {
-        loadRows(QString(), {}, kPageRows + 1, static_cast<qint64>(before));
+        loadRows(std::nullopt, kPageRows + 1, static_cast<qint64>(before));
     });
     if (!read) {
         beginResetModel();
@@ -286,10 +250,7 @@ void SalesHistory::readSales() {
         return;
     // Which sales exist now; only those not known yet are read in full.
     std::unordered_set<qint64> present;
-    SqliteStatement ids = m_context.store.db().prepare("SELECT id" + kFromSalesWhere.str() + scopeSql());
-    bindScope(ids);
-    while (ids.step())
-        present.insert(ids.columnInt(0));
+    queries::saleKeys(m_context.store, scope(), [&present](qint64 id) { present.insert(id); });
 
     std::unordered_set<qint64> known;
     qint64 highest = 0;
@@ -312,9 +273,9 @@ void SalesHistory::readSales() {
     if (!onlyNewer) {
         m_rows.clear(); // a restore or an import: read everything again
         m_rows.reserve(present.size());
-        loadRows(QString(), {});
+        loadRows(std::nullopt);
     } else if (present.size() > known.size()) {
-        loadRows(QStringLiteral("AND id > ?"), {highest});
+        loadRows(highest);
     }
     std::stable_sort(m_rows.begin(), m_rows.end(), newerFirst);
     m_loaded = true;
@@ -326,19 +287,19 @@ void SalesHistory::readSales() {
 void SalesHistory::prepareSearch() {
     if (m_loaded || m_preparing || m_prepared || m_readFailed)
         return;
-    const QString path = m_context.store.filePath();
-    if (path.isEmpty())
+    const std::optional<queries::ConnectionSource> source = queries::secondConnection(m_context.store);
+    if (!source)
         return;
     m_preparedStale = false;
     m_preparing = new QFutureWatcher<PreparedRows>(this);
     connect(m_preparing, &QFutureWatcherBase::finished, this, &SalesHistory::takePreparedRows);
-    m_preparing->setFuture(QtConcurrent::run([path, query = rowQuery()] {
+    m_preparing->setFuture(QtConcurrent::run([source = *source, query = rowQuery()] {
         PreparedRows prepared;
         try {
             // Its own connection and its own formatter: nothing is shared with the interface's thread.
-            SqliteDb db(path, true);
+            queries::Connection connection(source);
             LocalDateFormatter dates;
-            appendRows(db, query, std::string(), {}, -1, 0, dates, true, prepared.rows);
+            appendRows(connection, query, std::nullopt, -1, 0, dates, true, prepared.rows);
         } catch (const std::exception& e) {
             prepared.rows.clear();
             prepared.failure = e.what();

@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/LocalDates.h"
 #include "modules/common/logic/DateStamp.h"
-#include "store/Sqlite.h"
+#include "store/queries/Sales.h"
 
 #include <QAbstractTableModel>
 #include <QFutureWatcher>
@@ -120,13 +120,11 @@ private:
     void readSales();
     bool appendNewer();
     void dropTicksOfRemovedSales();
-    // Appends the sales in scope matching condition, in display order; at most limit of them after skipping
-    // offset.
-    void loadRows(const QString& condition, const std::vector<qint64>& binds, qint64 limit = -1,
-                  qint64 offset = 0);
-    // The scope of the history as SQL after "WHERE", its texts bound from index 1; gives the next index.
-    std::string scopeSql() const;
-    int bindScope(SqliteStatement& st) const;
+    // Appends the sales in scope (keyed above `above` when given), in display
+    // order; at most limit of them after skipping offset.
+    void loadRows(std::optional<qint64> above, qint64 limit = -1, qint64 offset = 0);
+    // Which sales the history lists.
+    queries::SalesScope scope() const;
     QString query() const;
     void applyFilter();
     RowQuery rowQuery() const;

@@ -5,6 +5,7 @@
 #include "store/Json.h"
 #include "store/Keys.h"
 #include "store/Utf8.h"
+#include "store/queries/Media.h"
 
 #include <algorithm>
 #include <charconv>
@@ -409,20 +410,7 @@ private:
 
 } // namespace
 
-namespace {
-
-constexpr auto kFieldsOfOneMedia =
-    joinText("SELECT json_extract(data, ", sql::path(key::kTitle), ", ", sql::path(key::kCategory), ", ",
-             sql::path(key::kLanguage), ") FROM ", table::kMedias, " WHERE id = ?");
-
-// The identity of the media stored under id, through the database's reading of
-// its three fields; nothing when there is no such media.
-std::optional<QString> databaseKey(SqliteStatement& fieldsOfOne, int64_t id) {
-    fieldsOfOne.reset();
-    fieldsOfOne.bind(1, id);
-    if (!fieldsOfOne.step())
-        return std::nullopt;
-    const std::string_view listed = fieldsOfOne.columnText(0);
+std::optional<QString> identityKeyOfFields(std::string_view listed) {
     IdentityFields fields;
     if (Json::sax_parse(listed, &fields))
         return fields.key();
@@ -436,25 +424,38 @@ std::optional<QString> databaseKey(SqliteStatement& fieldsOfOne, int64_t id) {
     return mediaIdentityKey(media);
 }
 
-} // namespace
+namespace {
 
 // The identity of every media of the catalogue, read straight out of each
 // record's text: this runs over the whole catalogue at each import, so no
 // JSON document is built per record. A record out of the ordinary takes the
 // database's own reading of its three fields.
-QSet<QString> catalogueIdentityKeys(SqliteDb& db) {
+template <typename Connection> QSet<QString> identityKeys(Connection& connection) {
     QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(db.scalarInt(joinText("SELECT count(*) FROM ", table::kMedias))));
-    SqliteStatement st(db, joinText("SELECT id, data FROM ", table::kMedias));
-    SqliteStatement odd(db, kFieldsOfOneMedia);
     StoredIdentity stored;
-    while (st.step()) {
-        if (stored.read(st.columnText(1)))
-            keys.insert(stored.key());
-        else if (std::optional<QString> key = databaseKey(odd, st.columnInt(0)))
-            keys.insert(*key);
-    }
+    queries::mediaIdentities(connection,
+                             {[&keys](qint64 count) { keys.reserve(static_cast<qsizetype>(count)); },
+                              [&](std::string_view record) {
+                                  if (!stored.read(record))
+                                      return false;
+                                  keys.insert(stored.key());
+                                  return true;
+                              },
+                              [&keys](std::string_view fields) {
+                                  if (std::optional<QString> key = identityKeyOfFields(fields))
+                                      keys.insert(*key);
+                              }});
     return keys;
+}
+
+} // namespace
+
+QSet<QString> catalogueIdentityKeys(Store& store) {
+    return identityKeys(store);
+}
+
+QSet<QString> catalogueIdentityKeys(queries::Connection& connection) {
+    return identityKeys(connection);
 }
 
 std::optional<QString> storedIdentityKey(std::string_view recordText) {
@@ -462,11 +463,6 @@ std::optional<QString> storedIdentityKey(std::string_view recordText) {
     if (!stored.read(recordText))
         return std::nullopt;
     return stored.key();
-}
-
-std::optional<QString> databaseIdentityKey(SqliteDb& db, int64_t id) {
-    SqliteStatement fieldsOfOne(db, kFieldsOfOneMedia);
-    return databaseKey(fieldsOfOne, id);
 }
 
 } // namespace korivano

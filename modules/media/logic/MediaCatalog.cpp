@@ -12,6 +12,7 @@
 #include "store/ObservedQuery.h"
 #include "store/Records.h"
 #include "store/Store.h"
+#include "store/queries/Media.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -24,11 +25,6 @@ namespace korivano {
 namespace {
 
 const QString kOwnerOnly = QStringLiteral("Accès réservé au propriétaire.");
-
-// A record larger than this is read in two steps: its beginning first, and
-// the rest only if the fields the catalogue needs are not all before the poster.
-constexpr int kHeadBytes = 2048;
-const std::string kPosterKey = "\"posterBase64\":\"";
 
 QString rawText(const Json& record, const char* field) {
     const auto it = record.find(field);
@@ -61,73 +57,15 @@ MediaRow rowFromRecord(qint64 id, const Json& record, std::optional<bool> hasPos
     return row;
 }
 
-// The fields a card needs come before the poster in every record this program
-// writes; then the poster's megabytes are never read to open the catalogue.
-std::optional<Json> recordWithoutPoster(const std::string& head) {
-    const size_t at = head.find(kPosterKey);
-    if (at == std::string::npos || at == 0)
-        return std::nullopt;
-    std::string text = head.substr(0, at);
-    while (!text.empty() && (text.back() == ',' || std::isspace(static_cast<unsigned char>(text.back()))))
-        text.pop_back();
-    text += '}';
-    Json record = Json::parse(text, nullptr, false);
-    if (!record.is_object())
-        return std::nullopt;
-    for (const char* field :
-         {key::kTitle, key::kCategory, key::kLanguage, key::kRentalPrice, key::kSalePrice})
-        if (!record.contains(field))
-            return std::nullopt;
-    return record;
-}
-
 std::vector<MediaRow> readCatalogue(Store& store) {
-    std::vector<qint64> ids;
-    SqliteStatement list = store.db().prepare(joinText("SELECT id FROM ", table::kMedias, " ORDER BY id"));
-    while (list.step())
-        ids.push_back(list.columnInt(0));
     std::vector<MediaRow> rows;
-    rows.reserve(ids.size());
-    // The records are read through one incremental handle: its size comes from
-    // the record header, and only the bytes asked for are read.
-    sqlite3* db = store.db().handle();
-    sqlite3_blob* blob = nullptr;
-    std::string bytes;
-    for (const qint64 id : ids) {
-        const int rc = blob ? sqlite3_blob_reopen(blob, id)
-                            : sqlite3_blob_open(db, "main", table::kMedias, "data", id, 0, &blob);
-        if (rc != SQLITE_OK) {
-            if (blob)
-                sqlite3_blob_close(blob);
-            blob = nullptr;
-            continue; // gone since the list was read
-        }
-        const int size = sqlite3_blob_bytes(blob);
-        std::optional<Json> record;
-        std::optional<bool> poster;
-        if (size > kHeadBytes) {
-            bytes.resize(kHeadBytes);
-            if (sqlite3_blob_read(blob, bytes.data(), kHeadBytes, 0) == SQLITE_OK) {
-                record = recordWithoutPoster(bytes);
-                if (record) {
-                    const size_t at = bytes.find(kPosterKey) + kPosterKey.size();
-                    poster = at < bytes.size() && bytes[at] != '"';
-                }
-            }
-        }
-        if (!record) {
-            bytes.resize(static_cast<size_t>(size));
-            if (sqlite3_blob_read(blob, bytes.data(), size, 0) != SQLITE_OK)
-                continue;
-            Json full = Json::parse(bytes, nullptr, false);
-            if (!full.is_object())
-                continue;
-            record = std::move(full);
-        }
-        rows.push_back(rowFromRecord(id, *record, poster));
-    }
-    if (blob)
-        sqlite3_blob_close(blob);
+    // The fields a card needs come before the poster in every record this
+    // program writes; then the poster's megabytes are never read to open the catalogue.
+    queries::mediaCards(store,
+                        {key::kTitle, key::kCategory, key::kLanguage, key::kRentalPrice, key::kSalePrice},
+                        [&rows](qint64 id, const Json& record, std::optional<bool> poster) {
+                            rows.push_back(rowFromRecord(id, record, poster));
+                        });
     return rows;
 }
 
@@ -181,14 +119,12 @@ void MediaCatalog::reloadCounts() {
     m_copiesOut.clear();
     m_activeRentals = 0;
     try {
-        SqliteStatement st = m_context.store.db().prepare(joinText(
-            "SELECT mediaId, count(*) FROM ", table::kRentals, " WHERE status = 'active' GROUP BY mediaId"));
-        while (st.step()) {
-            const int n = static_cast<int>(st.columnInt(1));
+        queries::activeRentalsByMedia(m_context.store, [this](const queries::Cell& mediaId, qint64 count) {
+            const int n = static_cast<int>(count);
             m_activeRentals += n;
-            if (st.columnType(0) == SQLITE_INTEGER || st.columnType(0) == SQLITE_FLOAT)
-                m_copiesOut.insert(static_cast<qint64>(st.columnDouble(0)), n);
-        }
+            if (const std::optional<qint64> id = queries::keyOf(mediaId))
+                m_copiesOut.insert(*id, n);
+        });
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des locations impossible : ") +
                              QString::fromUtf8(e.what()));
@@ -232,13 +168,7 @@ std::vector<int> MediaCatalog::saleView(const QString& search) const {
 
 QString MediaCatalog::posterData(qint64 id) const {
     try {
-        SqliteStatement st = m_context.store.db().prepare(
-            joinText("SELECT ", sql::extract(key::kPosterBase64), " FROM ", table::kMedias, " WHERE id = ?"));
-        st.bind(1, static_cast<int64_t>(id));
-        if (st.step() && st.columnType(0) == SQLITE_TEXT) {
-            const std::string_view text = st.columnText(0);
-            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-        }
+        return queries::mediaPoster(m_context.store, id);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture d’une affiche impossible : ") +
                              QString::fromUtf8(e.what()));

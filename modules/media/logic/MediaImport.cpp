@@ -12,6 +12,7 @@
 #include "modules/media/logic/XlsxReader.h"
 #include "store/Keys.h"
 #include "store/Store.h"
+#include "store/queries/Connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -306,12 +307,12 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         summary.errors = std::move(valid.errors);
         QSet<QString> known;
         try {
-            known = catalogue.valid() ? progress.wait(catalogue) : catalogueKeys(m_context.store.db());
+            known = catalogue.valid() ? progress.wait(catalogue) : catalogueIdentityKeys(m_context.store);
         } catch (const StoreError& e) {
             // The store's own connection reads the same, or fails for good.
             diagnosticLog::write(QStringLiteral("Lecture du catalogue à part impossible : ") +
                                  QString::fromUtf8(e.what()));
-            known = catalogueKeys(m_context.store.db());
+            known = catalogueIdentityKeys(m_context.store);
         }
         // A barcode that a stored product or media holds already is refused
         // here, where the store is known: the list alone cannot tell.
@@ -375,17 +376,13 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
 }
 
 std::future<QSet<QString>> MediaImport::catalogueKeysAside() {
-    const QString file = m_context.store.filePath();
-    if (file.isEmpty() || m_context.store.inGroup())
+    const std::optional<queries::ConnectionSource> source = queries::secondConnection(m_context.store);
+    if (!source || m_context.store.inGroup())
         return {};
-    return std::async(std::launch::async, [file] {
-        SqliteDb db(file, true);
-        return catalogueKeys(db);
+    return std::async(std::launch::async, [source = *source] {
+        queries::Connection connection(source);
+        return catalogueIdentityKeys(connection);
     });
-}
-
-QSet<QString> MediaImport::catalogueKeys(SqliteDb& db) {
-    return catalogueIdentityKeys(db);
 }
 
 std::optional<MediaImportSummary> MediaImport::failed(const QString& logText) {

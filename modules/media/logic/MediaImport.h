@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "modules/media/logic/MediaImportRows.h"
-#include "store/Sqlite.h"
 
 #include <QSet>
 #include <QString>
@@ -69,9 +68,7 @@ public:
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
 
 private:
-    // The catalogue's identity keys, read through db.
-    static QSet<QString> catalogueKeys(SqliteDb& db);
-    // The same, read on another thread through a connection of its own; no
+    // The catalogue's identity keys, read on another thread through a connection of its own; no
     // future when the store cannot share what it holds (in memory, or inside
     // a group not yet committed).
     std::future<QSet<QString>> catalogueKeysAside();

@@ -105,7 +105,7 @@ bool MediaSale::confirmMediaSale() {
     Transaction sale;
     sale.type = QStringLiteral("videoclub");
     if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FILM"), m_context.clock);
+        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FILM"), m_context.clock, m_context.store);
     QStringList items;
     for (const Line& l : m_basket) {
         sale.lines.push_back(

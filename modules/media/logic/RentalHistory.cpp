@@ -8,6 +8,7 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Media.h"
 
 #include <QColor>
 
@@ -17,11 +18,6 @@
 namespace korivano {
 
 namespace {
-QString columnText(const SqliteStatement& st, int column) {
-    const std::string_view text = st.columnText(column);
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::optional<qint64> instantOf(const QString& iso) {
     const std::string text = iso.toStdString();
     if (auto ms = parseIsoUtcMs(text))
@@ -61,29 +57,24 @@ void RentalHistory::reload() {
     m_rows.clear();
     LocalDateFormatter dates;
     try {
-        SqliteStatement st = m_context.store.db().prepare(
-            joinText("SELECT id, ", sql::extract(key::kMediaId), ", ", sql::extract(key::kCustomerName), ", ",
-                     sql::extract(key::kCustomerPhone), ", ", sql::extract(key::kDeliveryAddress), ", ",
-                     sql::extract(key::kRentDate), ", ", sql::extract(key::kExpectedReturnDate), ", ",
-                     sql::extract(key::kStatus), " FROM ", table::kRentals, " ORDER BY id"));
-        while (st.step()) {
+        queries::rentalRows(m_context.store, [&](const queries::RentalCells& cells) {
             Row row;
-            row.id = st.columnInt(0);
-            row.mediaId = static_cast<qint64>(st.columnDouble(1));
-            row.renter = columnText(st, 2);
-            row.phone = columnText(st, 3);
-            row.address = columnText(st, 4);
-            const QString rent = columnText(st, 5);
+            row.id = cells.id;
+            row.mediaId = static_cast<qint64>(queries::numericOf(cells.mediaId));
+            row.renter = queries::bytesOf(cells.customerName);
+            row.phone = queries::bytesOf(cells.customerPhone);
+            row.address = queries::bytesOf(cells.deliveryAddress);
+            const QString rent = queries::bytesOf(cells.rentDate);
             const std::optional<qint64> rentMs = instantOf(rent);
             row.instant = rentMs.value_or(0);
             row.rentDate = rentMs ? dates.dateTime(*rentMs).left(10) : QString();
-            const std::optional<qint64> backMs = instantOf(columnText(st, 6));
+            const std::optional<qint64> backMs = instantOf(queries::bytesOf(cells.expectedReturnDate));
             row.returnDate = backMs ? dates.dateTime(*backMs).left(10) : QString();
             if (backMs)
                 row.due = QDateTime::fromMSecsSinceEpoch(*backMs, Qt::UTC).toLocalTime().date();
-            row.active = st.columnText(7) == "active";
+            row.active = cells.status.kind != queries::Cell::Kind::Null && cells.status.text == "active";
             m_rows.push_back(std::move(row));
-        }
+        });
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture des locations impossible : ") +
                              QString::fromUtf8(e.what()));

@@ -127,7 +127,7 @@ bool ServiceSale::validateServiceSale() {
     saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("Multiservice");
     if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("MS"), m_context.clock);
+        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("MS"), m_context.clock, m_context.store);
     if (!saleRecording::store(m_context, sale))
         return false;
     const std::optional<QString> saved =

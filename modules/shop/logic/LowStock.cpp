@@ -7,6 +7,8 @@
 #include "store/Keys.h"
 #include "store/Records.h"
 #include "store/Store.h"
+#include "store/queries/Receipts.h"
+#include "store/queries/Stock.h"
 
 #include <QCollator>
 #include <QHash>
@@ -22,17 +24,14 @@ std::vector<LowStockProduct> readLowStock(Store& store) {
     {
         // The same rule as the dashboard's count: an absent stock reads as 0,
         // a stock written as text counts by its value.
-        SqliteStatement st = store.db().prepare(joinText(
-            "SELECT id, data FROM ", table::kProducts,
-            " WHERE stock IS NULL OR stock < 5 OR (typeof(stock) = 'text' AND CAST(stock AS REAL) < 5)"));
-        while (st.step()) {
-            const Json record = Json::parse(st.columnText(1), nullptr, false);
+        queries::lowStockProducts(store, [&products](qint64 id, std::string_view text) {
+            const Json record = Json::parse(text, nullptr, false);
             if (!record.is_object())
-                throw StoreError("unreadable product " + std::to_string(st.columnInt(0)));
+                throw StoreError("unreadable product " + std::to_string(id));
             Product p = Product::fromJson(record);
-            p.id = st.columnInt(0);
+            p.id = id;
             products.push_back(std::move(p));
-        }
+        });
     }
     QCollator collator{QLocale(QLocale::French)};
     std::stable_sort(products.begin(), products.end(), [&](const Product& a, const Product& b) {
@@ -51,18 +50,15 @@ std::vector<LowStockProduct> readLowStock(Store& store) {
     std::vector<QString> last(products.size());
     size_t found = 0;
     if (!products.empty()) {
-        // Newest first over the (type, date) index; stops once every product has its date.
-        SqliteStatement st = store.db().prepare(joinText(
-            "SELECT t.date, json_extract(l.value, '$.label') FROM ", table::kTransactions,
-            " AS t, json_each(t.data, '$.lines') AS l WHERE t.type = 'boutique' ORDER BY t.date DESC"));
-        while (found < products.size() && st.step()) {
-            const auto it = byLabel.constFind(
-                QString::fromUtf8(st.columnText(1).data(), qsizetype(st.columnText(1).size())));
+        // Newest first; stops once every product has its date.
+        queries::shopLineLabelsNewestFirst(store, [&](const queries::Cell& date, const queries::Cell& label) {
+            const auto it = byLabel.constFind(queries::bytesOf(label));
             if (it == byLabel.constEnd() || !last[*it].isEmpty())
-                continue;
-            last[*it] = QString::fromUtf8(st.columnText(0).data(), qsizetype(st.columnText(0).size()));
+                return true;
+            last[*it] = queries::bytesOf(date);
             ++found;
-        }
+            return found < products.size();
+        });
     }
     for (size_t i = 0; i < products.size(); ++i) {
         const Product& p = products[i];

@@ -8,6 +8,7 @@
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
+#include "store/queries/Stock.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -70,19 +71,15 @@ void ProductCatalog::reload() {
         std::vector<char> seen(m_entries.size(), 0);
         std::vector<Entry> added;
         bool reorder = false;
-        SqliteStatement st =
-            m_context.store.db().prepare(joinText("SELECT id, data FROM ", table::kProducts));
-        while (st.step()) {
-            const qint64 id = st.columnInt(0);
-            const std::string_view raw = st.columnText(1);
+        queries::productRecords(m_context.store, [&](qint64 id, std::string_view raw) {
             const int at = m_index.value(id, -1);
             if (at >= 0 && m_entries[static_cast<size_t>(at)].raw == raw) {
                 seen[static_cast<size_t>(at)] = 1;
-                continue;
+                return;
             }
             const Json record = Json::parse(raw, nullptr, false);
             if (!record.is_object())
-                continue;
+                return;
             Entry e;
             e.product = Product::fromJson(record);
             e.product.id = id;
@@ -105,7 +102,7 @@ void ProductCatalog::reload() {
                     std::make_shared<const QCollatorSortKey>(frenchCollator().sortKey(e.product.name));
                 added.push_back(std::move(e));
             }
-        }
+        });
         // A product gone or new changes the order too.
         if (!added.empty() || std::find(seen.begin(), seen.end(), 0) != seen.end()) {
             reorder = true;

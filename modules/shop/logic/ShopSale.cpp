@@ -174,7 +174,7 @@ bool ShopSale::confirmShopSale() {
     saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("FOURNITURES DE BUREAU");
     if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FDB"), m_context.clock);
+        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FDB"), m_context.clock, m_context.store);
 
     // The stock decrements and the sale's record are one store transaction: a
     // sale whose stock went down is never missing from the history, and a

@@ -1,0 +1,459 @@
+#include "store/pg/PgBackend.h"
+
+#include "host/DiagnosticLog.h"
+#include "store/Keys.h"
+#include "store/Schema.h"
+#include "store/Store.h"
+
+#include <algorithm>
+
+namespace korivano {
+
+namespace {
+
+constexpr char kChannel[] = "korivano";
+// Taken by the group that creates or upgrades the tables, so that two counters
+// opening a new database at once do it one after the other.
+constexpr char kSchemaLock[] = "SELECT pg_advisory_xact_lock(7013351902)";
+
+std::string ident(std::string_view name) {
+    return PgConnection::quoteIdentifier(name);
+}
+
+std::string sequenceOf(std::string_view table) {
+    return ident(std::string(table) + "_id_seq");
+}
+
+bool isIdentifier(std::string_view field) {
+    return !field.empty() && std::all_of(field.begin(), field.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+}
+
+std::string keyText(const StoreKey& key) {
+    if (const auto* n = std::get_if<int64_t>(&key))
+        return std::to_string(*n);
+    return std::string(std::get<std::string_view>(key));
+}
+
+// The tables of records: the twelve and the cash closings.
+std::vector<std::string_view> recordTables() {
+    std::vector<std::string_view> tables(schema::kTableNames.begin(), schema::kTableNames.end());
+    tables.push_back(schema::kClosingsTable);
+    return tables;
+}
+
+// Version 9 is the first a shared database knows: it is created whole, with
+// what the local file gained step by step. Later versions add their steps here
+// as they do to the local file.
+void createSharedVersion(PgConnection& db, int version) {
+    switch (version) {
+    case 9: {
+        db.exec("CREATE TABLE korivano_version (version integer NOT NULL)");
+        for (std::string_view table : recordTables()) {
+            const bool textKey = schema::hasTextKey(table);
+            if (!textKey)
+                db.exec("CREATE SEQUENCE " + sequenceOf(table));
+            db.exec("CREATE TABLE " + ident(table) + " (id " + (textKey ? std::string("text") : "bigint") +
+                    " PRIMARY KEY, data text NOT NULL, doc jsonb GENERATED ALWAYS AS (data::jsonb) STORED)");
+            // The lookups of where(): one expression index per lookup field.
+            for (std::string_view field : schema::lookupFields(table))
+                db.exec("CREATE INDEX ON " + ident(table) + " ((doc->'" + std::string(field) + "'))");
+        }
+        // One account per user name and a single owner, as in the local file.
+        db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'username'))");
+        db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'role'))");
+        // The figures read receipts and expenses by date, and receipts by type then date.
+        db.exec("CREATE INDEX ON transactions ((doc->>'date'), (doc->>'amount'))");
+        db.exec("CREATE INDEX ON transactions ((doc->>'type'), (doc->>'date'))");
+        db.exec("CREATE INDEX ON expenses ((doc->>'date'))");
+        // A scanned code finds its product or film.
+        db.exec("CREATE INDEX ON products ((doc->>'barcode'))");
+        db.exec("CREATE INDEX ON medias ((doc->>'barcode'))");
+        db.exec(
+            "CREATE TABLE journal (id bigserial PRIMARY KEY, at text NOT NULL, day text NOT NULL, "
+            "userId bigint, userName text NOT NULL, action text NOT NULL, tableName text, recordKey text, "
+            "summary text NOT NULL, record text)");
+        db.exec("CREATE INDEX ON journal (day)");
+        db.exec("CREATE INDEX ON journal (action)");
+        db.exec("CREATE INDEX ON journal (userName)");
+        // The document numbers the counters took, so that two never print the same.
+        db.exec("CREATE TABLE \"invoiceNumbers\" (number text PRIMARY KEY)");
+        db.exec("INSERT INTO korivano_version VALUES (9)");
+        break;
+    }
+    default:
+        throw StoreError("unknown schema version " + std::to_string(version));
+    }
+}
+
+} // namespace
+
+PgBackend::PgBackend(const PgTarget& target)
+    : m_conn(target) {
+    m_conn.exec("BEGIN");
+    try {
+        m_conn.exec(kSchemaLock);
+        const bool exists = !m_conn.exec("SELECT to_regclass('korivano_version')").isNull(0, 0);
+        int version = 0;
+        if (exists) {
+            const PgResult r = m_conn.exec("SELECT max(version) FROM korivano_version");
+            version = r.isNull(0, 0) ? 0 : static_cast<int>(r.toInt64(0, 0));
+        }
+        if (version > schema::kCurrentVersion)
+            throw StoreError("shared database version " + std::to_string(version) + " is newer than " +
+                                 std::to_string(schema::kCurrentVersion),
+                             storeMessages::laterVersion);
+        if (!exists)
+            createSharedVersion(m_conn, 9);
+        for (int v = std::max(version, 9) + 1; v <= schema::kCurrentVersion; ++v) {
+            createSharedVersion(m_conn, v);
+            m_conn.exec("UPDATE korivano_version SET version = " + std::to_string(v));
+        }
+        m_conn.exec("COMMIT");
+    } catch (...) {
+        try {
+            m_conn.exec("ROLLBACK");
+        } catch (const StoreError&) {
+            // The server has dropped the transaction already.
+        }
+        throw;
+    }
+    m_conn.listen(kChannel);
+    watchSocket();
+    m_reconnect.setInterval(kReconnectMs);
+    QObject::connect(&m_reconnect, &QTimer::timeout, this, [this] {
+        if (m_depth == 0)
+            tryReconnect();
+    });
+    m_listen.setInterval(200);
+    QObject::connect(&m_listen, &QTimer::timeout, this, &PgBackend::readNotifications);
+    m_listen.start();
+}
+
+PgBackend::~PgBackend() = default;
+
+void PgBackend::watchSocket() {
+    m_notifier.reset();
+    const int socket = m_conn.socket();
+    if (socket < 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, &PgBackend::readNotifications);
+}
+
+void PgBackend::readNotifications() {
+    if (!m_connected || !m_conn.isOpen())
+        return;
+    std::vector<PgNotification> notes;
+    try {
+        notes = m_conn.takeNotifications();
+    } catch (const PgError& e) {
+        if (e.isConnectionLost())
+            lost();
+        return;
+    }
+    const int self = m_conn.backendPid();
+    for (const PgNotification& note : notes) {
+        if (note.senderPid == self || note.channel != QLatin1String(kChannel))
+            continue;
+        for (const QString& part : note.payload.split(u',', Qt::SkipEmptyParts)) {
+            if (part.startsWith(u'!')) {
+                m_pendingRewritten.insert(part.mid(1));
+                m_pendingTables.insert(part.mid(1));
+            } else {
+                m_pendingTables.insert(part);
+            }
+        }
+    }
+    deliver();
+}
+
+void PgBackend::deliver() {
+    // A screen that reads what changed must not do so in the middle of this
+    // connection's own group: it waits for the group's end.
+    if (m_depth > 0 || m_pendingTables.isEmpty())
+        return;
+    const QSet<QString> tables = std::exchange(m_pendingTables, {});
+    const QSet<QString> rewritten = std::exchange(m_pendingRewritten, {});
+    if (onOtherChanges)
+        onOtherChanges(tables, rewritten);
+}
+
+void PgBackend::lost() {
+    m_notifier.reset();
+    if (!m_reconnect.isActive())
+        m_reconnect.start();
+    if (!m_connected)
+        return;
+    m_connected = false;
+    diagnosticLog::write(QStringLiteral("Connexion à la base partagée perdue : ") +
+                         m_conn.target().describe());
+    if (onConnection)
+        onConnection(false);
+}
+
+void PgBackend::tryReconnect() {
+    try {
+        m_conn.reconnect();
+    } catch (const PgError&) {
+        if (!m_reconnect.isActive())
+            m_reconnect.start();
+        return;
+    }
+    m_reconnect.stop();
+    watchSocket();
+    const bool was = m_connected;
+    m_connected = true;
+    if (!was) {
+        diagnosticLog::write(QStringLiteral("Connexion à la base partagée rétablie."));
+        if (onConnection)
+            onConnection(true);
+    }
+    // What the others did meanwhile was not heard: every table may have changed.
+    for (std::string_view table : recordTables()) {
+        m_pendingTables.insert(QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())));
+        m_pendingRewritten.insert(QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())));
+    }
+    m_pendingTables.insert(QStringLiteral("journal"));
+    deliver();
+}
+
+PgResult PgBackend::run(const std::string& sql, const PgParams& params) {
+    if (!m_conn.isOpen() || !m_connected) {
+        // Outside a group the link may be mended at once; inside one, the
+        // server dropped the group's transaction with the link: it fails whole.
+        if (m_depth == 0)
+            tryReconnect();
+        if (!m_conn.isOpen() || !m_connected || m_depth > 0)
+            throw PgError("no connection to the shared database", "08003", true, pgMessages::connectionLost);
+    }
+    try {
+        return m_conn.execPrepared(sql, params);
+    } catch (const PgError& e) {
+        if (e.isConnectionLost())
+            lost();
+        throw;
+    }
+}
+
+int PgBackend::schemaVersion() {
+    return static_cast<int>(run("SELECT max(version) FROM korivano_version").toInt64(0, 0));
+}
+
+void PgBackend::begin(int depth) {
+    if (depth == 0) {
+        run("BEGIN");
+        m_depth = 1;
+        return;
+    }
+    run("SAVEPOINT g" + std::to_string(depth));
+    m_depth = depth + 1;
+}
+
+void PgBackend::commit(int depth, const QSet<QString>& touched,
+                       const std::set<std::string, std::less<>>& rewritten) {
+    if (depth > 0) {
+        run("RELEASE g" + std::to_string(depth));
+        m_depth = depth;
+        return;
+    }
+    while (!m_highestKeys.empty())
+        raiseSequence(m_highestKeys.begin()->first);
+    if (!touched.isEmpty()) {
+        // Delivered to the others by the commit itself, and only if it commits.
+        QString payload;
+        for (const QString& table : touched) {
+            if (!payload.isEmpty())
+                payload += u',';
+            if (rewritten.contains(table.toStdString()))
+                payload += u'!';
+            payload += table;
+        }
+        run("SELECT pg_notify($1, $2)", {std::string(kChannel), payload.toStdString()});
+    }
+    run("COMMIT");
+    m_depth = 0;
+    m_highestKeys.clear();
+    deliver();
+}
+
+void PgBackend::rollback(int depth) {
+    if (depth > 0) {
+        const std::string name = "g" + std::to_string(depth);
+        run("ROLLBACK TO " + name);
+        run("RELEASE " + name);
+        m_depth = depth;
+        return;
+    }
+    m_depth = 0;
+    m_highestKeys.clear();
+    if (m_conn.isOpen() && m_connected) {
+        try {
+            m_conn.exec("ROLLBACK");
+        } catch (const PgError& e) {
+            // A link lost now has taken the transaction with it.
+            if (e.isConnectionLost())
+                lost();
+        }
+    }
+    deliver();
+}
+
+bool PgBackend::retryable(const std::exception& e) const {
+    const auto* error = dynamic_cast<const PgError*>(&e);
+    return error && error->isRetryable();
+}
+
+void PgBackend::raiseSequence(std::string_view table) {
+    const auto it = m_highestKeys.find(table);
+    if (it == m_highestKeys.end())
+        return;
+    const std::string seq = sequenceOf(table);
+    run("SELECT setval('" + seq + "', $1) FROM " + seq + " WHERE NOT is_called OR last_value < $1",
+        {std::to_string(it->second)});
+    m_highestKeys.erase(it);
+}
+
+int64_t PgBackend::nextKey(std::string_view table) {
+    // Records written with their own keys in this group: the sequence goes above them first.
+    raiseSequence(table);
+    const int64_t key = run("SELECT nextval('" + sequenceOf(table) + "')").toInt64(0, 0);
+    m_issued[std::string(table)] = key;
+    return key;
+}
+
+void PgBackend::insert(std::string_view table, const StoreKey& key, const std::string& data, bool replace) {
+    run("INSERT INTO " + ident(table) + " (id, data) VALUES ($1, $2)" +
+            (replace ? " ON CONFLICT (id) DO UPDATE SET data = excluded.data" : ""),
+        {keyText(key), data});
+    const auto* id = std::get_if<int64_t>(&key);
+    if (id && *id > 0 && !schema::hasTextKey(table)) {
+        // A key the sequence gave needs no care; one the record brought does.
+        if (const auto issued = m_issued.find(table); issued != m_issued.end() && issued->second == *id)
+            return;
+        int64_t& highest = m_highestKeys[std::string(table)];
+        highest = std::max(highest, *id);
+    }
+}
+
+void PgBackend::insertMany(std::string_view table, std::span<const int64_t> keys,
+                           std::span<const std::string> texts) {
+    constexpr size_t kRun = 64;
+    for (size_t i = 0; i < texts.size();) {
+        const size_t n = std::min(kRun, texts.size() - i);
+        std::string sql = "INSERT INTO " + ident(table) + " (id, data) VALUES ";
+        PgParams params;
+        params.reserve(2 * n);
+        for (size_t k = 0; k < n; ++k) {
+            sql += (k ? ", ($" : "($") + std::to_string(2 * k + 1) + ", $" + std::to_string(2 * k + 2) +
+                   "::jsonb)";
+            params.emplace_back(std::to_string(keys[i + k]));
+            params.emplace_back(texts[i + k]);
+        }
+        run(sql, params);
+        i += n;
+    }
+}
+
+void PgBackend::replace(std::string_view table, const StoreKey& key, const std::string& data) {
+    run("UPDATE " + ident(table) + " SET data = $2 WHERE id = $1", {keyText(key), data});
+}
+
+bool PgBackend::read(std::string_view table, const StoreKey& key, const RowReader& row) {
+    const PgResult r =
+        run("SELECT data FROM " + ident(table) + " WHERE id = $1" + (m_depth > 0 ? " FOR UPDATE" : ""),
+            {keyText(key)});
+    for (int i = 0; i < r.rows(); ++i)
+        row(r.text(i, 0));
+    return r.rows() > 0;
+}
+
+void PgBackend::readAll(std::string_view table, const RowReader& row) {
+    const PgResult r = run("SELECT data FROM " + ident(table) + " ORDER BY id");
+    for (int i = 0; i < r.rows(); ++i)
+        row(r.text(i, 0));
+}
+
+int64_t PgBackend::count(std::string_view table) {
+    return run("SELECT count(*) FROM " + ident(table)).toInt64(0, 0);
+}
+
+void PgBackend::readWhere(std::string_view table, std::string_view field, const Json& value,
+                          const RowReader& row) {
+    if (!isIdentifier(field))
+        throw StoreError("invalid field name");
+    const std::string lock = m_depth > 0 ? " FOR UPDATE" : "";
+    const std::string from = "SELECT data FROM " + ident(table) + " WHERE ";
+    PgResult r;
+    if (field == key::kId) {
+        if (value.is_null())
+            return;
+        r = run(from + "id::text = $1 ORDER BY id" + lock,
+                {value.is_string() ? value.get<std::string>() : value.dump()});
+    } else {
+        const std::string expr = "doc->'" + std::string(field) + "'";
+        if (value.is_null()) {
+            r = run(from + "(" + expr + " IS NULL OR " + expr + " = 'null'::jsonb) ORDER BY id" + lock);
+        } else if (value.is_boolean()) {
+            // A true field and a 1 are the same value to the local file's lookups.
+            r = run(from + expr + " IN ($1::jsonb, $2::jsonb) ORDER BY id" + lock,
+                    {value.dump(), std::string(value.get<bool>() ? "1" : "0")});
+        } else {
+            r = run(from + expr + " = $1::jsonb ORDER BY id" + lock, {value.dump()});
+        }
+    }
+    for (int i = 0; i < r.rows(); ++i)
+        row(r.text(i, 0));
+}
+
+void PgBackend::readOrdered(std::string_view table, std::string_view field, bool descending,
+                            const RowReader& row) {
+    if (!isIdentifier(field))
+        throw StoreError("invalid field name");
+    const std::string dir = descending ? " DESC" : "";
+    std::string order;
+    if (field == key::kId) {
+        order = "id" + dir;
+    } else {
+        // As the local file orders them: missing and null, then numbers, then
+        // texts by character codes; equal values in key order.
+        const std::string v = "(doc->'" + std::string(field) + "')";
+        const std::string type = "jsonb_typeof(" + v + ")";
+        order = "CASE " + type + " WHEN 'number' THEN 1 WHEN 'boolean' THEN 1 WHEN 'null' THEN 0 " +
+                "ELSE CASE WHEN " + v + " IS NULL THEN 0 ELSE 2 END END" + dir + ", CASE " + type +
+                " WHEN 'number' THEN (" + v + "#>>'{}')::numeric WHEN 'boolean' THEN CASE WHEN " + v +
+                " = 'true'::jsonb THEN 1 ELSE 0 END END" + dir + ", CASE " + type + " WHEN 'string' THEN " +
+                v + "#>>'{}' WHEN 'object' THEN " + v + "::text WHEN 'array' THEN " + v +
+                "::text END COLLATE \"C\"" + dir + ", id";
+    }
+    const PgResult r = run("SELECT data FROM " + ident(table) + " ORDER BY " + order);
+    for (int i = 0; i < r.rows(); ++i)
+        row(r.text(i, 0));
+}
+
+bool PgBackend::remove(std::string_view table, const StoreKey& key) {
+    return run("DELETE FROM " + ident(table) + " WHERE id = $1", {keyText(key)}).affectedRows() > 0;
+}
+
+void PgBackend::clear(std::string_view table) {
+    run("DELETE FROM " + ident(table));
+}
+
+void PgBackend::insertJournal(const JournalLine& line) {
+    run("INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, record) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+        {line.at, line.day, line.userId ? PgParam(std::to_string(*line.userId)) : PgParam(), line.userName,
+         std::string(line.action), line.table, line.key, line.summary, line.record});
+}
+
+bool PgBackend::claimNumber(const std::string& number) {
+    return run("INSERT INTO \"invoiceNumbers\" VALUES ($1) ON CONFLICT DO NOTHING", {number})
+               .affectedRows() == 1;
+}
+
+std::unique_ptr<Store> openSharedStore(const PgTarget& target) {
+    return std::make_unique<Store>(std::make_unique<PgBackend>(target));
+}
+
+} // namespace korivano

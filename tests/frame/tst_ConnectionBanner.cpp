@@ -1,0 +1,80 @@
+#include "frame/ConnectionBanner.h"
+#include "frame/MainWindow.h"
+#include "support/TempStore.h"
+
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace korivano;
+using namespace korivano::test;
+
+// Stands for the shared database's store: only its connection signal matters here.
+class SharedStore : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void connectionChanged(bool connected);
+};
+
+// The strip that tells the counter the shared database is out of reach.
+class TestConnectionBanner : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void followsTheConnection() {
+        QWidget window;
+        auto* banner = new ConnectionBanner(&window, 50);
+        window.show();
+        SharedStore store;
+        QVERIFY(followConnection(*banner, store));
+        QVERIFY(!banner->isVisible());
+
+        // Fine from the start: nothing to say.
+        Q_EMIT store.connectionChanged(true);
+        QVERIFY(!banner->isVisible());
+
+        Q_EMIT store.connectionChanged(false);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Connexion à la base partagée perdue. Nouvelle tentative…"));
+        // Still lost at each failed attempt: the text stays.
+        Q_EMIT store.connectionChanged(false);
+        QTest::qWait(80);
+        QVERIFY(banner->isVisible());
+
+        Q_EMIT store.connectionChanged(true);
+        QCOMPARE(banner->text(), QStringLiteral("Connexion rétablie."));
+        QVERIFY(banner->isVisible());
+        QTRY_VERIFY(!banner->isVisible());
+
+        // Lost again while "rétablie" is on show: the loss stays until the next reconnection.
+        Q_EMIT store.connectionChanged(false);
+        Q_EMIT store.connectionChanged(true);
+        Q_EMIT store.connectionChanged(false);
+        QTest::qWait(80);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), ConnectionBanner::lostText);
+    }
+
+    // The local database has no connection to lose: the banner is never wired, never shown.
+    void localStoreLeavesItHidden() {
+        TempStore local;
+        ConnectionBanner banner;
+        QVERIFY(!followConnection(banner, *local));
+    }
+
+    // Over every page of the window, the login card as well as the modules.
+    void sitsAboveThePages() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ConnectionBanner* banner = window.connectionBanner();
+        QVERIFY(banner && !banner->isVisible());
+        banner->setConnected(false);
+        QApplication::processEvents();
+        QVERIFY(banner->isVisible());
+        const QPoint pagesTop = window.pages()->mapTo(&window, QPoint(0, 0));
+        QVERIFY(banner->mapTo(&window, QPoint(0, banner->height())).y() <= pagesTop.y());
+        QCOMPARE(banner->width(), window.pages()->width());
+    }
+};
+
+QTEST_MAIN(TestConnectionBanner)
+#include "tst_ConnectionBanner.moc"

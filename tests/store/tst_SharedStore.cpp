@@ -1,0 +1,216 @@
+// What only a database shared by several counters must do: keep two counters
+// from selling the same pieces or cashing the same PC, tell each counter what
+// the others did, and live through the loss of the server.
+#include "store/Records.h"
+#include "support/BackendStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <barrier>
+#include <functional>
+
+using namespace korivano;
+
+namespace {
+
+struct Shortage {};
+
+// A shop sale as the counter writes it: check the stock, take the pieces, record the sale.
+void sell(Store& store, int64_t product, int64_t pieces) {
+    store.transaction([&] {
+        const std::optional<Record> record = store.get("products", Json(product));
+        const double stock = numberField(*record, "stock");
+        if (stock < static_cast<double>(pieces))
+            throw Shortage{};
+        store.update("products", Json(product), Json{{"stock", stock - static_cast<double>(pieces)}});
+        store.add("transactions", Json{{"type", "boutique"}, {"amount", 500}, {"productId", product}});
+    });
+}
+
+// Cashing a PC as the cyber corner does: only a running PC is cashed, once.
+bool cashIn(Store& store, int64_t machine) {
+    bool cashed = false;
+    store.transaction([&] {
+        const std::optional<Record> pc = store.get("cyberMachines", Json(machine));
+        if (!pc || !(*pc)["isRunning"].get<bool>())
+            return;
+        store.update("cyberMachines", Json(machine), Json{{"isRunning", false}});
+        store.add("transactions", Json{{"type", "cyber"}, {"amount", 1000}});
+        cashed = true;
+    });
+    return cashed;
+}
+
+// Runs the two bodies at once on two threads, each with its own connection.
+void onTwoCounters(const test::BackendStore& db, int rounds,
+                   const std::function<void(Store&, int counter, int round)>& body,
+                   const std::function<void(int round)>& between) {
+    std::barrier sync(2, [&]() noexcept {});
+    std::atomic<int> round{0};
+    std::barrier next(2, [&]() noexcept {
+        between(round.load());
+        ++round;
+    });
+    std::vector<QThread*> threads;
+    std::atomic<int> failures{0};
+    for (int counter = 0; counter < 2; ++counter)
+        threads.push_back(QThread::create([&, counter] {
+            try {
+                std::unique_ptr<Store> store = db.open();
+                for (int r = 0; r < rounds; ++r) {
+                    sync.arrive_and_wait();
+                    body(*store, counter, r);
+                    next.arrive_and_wait();
+                }
+            } catch (const std::exception& e) {
+                qWarning("counter %d: %s", counter, e.what());
+                ++failures;
+                // Let the other thread finish its rounds.
+                for (;;) {
+                    sync.arrive_and_drop();
+                    next.arrive_and_drop();
+                    return;
+                }
+            }
+        }));
+    for (QThread* t : threads)
+        t->start();
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+    QCOMPARE(failures.load(), 0);
+}
+
+} // namespace
+
+class TestSharedStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void twoCountersNeverSellTheSamePieces() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        const Json product = db->add("products", Json{{"name", "Stylo"}, {"stock", 1}});
+        constexpr int kRounds = 1000;
+        std::atomic<int> sold{0}, refused{0};
+        int roundsWithOneSale = 0;
+        int lastSold = 0;
+        onTwoCounters(
+            db, kRounds,
+            [&](Store& store, int, int) {
+                try {
+                    sell(store, product.get<int64_t>(), 1);
+                    ++sold;
+                } catch (const Shortage&) {
+                    ++refused;
+                }
+            },
+            [&](int) {
+                // Between rounds: one sale and one refusal, then one piece back on the shelf.
+                if (sold.load() == lastSold + 1)
+                    ++roundsWithOneSale;
+                lastSold = sold.load();
+                db->update("products", product, Json{{"stock", 1}});
+            });
+        QCOMPARE(roundsWithOneSale, kRounds);
+        QCOMPARE(sold.load(), kRounds);
+        QCOMPARE(refused.load(), kRounds);
+        QCOMPARE(db->count("transactions"), int64_t(kRounds));
+    }
+
+    void basketsInOppositeOrdersBothGoThrough() {
+        // Two counters lock two products in opposite orders: the server picks
+        // one group to undo, which runs again by itself.
+        test::BackendStore db(QStringLiteral("postgresql"));
+        const int64_t a = db->add("products", Json{{"name", "A"}, {"stock", 1000}}).get<int64_t>();
+        const int64_t b = db->add("products", Json{{"name", "B"}, {"stock", 1000}}).get<int64_t>();
+        // Few rounds: the server waits a second before it looks for such a deadlock.
+        onTwoCounters(
+            db, 10,
+            [&](Store& store, int counter, int) {
+                store.transaction([&] {
+                    sell(store, counter == 0 ? a : b, 1);
+                    QThread::usleep(200);
+                    sell(store, counter == 0 ? b : a, 1);
+                });
+            },
+            [](int) {});
+        QCOMPARE(numberField(*db->get("products", a), "stock"), 980.0);
+        QCOMPARE(numberField(*db->get("products", b), "stock"), 980.0);
+        QCOMPARE(db->count("transactions"), int64_t(40));
+    }
+
+    void aPcCashedFromTwoCountersIsCashedOnce() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        const Json pc = db->add("cyberMachines", Json{{"pcNumber", 1}, {"isRunning", true}});
+        std::atomic<int> cashed{0};
+        onTwoCounters(
+            db, 200,
+            [&](Store& store, int, int) {
+                if (cashIn(store, pc.get<int64_t>()))
+                    ++cashed;
+            },
+            [&](int) {
+                db->update("cyberMachines", pc, Json{{"isRunning", true}});
+            });
+        QCOMPARE(cashed.load(), 200);
+        QCOMPARE(db->count("transactions"), int64_t(200));
+    }
+
+    void eachCounterHearsTheOthers() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        std::unique_ptr<Store> other = db.open();
+        QSignalSpy heard(other.get(), &Store::changed);
+        QSignalSpy own(db.store.get(), &Store::changed);
+        const Json key = db->add("transactions", Json{{"type", "service"}, {"amount", 100}});
+        QVERIFY(heard.wait(1000));
+        QCOMPARE(heard.at(0).at(0).value<QSet<QString>>(), QSet<QString>{"transactions"});
+        QCOMPARE(own.count(), 1); // its own commit once, not twice
+        QCOMPARE(other->rewrites("transactions"), quint64(0));
+        db->update("transactions", key, Json{{"amount", 200}});
+        QVERIFY(heard.wait(1000));
+        QCOMPARE(other->rewrites("transactions"), quint64(1));
+        QCOMPARE(numberField(*other->get("transactions", key), "amount"), 200.0);
+        // A rolled-back group tells nobody.
+        heard.clear();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction([&] {
+            db->add("transactions", Json{{"type", "service"}});
+            throw std::runtime_error("abandoned");
+        }));
+        QVERIFY(!heard.wait(500));
+    }
+
+    // Last: it stops the cluster of this process.
+    void aLostServerIsReportedAndFoundAgain() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        QSignalSpy link(db.store.get(), &Store::connectionChanged);
+        db->add("transactions", Json{{"type", "service"}, {"amount", 100}});
+        // The test cluster commits without waiting for the disk: write it all down before the crash.
+        db->pg()->exec("CHECKPOINT");
+        test::PgCluster::shared().stop();
+        // A sale meanwhile is refused with the French message, and nothing is half written.
+        try {
+            db->transaction([&] {
+                db->add("transactions", Json{{"type", "service"}, {"amount", 200}});
+                db->add("customers", Json{{"name", "R"}});
+            });
+            QFAIL("a sale was taken without a server");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.userMessage(), pgMessages::connectionLost);
+        }
+        QCOMPARE(link.count(), 1);
+        QCOMPARE(link.at(0).at(0).toBool(), false);
+        test::PgCluster::shared().start();
+        QTRY_COMPARE_WITH_TIMEOUT(link.count(), 2, 2 * PgBackend::kReconnectMs + 3000);
+        QCOMPARE(link.at(1).at(0).toBool(), true);
+        QCOMPARE(db->count("transactions"), int64_t(1));
+        QCOMPARE(db->count("customers"), int64_t(0));
+        db->add("transactions", Json{{"type", "service"}, {"amount", 300}});
+        QCOMPARE(db->count("transactions"), int64_t(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedStore)
+#include "tst_SharedStore.moc"
