@@ -132,7 +132,9 @@ public:
 
     // Notifications: listen() once, watch socket() for reading, then takeNotifications().
     void listen(std::string_view channel);
-    // -1 while the connection is not open.
+    // -1 while the connection is not open. The descriptor is closed as soon as an
+    // error isConnectionLost(), and reconnect() brings another: a socket notifier
+    // on it is dropped with the first and made again after the second.
     int socket() const;
     // Reads what the server sent and returns the notifications received so far
     // (also those that came in during exec()), oldest first.
