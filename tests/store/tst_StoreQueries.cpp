@@ -122,7 +122,7 @@ private Q_SLOTS:
         queries::keysUpTo(*s, table::kExpenses, 4, [&](qint64) { return ++seen < 2; });
         QCOMPARE(seen, 2);
         s->clear(table::kExpenses);
-        QCOMPARE(queries::highestKey(*s, table::kExpenses), std::nullopt);
+        QVERIFY(!queries::highestKey(*s, table::kExpenses));
         QCOMPARE(queries::recordCount(*s, table::kExpenses), qint64(0));
     }
 };
