@@ -4,7 +4,7 @@
 file(GLOB_RECURSE sources ${ROOT}/modules/*.cpp ${ROOT}/modules/*.h ${ROOT}/settings/*.cpp ${ROOT}/settings/*.h)
 set(found "")
 foreach(source ${sources})
-  file(STRINGS ${source} lines REGEX "db\\(\\)|Sqlite|sqlite3|SQLITE_")
+  file(STRINGS ${source} lines REGEX "db\\(\\)|[Ss]qlite|SQLITE_")
   if(lines)
     file(RELATIVE_PATH name ${ROOT} ${source})
     list(APPEND found "${name}: ${lines}")

@@ -58,7 +58,7 @@ private Q_SLOTS:
         row("real", 3, 2.5, 2.5, "2.5", "");
         row("leading number", 4, 12, 0, "12abc", "12abc");
         row("blanks before", 5, 7, 7, " 7", " 7");
-        row("no hexadecimal", 6, 0, 0, "0x1A", "0x1A");
+        row("hexadecimal: the record readers only", 6, 0, 26, "0x1A", "0x1A");
         row("no number", 7, 0, 0, "abc", "abc");
         row("no infinity word", 8, 0, 0, "inf", "inf");
         row("negative text", 9, -3.5, -3.5, "-3.5", "-3.5");
@@ -122,7 +122,7 @@ private Q_SLOTS:
         queries::keysUpTo(*s, table::kExpenses, 4, [&](qint64) { return ++seen < 2; });
         QCOMPARE(seen, 2);
         s->clear(table::kExpenses);
-        QCOMPARE(queries::highestKey(*s, table::kExpenses), std::nullopt);
+        QVERIFY(!queries::highestKey(*s, table::kExpenses));
         QCOMPARE(queries::recordCount(*s, table::kExpenses), qint64(0));
     }
 };

@@ -26,7 +26,7 @@ bool newerStampFirst(const DateStamp& a, qint64 aId, const DateStamp& b, qint64 
     if (a.rank != b.rank)
         return a.rank > b.rank;
     if (a.rank == 2 && a.text != b.text)
-        return a.text > b.text; // byte order, as SQLite compares text
+        return a.text > b.text; // byte order, as the database compares text
     if (a.rank == 1 && a.number != b.number)
         return a.number > b.number;
     return aId < bId;

@@ -106,9 +106,10 @@ void receiptsByTypeBetween(SqliteDb& db, const QDateTime& from, const QDateTime&
 
 void newestReceipts(SqliteDb& db, int count,
                     const std::function<void(qint64 id, std::string_view record)>& visit) {
+    // The limit written out, so that the planner sees a constant.
     SqliteStatement st = db.prepare(
-        joinText("SELECT id, data FROM ", table::kTransactions, " ORDER BY date DESC, id ASC LIMIT ?"));
-    st.bind(1, static_cast<int64_t>(count));
+        joinText("SELECT id, data FROM ", table::kTransactions, " ORDER BY date DESC, id ASC LIMIT ").str() +
+        std::to_string(count));
     while (st.step())
         visit(st.columnInt(0), st.columnText(1));
 }
