@@ -1,3 +1,4 @@
+#include "store/Schema.h"
 #include "store/queries/pg/Pg.h"
 
 namespace korivano::queries::pg {
@@ -13,8 +14,10 @@ qint64 storedRecordBytes(PgConnection& db, const std::vector<std::string_view>& 
 void recordTextsInKeyOrder(PgConnection& db, std::string_view table,
                            const std::function<void(std::string_view record)>& visit) {
     // Text keys in byte order, as the local file sorts them.
-    const PgResult r = db.execPrepared(
-        "SELECT data FROM " + PgConnection::quoteIdentifier(table) + " ORDER BY id COLLATE \"C\"", {});
+    const PgResult r =
+        db.execPrepared("SELECT data FROM " + PgConnection::quoteIdentifier(table) + " ORDER BY id" +
+                            (schema::hasTextKey(table) ? " COLLATE \"C\"" : ""),
+                        {});
     for (int i = 0; i < r.rows(); ++i)
         visit(r.text(i, 0));
 }
