@@ -52,7 +52,8 @@ World::World() {
              "'stock', g % 20)::text FROM generate_series(1, 300) AS g");
     raw.exec("SELECT setval('\"transactions_id_seq\"', 1000000), setval('\"expenses_id_seq\"', 25000), "
              "setval('\"products_id_seq\"', 300)");
-    raw.exec("ANALYZE");
+    // As the server's autovacuum leaves a table at rest: counted from its key index alone.
+    raw.exec("VACUUM ANALYZE");
     store = openSharedStore(target);
 }
 

@@ -70,8 +70,22 @@ void receiptsOfCustomer(PgConnection& db, qint64 customerId, const ReceiptVisito
 }
 
 double receiptTotal(PgConnection& db, std::optional<qint64> above) {
-    if (!above)
-        return total(db.execPrepared("SELECT " + amountSums() + " FROM transactions", {}));
+    if (!above) {
+        // The whole table: a sum and a count the server may spread over parallel workers (a
+        // jsonb_agg would keep it on one); the amounts stored as text, rare, are read after.
+        const PgResult r = db.execPrepared(
+            "SELECT coalesce(sum(CASE jsonb_typeof(doc->'amount') WHEN 'number' THEN (doc->'amount')::float8 "
+            "WHEN 'boolean' THEN (CASE WHEN (doc->'amount')::boolean THEN 1 ELSE 0 END) END), 0), "
+            "count(*) FILTER (WHERE jsonb_typeof(doc->'amount') = 'string') FROM transactions",
+            {});
+        double sum = r.toDouble(0, 0);
+        if (r.toInt64(0, 1) > 0)
+            sum +=
+                total(db.execPrepared("SELECT 0, " + amountSums().substr(amountSums().find("jsonb_agg")) +
+                                          " FROM transactions WHERE jsonb_typeof(doc->'amount') = 'string'",
+                                      {}));
+        return sum;
+    }
     return total(
         db.execPrepared("SELECT " + amountSums() + " FROM transactions WHERE id > $1", {param(*above)}));
 }
