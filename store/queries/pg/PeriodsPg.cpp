@@ -29,13 +29,14 @@ PgParams buckets(const std::vector<QDate>& starts, const QDate& end) {
         lo += comma + isoStart(starts[i]);
         hi += comma + isoStart(next);
     }
-    return {days + "}", lo + "}", hi + "}"};
+    // And the whole span, for the planner: one range of the date index, then the buckets.
+    return {days + "}", lo + "}", hi + "}", isoStart(starts.front()), isoStart(end)};
 }
 
 constexpr char kBuckets[] = "unnest($1::text[], $2::text[], $3::text[]) AS b(d, lo, hi) JOIN ";
 
 std::string inBucket() {
-    return sortRank(key::kDate) + " = 2 AND " + sortText(key::kDate) + " >= b.lo AND " +
+    return textBetween(key::kDate, 4, 5) + " AND " + sortText(key::kDate) + " >= b.lo AND " +
            sortText(key::kDate) + " < b.hi";
 }
 
