@@ -34,6 +34,8 @@ public:
     bool read(std::string_view record);
     // The values from columns first, first + 1, … of a row the database gave.
     void fromColumns(const SqliteStatement& st, int first);
+    // The values another database gave, one per name.
+    void assign(const std::vector<Value>& values) { m_values = values; }
 
     const Value& operator[](size_t index) const { return m_values[index]; }
     size_t size() const { return m_values.size(); }

@@ -63,10 +63,22 @@ void createSharedVersion(PgConnection& db, int version) {
         // One account per user name and a single owner, as in the local file.
         db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'username'))");
         db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'role'))");
-        // The figures read receipts and expenses by date, and receipts by type then date.
-        db.exec("CREATE INDEX ON transactions ((doc->>'date'), (doc->>'amount'))");
-        db.exec("CREATE INDEX ON transactions ((doc->>'type'), (doc->>'date'))");
-        db.exec("CREATE INDEX ON expenses ((doc->>'date'))");
+        // The figures read receipts and expenses by date, and sales by type then date, in the order
+        // the local file compares values: kind (none, number, text), text byte by byte, number, then
+        // the key. These are the very expressions of the named queries (store/queries/pg), so that
+        // a page, a day or a month is a range of an index.
+        const std::string dateOrder =
+            "(CASE jsonb_typeof(doc->'date') WHEN 'string' THEN 2 WHEN 'object' THEN 2 WHEN 'array' THEN 2 "
+            "WHEN 'number' THEN 1 WHEN 'boolean' THEN 1 ELSE 0 END), "
+            "((CASE WHEN jsonb_typeof(doc->'date') IN ('string', 'object', 'array') THEN doc->>'date' END) "
+            "COLLATE \"C\"), "
+            "(CASE jsonb_typeof(doc->'date') WHEN 'number' THEN (doc->'date')::numeric WHEN 'boolean' THEN "
+            "(CASE WHEN (doc->'date')::boolean THEN 1 ELSE 0 END) END), id DESC";
+        db.exec("CREATE INDEX ON transactions (" + dateOrder + ")");
+        db.exec("CREATE INDEX ON transactions ((CASE WHEN jsonb_typeof(doc->'type') = 'string' THEN "
+                "doc->>'type' END), " +
+                dateOrder + ")");
+        db.exec("CREATE INDEX ON expenses (" + dateOrder + ")");
         // A scanned code finds its product or film.
         db.exec("CREATE INDEX ON products ((doc->>'barcode'))");
         db.exec("CREATE INDEX ON medias ((doc->>'barcode'))");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/pg/PgConnection.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,6 +9,7 @@
 
 namespace korivano {
 
+class PgConnection;
 class SqliteDb;
 class Store;
 
@@ -16,6 +19,8 @@ namespace queries {
 // store's thread, then opened on any other (a long reading done aside).
 struct ConnectionSource {
     QString file;
+    // The shared database's server, when the store is on one: the connection is a session of its own.
+    std::optional<PgTarget> shared;
 };
 // None when no second connection can see the data (a database in memory).
 std::optional<ConnectionSource> secondConnection(Store& store);
@@ -28,11 +33,14 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // The shared database's session, or null on the local file.
+    PgConnection* pg() { return m_pg.get(); }
     // For the SQLite implementations only.
     SqliteDb& sqlite() { return *m_sqlite; }
 
 private:
     std::unique_ptr<SqliteDb> m_sqlite;
+    std::unique_ptr<PgConnection> m_pg;
 };
 
 } // namespace queries

@@ -1,0 +1,123 @@
+// The accounting figures over a million transactions on a shared PostgreSQL
+// database (a throwaway local server): the dashboard read whole and after one
+// sale, the receipt journal's first page, and a month's period figures.
+#include "host/Clock.h"
+#include "modules/accounting/logic/Dashboard.h"
+#include "modules/accounting/logic/PeriodFigures.h"
+#include "modules/accounting/logic/ReceiptJournal.h"
+#include "store/Records.h"
+#include "store/Store.h"
+#include "store/pg/PgBackend.h"
+#include "support/PgCluster.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+using namespace korivano;
+
+namespace {
+
+// One sale every two minutes from 2022-01-01 (UTC): the last is on 2025-10-20.
+const QDateTime kNow(QDate(2025, 10, 20), QTime(16, 0), Qt::UTC);
+
+struct World {
+    PgTarget target;
+    std::unique_ptr<Store> store;
+    World();
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+World::World() {
+    target = test::PgCluster::shared().freshDatabase();
+    openSharedStore(target).reset(); // the tables
+    PgConnection raw(target);
+    // Filled on the server: a million records written by the client would take minutes.
+    raw.exec("INSERT INTO transactions (id, data) SELECT g, json_build_object('id', g, 'type', "
+             "(ARRAY['boutique','service','videoclub','cyber'])[1 + g % 4], 'description', 'Vente ' || g, "
+             "'amount', 500 + g % 97 * 100, 'customerName', 'Client comptoir', 'date', "
+             "to_char(timestamp '2022-01-01' + g * interval '2 minutes', "
+             "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text "
+             "FROM generate_series(1, 1000000) AS g");
+    raw.exec(
+        "INSERT INTO expenses (id, data) SELECT g, json_build_object('id', g, 'category', "
+        "(ARRAY['Loyer','Électricité','Fournitures'])[1 + g % 3], 'amount', 1000 + g % 13 * 500, 'date', "
+        "to_char(date '2022-01-01' + g / 20, 'YYYY-MM-DD\"T00:00:00.000Z\"'))::text "
+        "FROM generate_series(1, 25000) AS g");
+    raw.exec("INSERT INTO products (id, data) SELECT g, json_build_object('id', g, 'name', 'p' || g, "
+             "'stock', g % 20)::text FROM generate_series(1, 300) AS g");
+    raw.exec("SELECT setval('\"transactions_id_seq\"', 1000000), setval('\"expenses_id_seq\"', 25000), "
+             "setval('\"products_id_seq\"', 300)");
+    // As the server's autovacuum leaves a table at rest: counted from its key index alone.
+    raw.exec("VACUUM ANALYZE");
+    store = openSharedStore(target);
+}
+
+// Every figure read whole, as on opening.
+void BM_SharedDashboard1M(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        DashboardFigures f = computeDashboard(*w.store, kNow);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_SharedDashboard1M)->Unit(benchmark::kMillisecond);
+
+// After a sale, as the dashboard follows the store: the total of every
+// receipt is brought up to date from the new record alone.
+void BM_SharedDashboardAfterSale(benchmark::State& state) {
+    World& w = world();
+    RunningReceiptTotal running;
+    computeDashboard(*w.store, kNow, &running);
+    Transaction t;
+    t.type = QStringLiteral("service");
+    t.description = QStringLiteral("Photocopie");
+    t.amount = 200;
+    t.customerName = QStringLiteral("Client comptoir");
+    t.date = toIsoUtc(kNow);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.store->add("transactions", t.toJson());
+        state.ResumeTiming();
+        DashboardFigures f = computeDashboard(*w.store, kNow, &running);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_SharedDashboardAfterSale)->Unit(benchmark::kMillisecond);
+
+// The "Recettes" journal opened: its newest page.
+void BM_SharedReceiptJournalFirstPage(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        ReceiptJournal journal(*w.store);
+        benchmark::DoNotOptimize(journal.rows().size());
+    }
+}
+BENCHMARK(BM_SharedReceiptJournalFirstPage)->Unit(benchmark::kMillisecond);
+
+// This month's figures and the previous month's totals.
+void BM_SharedMonthFigures(benchmark::State& state) {
+    World& w = world();
+    const QDate today = kNow.toLocalTime().date();
+    const Period month = periodOf(PeriodKind::ThisMonth, today);
+    const Period previous = previousPeriod(month, PeriodKind::ThisMonth);
+    for (auto _ : state) {
+        PeriodFigures f = computePeriodFigures(*w.store, month, previous);
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_SharedMonthFigures)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
