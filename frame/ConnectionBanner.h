@@ -27,8 +27,8 @@ private:
 };
 
 // Shows the banner from the store's connectionChanged(bool) signal, once however
-// often it is called. A store without that signal (the local database) leaves
-// the banner hidden: false then.
+// often it is called; false for an object without that signal. The local
+// database never sends it, so its banner stays hidden.
 bool followConnection(ConnectionBanner& banner, QObject& store);
 
 } // namespace korivano

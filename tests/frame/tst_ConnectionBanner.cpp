@@ -53,11 +53,16 @@ private Q_SLOTS:
         QCOMPARE(banner->text(), ConnectionBanner::lostText);
     }
 
-    // The local database has no connection to lose: the banner is never wired, never shown.
+    // The local database has no connection to lose: the banner is never shown.
     void localStoreLeavesItHidden() {
         TempStore local;
-        ConnectionBanner banner;
-        QVERIFY(!followConnection(banner, *local));
+        QWidget window;
+        auto* banner = new ConnectionBanner(&window, 50);
+        window.show();
+        QVERIFY(followConnection(*banner, *local));
+        local->add("customers", Json{{"name", "Rabe"}});
+        QApplication::processEvents();
+        QVERIFY(!banner->isVisible());
     }
 
     // Over every page of the window, the login card as well as the modules.
