@@ -91,6 +91,24 @@ void createSharedVersion(PgConnection& db, int version) {
         db.exec("CREATE INDEX ON journal (userName)");
         // The document numbers the counters took, so that two never print the same.
         db.exec("CREATE TABLE \"invoiceNumbers\" (number text PRIMARY KEY)");
+        // The number of records of each table, kept by the server as they come
+        // and go: the screens that follow a table ask it after every sale, and
+        // counting a million rows each time would take most of a second.
+        db.exec("CREATE TABLE \"korivanoCounts\" (tableName text PRIMARY KEY, records bigint NOT NULL)");
+        db.exec(R"(CREATE FUNCTION korivano_added() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN
+                     UPDATE "korivanoCounts" SET records = records + (SELECT count(*) FROM added)
+                     WHERE tableName = TG_TABLE_NAME; RETURN NULL; END $$)");
+        db.exec(R"(CREATE FUNCTION korivano_removed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN
+                     UPDATE "korivanoCounts" SET records = records - (SELECT count(*) FROM removed)
+                     WHERE tableName = TG_TABLE_NAME; RETURN NULL; END $$)");
+        for (std::string_view table : recordTables()) {
+            db.exec("INSERT INTO \"korivanoCounts\" VALUES ($1, 0)", {std::string(table)});
+            db.exec("CREATE TRIGGER counted_in AFTER INSERT ON " + ident(table) +
+                    " REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION korivano_added()");
+            db.exec(
+                "CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
+                " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
+        }
         db.exec("INSERT INTO korivano_version VALUES (9)");
         break;
     }

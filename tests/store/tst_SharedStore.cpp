@@ -2,6 +2,7 @@
 // from selling the same pieces or cashing the same PC, tell each counter what
 // the others did, and live through the loss of the server.
 #include "store/Records.h"
+#include "store/queries/Tables.h"
 #include "support/BackendStore.h"
 
 #include <QSignalSpy>
@@ -180,6 +181,29 @@ private Q_SLOTS:
             throw std::runtime_error("abandoned");
         }));
         QVERIFY(!heard.wait(500));
+    }
+
+    // The server keeps each table's count as records come and go, groups undone included.
+    void keptCountsFollowTheRecords() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        auto same = [&] {
+            return queries::recordCount(*db, "transactions") ==
+                   db->pg()->exec("SELECT count(*) FROM transactions").toInt64(0, 0);
+        };
+        const Json a = db->add("transactions", Json{{"type", "service"}});
+        std::vector<std::string> texts{R"({"type":"cyber"})", R"({"type":"film"})"};
+        db->addTexts("transactions", texts);
+        db->put("transactions", Json{{"id", a}, {"type", "boutique"}}); // replaced, not added
+        QVERIFY(db->remove("transactions", a));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction([&] {
+            db->add("transactions", Json{{"type", "service"}});
+            throw std::runtime_error("abandoned");
+        }));
+        QCOMPARE(queries::recordCount(*db, "transactions"), qint64(2));
+        QVERIFY(same());
+        db->clear("transactions");
+        QCOMPARE(queries::recordCount(*db, "transactions"), qint64(0));
+        QVERIFY(same());
     }
 
     // Last: it stops the cluster of this process.

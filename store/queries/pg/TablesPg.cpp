@@ -16,6 +16,11 @@ std::optional<qint64> highestKey(PgConnection& db, std::string_view table) {
 }
 
 qint64 recordCount(PgConnection& db, std::string_view table) {
+    // Kept by the server's triggers (store/pg/PgBackend.cpp), exact and at once.
+    const PgResult kept =
+        db.execPrepared("SELECT records FROM \"korivanoCounts\" WHERE tableName = $1", {std::string(table)});
+    if (kept.rows() == 1)
+        return kept.toInt64(0, 0);
     return db.execPrepared("SELECT count(*)" + from(table), {}).toInt64(0, 0);
 }
 
