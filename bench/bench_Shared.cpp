@@ -137,6 +137,13 @@ void BM_FourCounters(benchmark::State& state) {
     for (auto _ : state) {
         const std::unique_ptr<Store> store = openSharedStore(target);
         const int64_t salesBefore = store->count("transactions");
+        auto piecesSold = [&] {
+            qint64 pieces = 0;
+            for (const Record& p : store->all("products"))
+                pieces += kStartStock - static_cast<qint64>(numberField(p, "stock"));
+            return pieces;
+        };
+        const qint64 piecesBefore = piecesSold();
         std::vector<std::unique_ptr<QProcess>> counters;
         for (int i = 0; i < 4; ++i) {
             auto p = std::make_unique<QProcess>();
@@ -157,9 +164,7 @@ void BM_FourCounters(benchmark::State& state) {
             refused += out[1].toLongLong();
         }
         const int64_t kept = store->count("transactions") - salesBefore;
-        qint64 pieces = 0;
-        for (const Record& p : store->all("products"))
-            pieces += kStartStock - static_cast<qint64>(numberField(p, "stock"));
+        const qint64 pieces = piecesSold() - piecesBefore;
         state.counters["sales"] = static_cast<double>(sold);
         state.counters["refused"] = static_cast<double>(refused);
         state.counters["sales_per_s"] = static_cast<double>(sold) / seconds;
@@ -167,11 +172,9 @@ void BM_FourCounters(benchmark::State& state) {
         if (kept != sold)
             state.SkipWithError("a sale was lost");
         // Every sale is five pieces.
-        static qint64 piecesBefore = 0;
-        state.counters["stock_matches"] = pieces - piecesBefore == 5 * kept ? 1 : 0;
-        if (pieces - piecesBefore != 5 * kept)
+        state.counters["stock_matches"] = pieces == 5 * kept ? 1 : 0;
+        if (pieces != 5 * kept)
             state.SkipWithError("a stock is not its start minus the pieces sold");
-        piecesBefore = pieces;
     }
 }
 BENCHMARK(BM_FourCounters)->Unit(benchmark::kSecond)->Iterations(1);
