@@ -105,30 +105,6 @@ void BM_SharedShopSale5Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedShopSale5Lines)->Unit(benchmark::kMillisecond);
 
-// The dashboard's receipts over a million sales, summed on the server.
-void BM_SharedReceiptSum1M(benchmark::State& state) {
-    static const PgTarget target = [] {
-        PgTarget t = test::PgCluster::shared().freshDatabase();
-        openSharedStore(t).reset(); // the tables
-        PgConnection raw(t);
-        raw.exec("INSERT INTO transactions (id, data) SELECT g, json_build_object('id', g, 'type', "
-                 "(ARRAY['boutique','service','cyber','film'])[1 + g % 4], 'amount', 1000 + g % 97 * 100, "
-                 "'date', to_char(timestamp '2022-01-01' + g * interval '2 minutes', "
-                 "'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'))::text FROM generate_series(1, 1000000) AS g");
-        raw.exec("SELECT setval('\"transactions_id_seq\"', 1000000)");
-        raw.exec("ANALYZE transactions");
-        return t;
-    }();
-    const std::unique_ptr<Store> store = openSharedStore(target);
-    for (auto _ : state) {
-        const PgResult r = store->pg()->exec("SELECT sum(CASE jsonb_typeof(doc->'amount') WHEN 'number' THEN "
-                                             "(doc->>'amount')::numeric ELSE 0 END), "
-                                             "count(*) FROM transactions");
-        benchmark::DoNotOptimize(r.toDouble(0, 0));
-    }
-}
-BENCHMARK(BM_SharedReceiptSum1M)->Unit(benchmark::kMillisecond);
-
 void BM_FourCounters(benchmark::State& state) {
     const PgTarget& target = shop();
     const int seconds = qEnvironmentVariableIsSet("KORIVANO_COUNTERS_SECONDS")
