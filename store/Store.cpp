@@ -9,7 +9,11 @@
 #include "store/Schema.h"
 #include "store/sqlite/SqliteBackend.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace korivano {
@@ -46,6 +50,14 @@ StoreKey storeKey(std::string_view table, const Json& key) {
     if (!(n == static_cast<double>(static_cast<int64_t>(n))))
         throw StoreError("the key of " + std::string(table) + " must be a whole number");
     return static_cast<int64_t>(n);
+}
+
+// Before a refused group runs again: a random pause lets the group it
+// collided with finish first. Without it both retry at once, take their first
+// rows again and can deadlock round after round.
+void pauseBeforeRetry(int attempt) {
+    const int ms = 1 + static_cast<int>(QRandomGenerator::global()->bounded(10 * attempt));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 } // namespace
@@ -157,7 +169,7 @@ void Store::rollback() {
 void Store::transaction(const std::function<void()>& body) {
     // A shared database may refuse a group because another counter's group
     // held what it needed: the outermost group then runs again whole.
-    constexpr int kAttempts = 5;
+    constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt) {
         const bool outermost = m_depth == 0;
         begin();
@@ -165,8 +177,10 @@ void Store::transaction(const std::function<void()>& body) {
             body();
         } catch (const std::exception& e) {
             rollback();
-            if (outermost && attempt < kAttempts && m_backend->retryable(e))
+            if (outermost && attempt < kAttempts && m_backend->retryable(e)) {
+                pauseBeforeRetry(attempt);
                 continue;
+            }
             throw;
         } catch (...) {
             rollback();
@@ -175,8 +189,10 @@ void Store::transaction(const std::function<void()>& body) {
         try {
             commit();
         } catch (const std::exception& e) {
-            if (outermost && attempt < kAttempts && m_backend->retryable(e))
+            if (outermost && attempt < kAttempts && m_backend->retryable(e)) {
+                pauseBeforeRetry(attempt);
                 continue;
+            }
             throw;
         }
         return;
