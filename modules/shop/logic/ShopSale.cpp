@@ -15,6 +15,7 @@
 #include "store/Store.h"
 
 #include <algorithm>
+#include <map>
 
 namespace korivano {
 
@@ -182,9 +183,19 @@ bool ShopSale::confirmShopSale() {
     Store& store = m_context.store;
     try {
         store.transaction([&] {
+            // Read (and, on a shared database, locked) in key order: two
+            // counters selling the same products never wait on each other in
+            // a circle. The stock is then checked in the basket's order.
+            std::vector<qint64> keys;
+            for (const auto& line : required)
+                keys.push_back(line.first);
+            std::sort(keys.begin(), keys.end());
+            std::map<qint64, std::optional<Record>> records;
+            for (qint64 id : keys)
+                records.emplace(id, store.get(table::kProducts, Json(id)));
             std::vector<std::pair<qint64, qint64>> remaining;
             for (const auto& [id, pieces] : required) {
-                const std::optional<Record> record = store.get(table::kProducts, Json(id));
+                const std::optional<Record>& record = records.at(id);
                 if (!record)
                     throw Shortage{QStringLiteral("un produit")};
                 const Product fresh = Product::fromJson(*record);
@@ -205,7 +216,7 @@ bool ShopSale::confirmShopSale() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
                              QString::fromUtf8(e.what()));
-        dialogs.showMessage(kStoreWriteFailed);
+        dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
 
