@@ -109,6 +109,39 @@ void createSharedVersion(PgConnection& db, int version) {
                 "CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
                 " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
         }
+        // The sum of every receipt's amount, kept the same way: the dashboard
+        // shows it on opening, and summing a million amounts takes most of a
+        // second. Only amounts stored as numbers are kept; the rare amount
+        // stored as text or true/false is counted, and while there is one the
+        // reading falls back to the whole sum.
+        db.exec("CREATE TABLE \"korivanoSums\" (tableName text PRIMARY KEY, numbers numeric NOT NULL, "
+                "others bigint NOT NULL)");
+        db.exec("INSERT INTO \"korivanoSums\" VALUES ('transactions', 0, 0)");
+        const std::string numbersOf = "coalesce((SELECT sum((doc->'amount')::numeric) FROM %1 WHERE "
+                                      "jsonb_typeof(doc->'amount') = 'number'), 0)";
+        const std::string othersOf =
+            "(SELECT count(*) FROM %1 WHERE jsonb_typeof(doc->'amount') IN ('string', 'boolean'))";
+        auto of = [](std::string text, const std::string& rows) {
+            return text.replace(text.find("%1"), 2, rows);
+        };
+        auto sumFunction = [&](const std::string& name, const std::string& change) {
+            db.exec("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " +
+                    "UPDATE \"korivanoSums\" SET " + change +
+                    " WHERE tableName = TG_TABLE_NAME; RETURN NULL; END $$");
+        };
+        sumFunction("korivano_summed_in", "numbers = numbers + " + of(numbersOf, "added") +
+                                              ", others = others + " + of(othersOf, "added"));
+        sumFunction("korivano_summed_out", "numbers = numbers - " + of(numbersOf, "removed") +
+                                               ", others = others - " + of(othersOf, "removed"));
+        sumFunction("korivano_summed_again", "numbers = numbers - " + of(numbersOf, "removed") + " + " +
+                                                 of(numbersOf, "added") + ", others = others - " +
+                                                 of(othersOf, "removed") + " + " + of(othersOf, "added"));
+        db.exec("CREATE TRIGGER summed_in AFTER INSERT ON transactions REFERENCING NEW TABLE AS added "
+                "FOR EACH STATEMENT EXECUTE FUNCTION korivano_summed_in()");
+        db.exec("CREATE TRIGGER summed_out AFTER DELETE ON transactions REFERENCING OLD TABLE AS removed "
+                "FOR EACH STATEMENT EXECUTE FUNCTION korivano_summed_out()");
+        db.exec("CREATE TRIGGER summed_again AFTER UPDATE ON transactions REFERENCING OLD TABLE AS removed "
+                "NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION korivano_summed_again()");
         db.exec("INSERT INTO korivano_version VALUES (9)");
         break;
     }

@@ -2,6 +2,7 @@
 // from selling the same pieces or cashing the same PC, tell each counter what
 // the others did, and live through the loss of the server.
 #include "store/Records.h"
+#include "store/queries/Receipts.h"
 #include "store/queries/Tables.h"
 #include "support/BackendStore.h"
 
@@ -204,6 +205,33 @@ private Q_SLOTS:
         db->clear("transactions");
         QCOMPARE(queries::recordCount(*db, "transactions"), qint64(0));
         QVERIFY(same());
+    }
+
+    void keptReceiptSumFollowsTheAmounts() {
+        // The dashboard's all-time total is kept by the server; an amount stored
+        // as text sends the reading back to the whole sum, which reads it.
+        test::BackendStore db(QStringLiteral("postgresql"));
+        const Json a = db->add("transactions", Json{{"type", "service"}, {"amount", 1000}});
+        db->add("transactions", Json{{"type", "cyber"}, {"amount", 250.5}});
+        db->add("transactions", Json{{"type", "cyber"}}); // no amount: 0
+        QCOMPARE(queries::receiptTotal(*db), 1250.5);
+        db->update("transactions", a, Json{{"amount", 3000}});
+        QCOMPARE(queries::receiptTotal(*db), 3250.5);
+        db->put("transactions", Json{{"id", a}, {"type", "service"}, {"amount", 2000}});
+        QCOMPARE(queries::receiptTotal(*db), 2250.5);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction([&] {
+            db->add("transactions", Json{{"type", "service"}, {"amount", 99}});
+            throw std::runtime_error("abandoned");
+        }));
+        QCOMPARE(queries::receiptTotal(*db), 2250.5);
+        const Json text = db->add("transactions", Json{{"type", "service"}, {"amount", "1500"}});
+        QCOMPARE(queries::receiptTotal(*db), 3750.5);
+        QVERIFY(db->remove("transactions", text));
+        QVERIFY(db->remove("transactions", a));
+        QCOMPARE(queries::receiptTotal(*db), 250.5);
+        QCOMPARE(db->pg()->exec("SELECT others FROM \"korivanoSums\"").toInt64(0, 0), int64_t(0));
+        db->clear("transactions");
+        QCOMPARE(queries::receiptTotal(*db), 0.0);
     }
 
     // Last: it stops the cluster of this process.

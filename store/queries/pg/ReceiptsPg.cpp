@@ -71,6 +71,13 @@ void receiptsOfCustomer(PgConnection& db, qint64 customerId, const ReceiptVisito
 
 double receiptTotal(PgConnection& db, std::optional<qint64> above) {
     if (!above) {
+        // Kept by the server as receipts come and go (see the shared schema),
+        // unless an amount is stored otherwise than as a number.
+        const PgResult kept =
+            db.execPrepared("SELECT numbers::float8, others FROM \"korivanoSums\" WHERE tableName = $1",
+                            {std::string("transactions")});
+        if (kept.rows() == 1 && kept.toInt64(0, 1) == 0)
+            return kept.toDouble(0, 0);
         // The whole table: a sum and a count the server may spread over parallel workers (a
         // jsonb_agg would keep it on one); the amounts stored as text, rare, are read after.
         const PgResult r = db.execPrepared(
