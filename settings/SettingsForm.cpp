@@ -156,7 +156,7 @@ std::optional<SettingsForm::Problem> SettingsForm::save() {
     } catch (const std::exception& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement des paramètres impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return std::nullopt;
     }
     m_context.dialogs.showMessage(saved);

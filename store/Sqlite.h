@@ -19,6 +19,8 @@ public:
         : std::runtime_error(what)
         , m_userMessage(std::move(userMessage)) {}
     const QString& userMessage() const { return m_userMessage; }
+    // True when a shared database's link was lost: nothing of the write was kept.
+    virtual bool isConnectionLost() const { return false; }
 
 private:
     QString m_userMessage;

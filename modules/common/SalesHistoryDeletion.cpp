@@ -31,7 +31,7 @@ void deleteTickedSales(SalesHistory& history) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de ventes impossible : ") +
                              QString::fromUtf8(e.what()));
-        context.dialogs.showMessage(kStoreWriteFailed);
+        context.dialogs.showMessage(storeWriteFailed(e));
         return;
     }
     history.clearTicks();

@@ -52,7 +52,7 @@ public:
     // A serialization failure or a deadlock: the whole transaction may be run again.
     bool isRetryable() const { return m_sqlState == "40001" || m_sqlState == "40P01"; }
     // The connection is gone or was never made: reconnect() before anything else.
-    bool isConnectionLost() const { return m_connectionLost; }
+    bool isConnectionLost() const override { return m_connectionLost; }
     bool isUniqueViolation() const { return m_sqlState == "23505"; }
 
 private:

@@ -72,7 +72,7 @@ bool ExpenseForm::addExpense() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la dépense impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     reset();

@@ -113,7 +113,7 @@ bool ExpenseJournal::deleteExpense(qint64 id) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de la dépense impossible : ") +
                              QString::fromUtf8(e.what()));
-        dialogs.showMessage(kStoreWriteFailed);
+        dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     dialogs.showMessage(QStringLiteral("Dépense supprimée avec succès."));

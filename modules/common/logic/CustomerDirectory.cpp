@@ -69,7 +69,7 @@ bool CustomerDirectory::addCustomer() {
         id = m_context.store.add(table::kCustomers, customer.toJson()).get<qint64>();
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du client impossible : ") + QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_selected = id;
@@ -102,7 +102,7 @@ void CustomerDirectory::deleteCheckedCustomers() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression des clients impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return;
     }
     if (m_selected && m_ticked.contains(*m_selected))

@@ -27,7 +27,7 @@ bool store(const AppContext& context, const Transaction& sale) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
                              QString::fromUtf8(e.what()));
-        context.dialogs.showMessage(kStoreWriteFailed);
+        context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #include "modules/common/logic/SearchText.h"
 
+#include "store/Store.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -16,6 +18,11 @@ QString plainDecimal(double value) {
 
 QString searchQuery(const QString& text) {
     return text.trimmed().toLower();
+}
+
+QString storeWriteFailed(const std::exception& error) {
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    return storeError && storeError->isConnectionLost() ? kSharedWriteFailed : kStoreWriteFailed;
 }
 
 } // namespace korivano

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace korivano {
 
 // A number as searches see it: plain decimal digits, no separator, no unit, the
@@ -13,5 +15,13 @@ QString searchQuery(const QString& text);
 // Shown when a store write fails under a screen action; the technical error goes to the log.
 inline const QString kStoreWriteFailed =
     QStringLiteral("L’enregistrement n’a pas pu être effectué. Vos données n’ont pas été modifiées.");
+// The same when the shared database's link is down: the cashier learns why,
+// and that trying again once the red strip is gone is enough.
+inline const QString kSharedWriteFailed =
+    QStringLiteral("La connexion à la base partagée est perdue : l’enregistrement n’a pas pu être effectué. "
+                   "Vos données n’ont pas été modifiées. Réessayez quand la connexion sera rétablie.");
+// The message for a failed store write: kSharedWriteFailed when the link to a
+// shared database was lost, kStoreWriteFailed otherwise.
+QString storeWriteFailed(const std::exception& error);
 
 } // namespace korivano

@@ -66,7 +66,7 @@ bool CyberPost::write(const QString& what, const std::function<void()>& body) {
         return true;
     } catch (const StoreError& e) {
         diagnosticLog::write(what + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
 }

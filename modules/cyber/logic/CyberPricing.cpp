@@ -98,7 +98,7 @@ bool CyberPricing::saveCyberPricing() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement du tarif cyber impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_context.dialogs.showMessage(

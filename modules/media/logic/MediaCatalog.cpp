@@ -246,7 +246,7 @@ bool MediaCatalog::addMedia() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Vérification du code-barres impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     Media media;
@@ -262,7 +262,7 @@ bool MediaCatalog::addMedia() {
         m_context.store.add(table::kMedias, media.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du média impossible : ") + QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     form = {};

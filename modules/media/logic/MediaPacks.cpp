@@ -77,7 +77,7 @@ bool MediaPacks::addPack() {
         m_context.store.add(table::kMediaPacks, pack.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du pack impossible : ") + QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     form = {};
@@ -101,7 +101,7 @@ bool MediaPacks::deletePack(qint64 id) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du pack impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     Q_EMIT packDeleted(id);

@@ -152,7 +152,7 @@ bool RentalDesk::confirmRental() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement de la location impossible : ") +
                              QString::fromUtf8(e.what()));
-        dialogs.showMessage(kStoreWriteFailed);
+        dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     const size_t count = m_basket.size();

@@ -123,7 +123,7 @@ bool RentalHistory::closeRental(qint64 id) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Clôture de la location impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_context.dialogs.showMessage(QStringLiteral("Retour/clôture de location confirmé avec succès."));
@@ -146,7 +146,7 @@ bool RentalHistory::deleteCheckedRentals() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression de locations impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_ticked.clear();

@@ -75,7 +75,7 @@ bool ServiceCatalog::addServiceItem() {
         m_context.store.put(table::kServiceItems, item.toJson());
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du menu impossible : ") + QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     newName.clear();
@@ -125,7 +125,7 @@ bool ServiceCatalog::saveServiceItem() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Modification du menu impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_editingId.reset();
@@ -144,7 +144,7 @@ bool ServiceCatalog::deleteServiceItem(const QString& id) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du menu impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     if (m_editingId == id)

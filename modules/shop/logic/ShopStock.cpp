@@ -188,7 +188,7 @@ bool ShopStock::saveProduct() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Vérification du code-barres impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     const QString now = toIsoUtc(m_context.clock.now());
@@ -236,7 +236,7 @@ bool ShopStock::saveProduct() {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement du produit impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     m_context.dialogs.showMessage(
@@ -345,7 +345,7 @@ bool ShopStock::addStock() {
         });
     } catch (const StoreError& err) {
         diagnosticLog::write(QStringLiteral("Ajout de stock impossible : ") + QString::fromUtf8(err.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(err));
         return false;
     }
     addition = {};
@@ -373,7 +373,7 @@ bool ShopStock::deleteProduct(qint64 id) {
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Suppression du produit impossible : ") +
                              QString::fromUtf8(e.what()));
-        m_context.dialogs.showMessage(kStoreWriteFailed);
+        m_context.dialogs.showMessage(storeWriteFailed(e));
         return false;
     }
     // The form no longer edits a product that is gone.
