@@ -1,9 +1,8 @@
 #include "core/Barcode.h"
 
 #include "store/Keys.h"
-#include "store/Sqlite.h"
 #include "store/Store.h"
-#include "store/pg/PgConnection.h"
+#include "store/queries/Barcodes.h"
 
 namespace korivano {
 
@@ -47,81 +46,32 @@ bool looksLikeBarcode(const QString& text) {
     return digit;
 }
 
-namespace {
-// The raw text can stand for itself inside the stored JSON only when writing
-// it as JSON text changes nothing.
-bool plainInJson(const QByteArray& utf8) {
-    for (const char c : utf8)
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            return false;
-    return true;
-}
-} // namespace
-
 std::optional<BarcodeOwner> findBarcodeOwner(Store& store, const QString& code, const QString& exceptTable,
                                              qint64 exceptId) {
     if (code.isEmpty())
         return std::nullopt;
     const QByteArray utf8 = code.toUtf8();
     const std::string_view text(utf8.constData(), static_cast<size_t>(utf8.size()));
-    // The media records carry their posters: instr() skips the parsing of
-    // every record whose text does not even hold the code.
-    if (PgConnection* pg = store.pg()) {
-        for (const char* table : {table::kProducts, table::kMedias}) {
-            const PgResult r =
-                pg->exec(std::string("SELECT id FROM \"") + table +
-                             "\" WHERE doc->>'barcode' = $1 AND jsonb_typeof(doc->'barcode') = "
-                             "'string' ORDER BY id",
-                         {std::string(text)});
-            for (int i = 0; i < r.rows(); ++i) {
-                const qint64 id = r.toInt64(i, 0);
-                if (QLatin1String(table) != exceptTable || id != exceptId)
-                    return BarcodeOwner{QString::fromLatin1(table), id};
-            }
-        }
-        return std::nullopt;
-    }
-    const bool prefilter = plainInJson(utf8);
+    std::optional<BarcodeOwner> owner;
     for (const char* table : {table::kProducts, table::kMedias}) {
-        std::string sql = std::string("SELECT id FROM \"") + table + "\" WHERE ";
-        if (prefilter)
-            sql += "instr(data, ?2) > 0 AND ";
-        sql += std::string(sql::extract(key::kBarcode).view()) + " = ?1";
-        SqliteStatement st = store.db().prepare(sql);
-        st.bind(1, text);
-        if (prefilter)
-            st.bind(2, text);
-        while (st.step()) {
-            const qint64 id = st.columnInt(0);
+        queries::barcodeHolders(store, table, text, [&](qint64 id) {
             if (QLatin1String(table) == exceptTable && id == exceptId)
-                continue;
-            return BarcodeOwner{QString::fromLatin1(table), id};
-        }
+                return true;
+            owner = BarcodeOwner{QString::fromLatin1(table), id};
+            return false;
+        });
+        if (owner)
+            return owner;
     }
     return std::nullopt;
 }
 
 QSet<QString> storedBarcodes(Store& store) {
     QSet<QString> codes;
-    if (PgConnection* pg = store.pg()) {
-        for (const char* table : {table::kProducts, table::kMedias}) {
-            const PgResult r = pg->exec(std::string("SELECT doc->>'barcode' FROM \"") + table +
-                                        "\" WHERE jsonb_typeof(doc->'barcode') = 'string'");
-            for (int i = 0; i < r.rows(); ++i)
-                codes.insert(r.string(i, 0));
-        }
-        return codes;
-    }
-    for (const char* table : {table::kProducts, table::kMedias}) {
-        SqliteStatement st =
-            store.db().prepare(std::string("SELECT ") + std::string(sql::extract(key::kBarcode).view()) +
-                               " FROM \"" + table + "\" WHERE instr(data, '\"" + key::kBarcode + "\":') > 0");
-        while (st.step())
-            if (st.columnType(0) == SQLITE_TEXT) {
-                const std::string_view text = st.columnText(0);
-                codes.insert(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-            }
-    }
+    for (const char* table : {table::kProducts, table::kMedias})
+        queries::barcodesOf(store, table, [&](std::string_view code) {
+            codes.insert(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+        });
     return codes;
 }
 

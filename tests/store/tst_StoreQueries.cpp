@@ -1,6 +1,7 @@
 #include "store/Keys.h"
 #include "store/Store.h"
 #include "store/queries/Backup.h"
+#include "store/queries/Barcodes.h"
 #include "store/queries/Cells.h"
 #include "store/queries/Closing.h"
 #include "store/queries/Connection.h"
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <set>
 
 using namespace korivano;
 using queries::Cell;
@@ -415,6 +417,37 @@ private Q_SLOTS:
         s->clear(table::kExpenses);
         QVERIFY(!queries::highestKey(*s, table::kExpenses));
         QCOMPARE(queries::recordCount(*s, table::kExpenses), qint64(0));
+    }
+
+    void barcodes_data() { BackendStore::rows(); }
+    void barcodes() {
+        QFETCH(QString, backend);
+        BackendStore s(backend);
+        s->add(table::kProducts, Json{{"name", "A"}, {"barcode", "3760123456789"}});
+        s->add(table::kProducts, Json{{"name", "B"}, {"barcode", 3760123456789}}); // a number is no barcode
+        s->add(table::kProducts, Json{{"name", "C"}, {"barcode", "3760123456789"}});
+        s->add(table::kProducts, Json{{"name", "D"}, {"barcode", "CODE \"128\"\\é"}});
+        s->add(table::kProducts, Json{{"name", "E"}, {"note", "3760123456789"}});
+        s->add(table::kMedias, Json{{"title", "F"}, {"poster", "data:3760123456789"}, {"barcode", "999"}});
+        auto holders = [&](std::string_view table, std::string_view code, int stopAfter = 10) {
+            std::vector<qint64> ids;
+            queries::barcodeHolders(*s, table, code, [&](qint64 id) {
+                ids.push_back(id);
+                return int(ids.size()) < stopAfter;
+            });
+            return ids;
+        };
+        QCOMPARE(holders(table::kProducts, "3760123456789"), (std::vector<qint64>{1, 3}));
+        QCOMPARE(holders(table::kProducts, "3760123456789", 1), (std::vector<qint64>{1}));
+        QCOMPARE(holders(table::kProducts, "CODE \"128\"\\é"), (std::vector<qint64>{4}));
+        QCOMPARE(holders(table::kProducts, "' OR '1'='1"), (std::vector<qint64>{}));
+        QCOMPARE(holders(table::kMedias, "3760123456789"), (std::vector<qint64>{}));
+        QCOMPARE(holders(table::kMedias, "999"), (std::vector<qint64>{1}));
+        std::multiset<std::string> codes;
+        for (std::string_view table : {table::kProducts, table::kMedias})
+            queries::barcodesOf(*s, table, [&](std::string_view code) { codes.emplace(code); });
+        QCOMPARE(codes,
+                 (std::multiset<std::string>{"3760123456789", "3760123456789", "CODE \"128\"\\é", "999"}));
     }
 };
 

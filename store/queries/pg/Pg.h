@@ -9,6 +9,7 @@
 #include "store/StoredFields.h"
 #include "store/pg/PgConnection.h"
 #include "store/queries/Backup.h"
+#include "store/queries/Barcodes.h"
 #include "store/queries/Closing.h"
 #include "store/queries/Expenses.h"
 #include "store/queries/Media.h"
@@ -116,6 +117,12 @@ void closingsNewestFirst(PgConnection& db, const std::function<void(std::string_
 qint64 storedRecordBytes(PgConnection& db, const std::vector<std::string_view>& tables);
 void recordTextsInKeyOrder(PgConnection& db, std::string_view table,
                            const std::function<void(std::string_view record)>& visit);
+
+// Barcodes.h
+void barcodeHolders(PgConnection& db, std::string_view table, std::string_view code,
+                    const std::function<bool(qint64 id)>& visit);
+void barcodesOf(PgConnection& db, std::string_view table,
+                const std::function<void(std::string_view code)>& visit);
 
 // Sales.h
 void salesPage(PgConnection& db, const SalesScope& scope, std::optional<qint64> above, qint64 limit,

@@ -6,6 +6,7 @@
 
 #include "store/Sqlite.h"
 #include "store/queries/Backup.h"
+#include "store/queries/Barcodes.h"
 #include "store/queries/Closing.h"
 #include "store/queries/Expenses.h"
 #include "store/queries/Media.h"
@@ -91,6 +92,12 @@ qint64 storedRecordBytes(SqliteDb& db, const std::vector<std::string_view>& tabl
 void recordTextsInKeyOrder(SqliteDb& db, std::string_view table,
                            const std::function<void(std::string_view record)>& visit);
 QString databaseFolder(SqliteDb& db);
+
+// Barcodes.h
+void barcodeHolders(SqliteDb& db, std::string_view table, std::string_view code,
+                    const std::function<bool(qint64 id)>& visit);
+void barcodesOf(SqliteDb& db, std::string_view table,
+                const std::function<void(std::string_view code)>& visit);
 
 // Sales.h
 void salesPage(SqliteDb& db, const SalesScope& scope, std::optional<qint64> above, qint64 limit,
