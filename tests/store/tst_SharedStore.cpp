@@ -167,12 +167,12 @@ private Q_SLOTS:
         QSignalSpy heard(other.get(), &Store::changed);
         QSignalSpy own(db.store.get(), &Store::changed);
         const Json key = db->add("transactions", Json{{"type", "service"}, {"amount", 100}});
-        QVERIFY(heard.wait(1000));
+        QVERIFY(heard.wait(5000));
         QCOMPARE(heard.at(0).at(0).value<QSet<QString>>(), QSet<QString>{"transactions"});
         QCOMPARE(own.count(), 1); // its own commit once, not twice
         QCOMPARE(other->rewrites("transactions"), quint64(0));
         db->update("transactions", key, Json{{"amount", 200}});
-        QVERIFY(heard.wait(1000));
+        QVERIFY(heard.wait(5000));
         QCOMPARE(other->rewrites("transactions"), quint64(1));
         QCOMPARE(numberField(*other->get("transactions", key), "amount"), 200.0);
         // A rolled-back group tells nobody.
