@@ -105,6 +105,30 @@ void BM_SharedShopSale5Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedShopSale5Lines)->Unit(benchmark::kMillisecond);
 
+// From one counter's sale to the other counter's store telling its screens:
+// the commit's notice crossing the server (target: within a second).
+void BM_OtherCounterHearsTheSale(benchmark::State& state) {
+    Counter seller(shop());
+    const std::unique_ptr<Store> other = openSharedStore(shop());
+    bool heard = false;
+    QObject::connect(other.get(), &Store::changed, other.get(), [&](const QSet<QString>& tables) {
+        heard = heard || tables.contains(QStringLiteral("transactions"));
+    });
+    int round = 0;
+    for (auto _ : state) {
+        heard = false;
+        if (!seller.sellFive(round++))
+            state.SkipWithError("sale refused");
+        QElapsedTimer waited;
+        waited.start();
+        while (!heard && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (!heard)
+            state.SkipWithError("the other counter heard nothing within 5 s");
+    }
+}
+BENCHMARK(BM_OtherCounterHearsTheSale)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FourCounters(benchmark::State& state) {
     const PgTarget& target = shop();
     const int seconds = qEnvironmentVariableIsSet("KORIVANO_COUNTERS_SECONDS")
