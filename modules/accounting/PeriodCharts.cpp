@@ -18,6 +18,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korivano {
 
@@ -57,11 +58,19 @@ void styleAxis(QAbstractAxis* axis) {
     axis->setLabelsFont(font);
 }
 
-QValueAxis* amountAxis(double highest) {
+QValueAxis* amountAxis(double highest, int ticks = 5) {
     auto* axis = new QValueAxis;
-    axis->setRange(0, std::max(highest, 1.0));
-    axis->setLabelFormat(QStringLiteral("%.0f"));
+    // Whole ariary between the ticks: an empty or nearly empty chart otherwise
+    // labels its ticks 0, 0.5 and 1 as "0", "1", "1".
+    axis->setRange(0, std::max(highest, 1000.0));
+    axis->setTickCount(ticks);
     axis->applyNiceNumbers();
+    const int steps = axis->tickCount() - 1;
+    if (steps > 0) {
+        const double step = std::ceil(axis->max() / steps);
+        axis->setRange(0, step * steps);
+    }
+    axis->setLabelFormat(QStringLiteral("%.0f"));
     styleAxis(axis);
     return axis;
 }
@@ -262,8 +271,7 @@ void DailyReceiptsChart::show(const std::vector<double>& receipts, const QDate& 
     c->addAxis(days, Qt::AlignBottom);
     bars->attachAxis(days);
     QValueAxis* amounts =
-        amountAxis(receipts.empty() ? 0 : *std::max_element(receipts.begin(), receipts.end()));
-    amounts->setTickCount(3);
+        amountAxis(receipts.empty() ? 0 : *std::max_element(receipts.begin(), receipts.end()), 3);
     c->addAxis(amounts, Qt::AlignLeft);
     bars->attachAxis(amounts);
 }
