@@ -2,6 +2,7 @@
 // database (a throwaway local server): the dashboard read whole and after one
 // sale, the receipt journal's first page, and a month's period figures.
 #include "host/Clock.h"
+#include "modules/accounting/logic/AccountingTotals.h"
 #include "modules/accounting/logic/Dashboard.h"
 #include "modules/accounting/logic/PeriodFigures.h"
 #include "modules/accounting/logic/ReceiptJournal.h"
@@ -111,6 +112,16 @@ void BM_SharedMonthFigures(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SharedMonthFigures)->Unit(benchmark::kMillisecond);
+
+// The accounting screen opened: the receipts by module over every sale.
+void BM_SharedReceiptTotals1M(benchmark::State& state) {
+    World& w = world();
+    for (auto _ : state) {
+        ReceiptTotals totals = computeReceiptTotals(*w.store);
+        benchmark::DoNotOptimize(totals);
+    }
+}
+BENCHMARK(BM_SharedReceiptTotals1M)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

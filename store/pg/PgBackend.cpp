@@ -109,33 +109,44 @@ void createSharedVersion(PgConnection& db, int version) {
                 "CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
                 " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
         }
-        // The sum of every receipt's amount, kept the same way: the dashboard
-        // shows it on opening, and summing a million amounts takes most of a
-        // second. Only amounts stored as numbers are kept; the rare amount
-        // stored as text or true/false is counted, and while there is one the
-        // reading falls back to the whole sum.
-        db.exec("CREATE TABLE \"korivanoSums\" (tableName text PRIMARY KEY, numbers numeric NOT NULL, "
-                "others bigint NOT NULL)");
-        db.exec("INSERT INTO \"korivanoSums\" VALUES ('transactions', 0, 0)");
-        const std::string numbersOf = "coalesce((SELECT sum((doc->'amount')::numeric) FROM %1 WHERE "
-                                      "jsonb_typeof(doc->'amount') = 'number'), 0)";
-        const std::string othersOf =
-            "(SELECT count(*) FROM %1 WHERE jsonb_typeof(doc->'amount') IN ('string', 'boolean'))";
-        auto of = [](std::string text, const std::string& rows) {
-            return text.replace(text.find("%1"), 2, rows);
+        // The receipts of each type (its stored JSON text, "null" when
+        // absent): their count, smallest key and amount sum, kept the same
+        // way. The dashboard's total and the accounting screen's modules read
+        // them on opening; summing a million records takes seconds. Only
+        // amounts stored as numbers are summed; the rare amount stored as text
+        // or true/false is counted in `others`, and while there is one the
+        // readings fall back to the whole sums. A smallest key deleted leaves
+        // NULL, found again by the next reading.
+        db.exec("CREATE TABLE \"korivanoTypeSums\" (t text PRIMARY KEY, firstKey bigint, "
+                "records bigint NOT NULL, numbers numeric NOT NULL, others bigint NOT NULL)");
+        auto groups = [](const char* rows) {
+            return std::string(
+                       "SELECT coalesce((doc->'type')::text, 'null') AS t, min(id) AS firstKey, count(*) AS "
+                       "records, coalesce(sum(CASE WHEN jsonb_typeof(doc->'amount') = 'number' THEN "
+                       "(doc->'amount')::numeric END), 0) AS numbers, count(*) FILTER (WHERE "
+                       "jsonb_typeof(doc->'amount') IN ('string', 'boolean')) AS others FROM ") +
+                   rows + " GROUP BY 1";
         };
-        auto sumFunction = [&](const std::string& name, const std::string& change) {
-            db.exec("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " +
-                    "UPDATE \"korivanoSums\" SET " + change +
-                    " WHERE tableName = TG_TABLE_NAME; RETURN NULL; END $$");
+        const std::string in =
+            "INSERT INTO \"korivanoTypeSums\" AS s " + groups("added") +
+            " ON CONFLICT (t) DO UPDATE SET firstKey = CASE WHEN s.firstKey IS NULL THEN "
+            "NULL ELSE least(s.firstKey, excluded.firstKey) END, records = s.records + "
+            "excluded.records, numbers = s.numbers + excluded.numbers, others = s.others + "
+            "excluded.others;";
+        const std::string out =
+            "UPDATE \"korivanoTypeSums\" AS s SET records = s.records - g.records, numbers = s.numbers - "
+            "g.numbers, others = s.others - g.others, firstKey = CASE WHEN g.firstKey <= s.firstKey THEN "
+            "NULL "
+            "ELSE s.firstKey END FROM (" +
+            groups("removed") +
+            ") AS g WHERE s.t = g.t; DELETE FROM \"korivanoTypeSums\" WHERE records <= 0;";
+        auto sumFunction = [&](const std::string& name, const std::string& body) {
+            db.exec("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " + body +
+                    " RETURN NULL; END $$");
         };
-        sumFunction("korivano_summed_in", "numbers = numbers + " + of(numbersOf, "added") +
-                                              ", others = others + " + of(othersOf, "added"));
-        sumFunction("korivano_summed_out", "numbers = numbers - " + of(numbersOf, "removed") +
-                                               ", others = others - " + of(othersOf, "removed"));
-        sumFunction("korivano_summed_again", "numbers = numbers - " + of(numbersOf, "removed") + " + " +
-                                                 of(numbersOf, "added") + ", others = others - " +
-                                                 of(othersOf, "removed") + " + " + of(othersOf, "added"));
+        sumFunction("korivano_summed_in", in);
+        sumFunction("korivano_summed_out", out);
+        sumFunction("korivano_summed_again", out + " " + in);
         db.exec("CREATE TRIGGER summed_in AFTER INSERT ON transactions REFERENCING NEW TABLE AS added "
                 "FOR EACH STATEMENT EXECUTE FUNCTION korivano_summed_in()");
         db.exec("CREATE TRIGGER summed_out AFTER DELETE ON transactions REFERENCING OLD TABLE AS removed "

@@ -207,31 +207,50 @@ private Q_SLOTS:
         QVERIFY(same());
     }
 
-    void keptReceiptSumFollowsTheAmounts() {
-        // The dashboard's all-time total is kept by the server; an amount stored
-        // as text sends the reading back to the whole sum, which reads it.
+    void keptReceiptSumsFollowTheAmounts() {
+        // The dashboard's total and the accounting screen's modules are kept
+        // by the server; an amount stored as text sends the readings back to
+        // the whole sums, which read it.
         test::BackendStore db(QStringLiteral("postgresql"));
+        auto byType = [&] {
+            QMap<QString, std::tuple<qint64, qint64, double>> out; // firstKey, count, amount
+            queries::receiptsByType(*db, std::nullopt, [&](const queries::TypeSums& s) {
+                out.insert(s.type.kind == queries::Cell::Kind::Null ? QStringLiteral("(none)")
+                                                                    : queries::textOf(s.type),
+                           {s.firstKey, s.count, s.amount});
+            });
+            return out;
+        };
+        using Sums = QMap<QString, std::tuple<qint64, qint64, double>>;
         const Json a = db->add("transactions", Json{{"type", "service"}, {"amount", 1000}});
-        db->add("transactions", Json{{"type", "cyber"}, {"amount", 250.5}});
+        const Json b = db->add("transactions", Json{{"type", "cyber"}, {"amount", 250.5}});
         db->add("transactions", Json{{"type", "cyber"}}); // no amount: 0
-        QCOMPARE(queries::receiptTotal(*db), 1250.5);
+        db->add("transactions", Json{{"amount", 5}});     // no type
+        QCOMPARE(queries::receiptTotal(*db), 1255.5);
+        QCOMPARE(byType(),
+                 (Sums{{"service", {1, 1, 1000.0}}, {"cyber", {2, 2, 250.5}}, {"(none)", {4, 1, 5.0}}}));
         db->update("transactions", a, Json{{"amount", 3000}});
-        QCOMPARE(queries::receiptTotal(*db), 3250.5);
-        db->put("transactions", Json{{"id", a}, {"type", "service"}, {"amount", 2000}});
-        QCOMPARE(queries::receiptTotal(*db), 2250.5);
+        QCOMPARE(queries::receiptTotal(*db), 3255.5);
+        db->put("transactions", Json{{"id", a}, {"type", "boutique"}, {"amount", 2000}}); // another type
+        QCOMPARE(byType(),
+                 (Sums{{"boutique", {1, 1, 2000.0}}, {"cyber", {2, 2, 250.5}}, {"(none)", {4, 1, 5.0}}}));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction([&] {
-            db->add("transactions", Json{{"type", "service"}, {"amount", 99}});
+            db->add("transactions", Json{{"type", "cyber"}, {"amount", 99}});
             throw std::runtime_error("abandoned");
         }));
-        QCOMPARE(queries::receiptTotal(*db), 2250.5);
+        QCOMPARE(queries::receiptTotal(*db), 2255.5);
+        // The oldest cyber receipt deleted: the next one is the type's first.
+        QVERIFY(db->remove("transactions", b));
+        QCOMPARE(byType(),
+                 (Sums{{"boutique", {1, 1, 2000.0}}, {"cyber", {3, 1, 0.0}}, {"(none)", {4, 1, 5.0}}}));
         const Json text = db->add("transactions", Json{{"type", "service"}, {"amount", "1500"}});
-        QCOMPARE(queries::receiptTotal(*db), 3750.5);
+        QCOMPARE(queries::receiptTotal(*db), 3505.0);
+        QCOMPARE(byType().value("service"), std::make_tuple(text.get<qint64>(), qint64(1), 1500.0));
         QVERIFY(db->remove("transactions", text));
-        QVERIFY(db->remove("transactions", a));
-        QCOMPARE(queries::receiptTotal(*db), 250.5);
-        QCOMPARE(db->pg()->exec("SELECT others FROM \"korivanoSums\"").toInt64(0, 0), int64_t(0));
+        QCOMPARE(db->pg()->exec("SELECT sum(others) FROM \"korivanoTypeSums\"").toInt64(0, 0), int64_t(0));
         db->clear("transactions");
         QCOMPARE(queries::receiptTotal(*db), 0.0);
+        QCOMPARE(byType(), Sums{});
     }
 
     // Last: it stops the cluster of this process.

@@ -47,6 +47,36 @@ void readTypeSums(const PgResult& r, const std::function<void(const TypeSums&)>&
     }
 }
 
+// The sums the server keeps per type, when every amount is stored as a
+// number (false otherwise, nothing visited). A smallest key that was deleted
+// is looked for again, and kept.
+bool keptTypeSums(PgConnection& db, const std::function<void(const TypeSums&)>& visit) {
+    const PgResult r = db.execPrepared("SELECT jsonb_typeof(nullif(t::jsonb, 'null')), nullif(t::jsonb, "
+                                       "'null') #>> '{}', firstKey, records, "
+                                       "numbers::float8, others, t FROM \"korivanoTypeSums\"",
+                                       {});
+    for (int i = 0; i < r.rows(); ++i)
+        if (r.toInt64(i, 5) != 0)
+            return false;
+    TypeSums sums;
+    for (int i = 0; i < r.rows(); ++i) {
+        sums.type = cell(r, i, 0);
+        sums.firstKey = r.isNull(i, 2) ? 0 : r.toInt64(i, 2);
+        if (r.isNull(i, 2)) {
+            const PgResult found = db.execPrepared(
+                "UPDATE \"korivanoTypeSums\" SET firstKey = (SELECT min(id) FROM transactions WHERE "
+                "coalesce((doc->'type')::text, 'null') = $1) WHERE t = $1 RETURNING firstKey",
+                {std::string(r.text(i, 6))});
+            if (found.rows() == 1 && !found.isNull(0, 0))
+                sums.firstKey = found.toInt64(0, 0);
+        }
+        sums.count = r.toInt64(i, 3);
+        sums.amount = r.toDouble(i, 4);
+        visit(sums);
+    }
+    return true;
+}
+
 } // namespace
 
 void receiptPage(PgConnection& db, qint64 limit, qint64 offset, const ReceiptVisitor& visit) {
@@ -73,10 +103,10 @@ double receiptTotal(PgConnection& db, std::optional<qint64> above) {
     if (!above) {
         // Kept by the server as receipts come and go (see the shared schema),
         // unless an amount is stored otherwise than as a number.
-        const PgResult kept =
-            db.execPrepared("SELECT numbers::float8, others FROM \"korivanoSums\" WHERE tableName = $1",
-                            {std::string("transactions")});
-        if (kept.rows() == 1 && kept.toInt64(0, 1) == 0)
+        const PgResult kept = db.execPrepared(
+            "SELECT coalesce(sum(numbers), 0)::float8, coalesce(sum(others), 0) FROM \"korivanoTypeSums\"",
+            {});
+        if (kept.toInt64(0, 1) == 0)
             return kept.toDouble(0, 0);
         // The whole table: a sum and a count the server may spread over parallel workers (a
         // jsonb_agg would keep it on one); the amounts stored as text, rare, are read after.
@@ -105,10 +135,13 @@ double receiptTotalBetween(PgConnection& db, const QDateTime& from, const QDateT
 
 void receiptsByType(PgConnection& db, std::optional<qint64> above,
                     const std::function<void(const TypeSums&)>& visit) {
-    if (above)
+    if (above) {
         readTypeSums(db.execPrepared(typeSums() + "WHERE id > $1) AS r GROUP BY t", {param(*above)}), visit);
-    else
-        readTypeSums(db.execPrepared(typeSums() + ") AS r GROUP BY t", {}), visit);
+        return;
+    }
+    if (keptTypeSums(db, visit))
+        return;
+    readTypeSums(db.execPrepared(typeSums() + ") AS r GROUP BY t", {}), visit);
 }
 
 void receiptsByTypeBetween(PgConnection& db, const QDateTime& from, const QDateTime& to,
