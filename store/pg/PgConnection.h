@@ -118,7 +118,7 @@ public:
     static constexpr int kConnectTimeoutSeconds = 5;
 
     const PgTarget& target() const { return m_target; }
-    // false from the moment an error isConnectionLost() until reconnect() succeeds.
+    // false from the moment an error isConnectionLost() until a reconnection succeeds.
     bool isOpen() const;
     // A fresh session to the same target. The channels listened to are listened
     // to again; what was sent on them meanwhile is lost, and socket() changes.
@@ -130,7 +130,8 @@ public:
     // asked, continueReconnect() goes on, until Step::Open. Both throw PgError,
     // isConnectionLost(), when the attempt fails. The server's silence has no limit
     // here: the caller gives up when it sees fit with abandonReconnect(). Until the
-    // attempt succeeds the connection refuses statements as a lost one does.
+    // attempt succeeds the connection refuses statements as a lost one does. Only a host
+    // given by name still waits, once, for the system's resolver to look it up.
     enum class Step { WaitRead, WaitWrite, Open };
     Step startReconnect();
     Step continueReconnect();
