@@ -197,9 +197,16 @@ PgBackend::PgBackend(const PgTarget& target)
     watchSocket();
     m_reconnect.setInterval(kReconnectMs);
     QObject::connect(&m_reconnect, &QTimer::timeout, this, [this] {
-        if (m_depth == 0)
-            tryReconnect();
+        // A group under way fails whole first: its transaction went with the link.
+        if (m_depth == 0 && !m_conn.isReconnecting())
+            startAttempt();
     });
+    // libpq's own connect timeout does not apply to an attempt driven from here.
+    m_attemptDeadline.setSingleShot(true);
+    m_attemptDeadline.setInterval(PgConnection::kConnectTimeoutSeconds * 1000);
+    QObject::connect(&m_attemptDeadline, &QTimer::timeout, this, &PgBackend::attemptFailed);
+    QObject::connect(&m_attemptRead, &QSocketNotifier::activated, this, &PgBackend::stepAttempt);
+    QObject::connect(&m_attemptWrite, &QSocketNotifier::activated, this, &PgBackend::stepAttempt);
     m_listen.setInterval(200);
     QObject::connect(&m_listen, &QTimer::timeout, this, &PgBackend::readNotifications);
     m_listen.start();
@@ -217,8 +224,13 @@ void PgBackend::watchSocket() {
 }
 
 void PgBackend::readNotifications() {
-    if (!m_connected || !m_conn.isOpen())
+    if (!m_connected)
         return;
+    if (!m_conn.isOpen()) {
+        // A statement sent straight to the connection (pg()) found the link gone.
+        lost();
+        return;
+    }
     std::vector<PgNotification> notes;
     try {
         notes = m_conn.takeNotifications();
@@ -256,7 +268,7 @@ void PgBackend::deliver() {
 
 void PgBackend::lost() {
     m_notifier.reset();
-    if (!m_reconnect.isActive())
+    if (!m_reconnect.isActive() && !m_conn.isReconnecting())
         m_reconnect.start();
     if (!m_connected)
         return;
@@ -267,14 +279,55 @@ void PgBackend::lost() {
         onConnection(false);
 }
 
-void PgBackend::tryReconnect() {
+void PgBackend::startAttempt() {
+    m_reconnect.stop();
+    m_attemptDeadline.start();
     try {
-        m_conn.reconnect();
+        followAttempt(m_conn.startReconnect());
     } catch (const PgError&) {
-        if (!m_reconnect.isActive())
-            m_reconnect.start();
+        attemptFailed();
+    }
+}
+
+void PgBackend::stepAttempt() {
+    try {
+        followAttempt(m_conn.continueReconnect());
+    } catch (const PgError&) {
+        attemptFailed();
+    }
+}
+
+void PgBackend::followAttempt(PgConnection::Step step) {
+    stopWatchingAttempt();
+    if (step == PgConnection::Step::Open) {
+        reconnected();
         return;
     }
+    // The socket may be another one at each step: libpq moves on to the host's next address.
+    const int socket = m_conn.reconnectSocket();
+    if (socket < 0) {
+        attemptFailed();
+        return;
+    }
+    QSocketNotifier& notifier = step == PgConnection::Step::WaitRead ? m_attemptRead : m_attemptWrite;
+    notifier.setSocket(socket);
+    notifier.setEnabled(true);
+}
+
+void PgBackend::stopWatchingAttempt() {
+    m_attemptRead.setEnabled(false);
+    m_attemptWrite.setEnabled(false);
+}
+
+void PgBackend::attemptFailed() {
+    stopWatchingAttempt();
+    m_attemptDeadline.stop();
+    m_conn.abandonReconnect();
+    m_reconnect.start();
+}
+
+void PgBackend::reconnected() {
+    m_attemptDeadline.stop();
     m_reconnect.stop();
     watchSocket();
     const bool was = m_connected;
@@ -295,12 +348,11 @@ void PgBackend::tryReconnect() {
 
 PgResult PgBackend::run(const std::string& sql, const PgParams& params) {
     if (!m_conn.isOpen() || !m_connected) {
-        // Outside a group the link may be mended at once; inside one, the
-        // server dropped the group's transaction with the link: it fails whole.
-        if (m_depth == 0)
-            tryReconnect();
-        if (!m_conn.isOpen() || !m_connected || m_depth > 0)
-            throw PgError("no connection to the shared database", "08003", true, pgMessages::connectionLost);
+        // Never a wait for the server here: the window would freeze with it. The
+        // link is mended in the background, and inside a group it could not be
+        // anyway (the server dropped the group's transaction with it).
+        lost();
+        throw PgError("no connection to the shared database", "08003", true, pgMessages::connectionLost);
     }
     try {
         return m_conn.execPrepared(sql, params);

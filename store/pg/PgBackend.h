@@ -24,7 +24,9 @@ class Store;
 // counters that check a stock or a PC and then change it do so one after the
 // other. A commit announces its tables on the channel "korivano"; every other
 // connection hears it and reports them through onOtherChanges. A lost link is
-// reported through onConnection and mended by itself every few seconds.
+// reported through onConnection and mended by itself every few seconds, in the
+// background: the event loop never waits for a server that does not answer, and
+// meanwhile every statement fails at once with the connection-lost error.
 class PgBackend final : public QObject, public StoreBackend {
     Q_OBJECT
 public:
@@ -59,17 +61,22 @@ public:
     void insertJournal(const JournalLine& line) override;
     bool claimNumber(const std::string& number) override;
 
-    // How often a lost link is tried again.
+    // How long after a failed attempt a lost link is tried again.
     static constexpr int kReconnectMs = 2000;
 
 private:
-    // Runs one statement, reporting a lost link (and trying once to mend it
-    // first, outside a group).
+    // Runs one statement, reporting a lost link; refuses at once while it is lost.
     PgResult run(const std::string& sql, const PgParams& params = {});
     // Moves the table's sequence above the keys this group wrote itself.
     void raiseSequence(std::string_view table);
     void lost();
-    void tryReconnect();
+    // One reconnection attempt, driven by the event loop.
+    void startAttempt();
+    void stepAttempt();
+    void followAttempt(PgConnection::Step step);
+    void attemptFailed();
+    void stopWatchingAttempt();
+    void reconnected();
     void watchSocket();
     void readNotifications();
     void deliver();
@@ -82,6 +89,10 @@ private:
     std::map<std::string, int64_t, std::less<>> m_issued; // the last key each sequence gave
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_reconnect;
+    // The socket of an attempt, watched for what libpq waits for, and its time limit.
+    QSocketNotifier m_attemptRead{QSocketNotifier::Read};
+    QSocketNotifier m_attemptWrite{QSocketNotifier::Write};
+    QTimer m_attemptDeadline;
     QTimer m_listen; // catches what libpq read off the socket during a statement
     // What others changed, kept while a group of this connection is open.
     QSet<QString> m_pendingTables;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace korivano {
@@ -28,6 +29,58 @@ std::string trimmed(const char* message) {
         text.pop_back();
     return text;
 }
+
+// The keywords of every session, whether its caller waits for it or not. Each
+// value is handed over as it is (expand_dbname 0): a space or a quote in a field
+// is part of that field, never a connection option of its own.
+class SessionOptions {
+public:
+    explicit SessionOptions(const PgTarget& target)
+        : m_host(target.host.toUtf8())
+        , m_port(std::to_string(target.port))
+        , m_database(target.database.toUtf8())
+        , m_user(target.user.toUtf8())
+        , m_sslmode(target.sslmode.toUtf8())
+        , m_timeout(std::to_string(PgConnection::kConnectTimeoutSeconds))
+        , m_values{m_host.constData(),
+                   m_port.c_str(),
+                   m_database.constData(),
+                   m_user.constData(),
+                   m_sslmode.constData(),
+                   "KORIVANO",
+                   "UTF8",
+                   m_timeout.c_str(),
+                   "10",
+                   "5",
+                   "3",
+                   nullptr} {}
+    SessionOptions(const SessionOptions&) = delete;
+    SessionOptions& operator=(const SessionOptions&) = delete;
+
+    const char* const* keywords() const { return kKeywords; }
+    const char* const* values() const { return m_values; }
+
+private:
+    static constexpr const char* kKeywords[] = {"host",
+                                                "port",
+                                                "dbname",
+                                                "user",
+                                                "sslmode",
+                                                "application_name",
+                                                "client_encoding",
+                                                "connect_timeout",
+                                                "keepalives_idle",
+                                                "keepalives_interval",
+                                                "keepalives_count",
+                                                nullptr};
+    QByteArray m_host;
+    std::string m_port;
+    QByteArray m_database;
+    QByteArray m_user;
+    QByteArray m_sslmode;
+    std::string m_timeout;
+    const char* m_values[std::size(kKeywords)];
+};
 
 } // namespace
 
@@ -115,20 +168,24 @@ PgConnection::PgConnection(PgTarget target)
 }
 
 PgConnection::~PgConnection() {
+    PQfinish(m_pending);
     PQfinish(m_conn);
 }
 
 PgConnection::PgConnection(PgConnection&& other) noexcept
     : m_target(std::move(other.m_target))
     , m_conn(std::exchange(other.m_conn, nullptr))
+    , m_pending(std::exchange(other.m_pending, nullptr))
     , m_channels(std::move(other.m_channels))
     , m_prepared(std::move(other.m_prepared)) {}
 
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
     if (this != &other) {
+        PQfinish(m_pending);
         PQfinish(m_conn);
         m_target = std::move(other.m_target);
         m_conn = std::exchange(other.m_conn, nullptr);
+        m_pending = std::exchange(other.m_pending, nullptr);
         m_channels = std::move(other.m_channels);
         m_prepared = std::move(other.m_prepared);
     }
@@ -136,50 +193,29 @@ PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
 }
 
 void PgConnection::connect(const QString& failureMessage) {
+    abandonReconnect();
     PQfinish(std::exchange(m_conn, nullptr));
     m_prepared.clear();
-    const QByteArray host = m_target.host.toUtf8();
-    const std::string port = std::to_string(m_target.port);
-    const QByteArray database = m_target.database.toUtf8();
-    const QByteArray user = m_target.user.toUtf8();
-    const QByteArray sslmode = m_target.sslmode.toUtf8();
-    // Each value is handed over as it is (expand_dbname 0): a space or a quote in a
-    // field is part of that field, never a connection option of its own.
-    const char* const keywords[] = {"host",
-                                    "port",
-                                    "dbname",
-                                    "user",
-                                    "sslmode",
-                                    "application_name",
-                                    "client_encoding",
-                                    "connect_timeout",
-                                    "keepalives_idle",
-                                    "keepalives_interval",
-                                    "keepalives_count",
-                                    nullptr};
-    const char* const values[] = {host.constData(),
-                                  port.c_str(),
-                                  database.constData(),
-                                  user.constData(),
-                                  sslmode.constData(),
-                                  "KORIVANO",
-                                  "UTF8",
-                                  "5",
-                                  "10",
-                                  "5",
-                                  "3",
-                                  nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 0);
-    if (!m_conn)
+    const SessionOptions options(m_target);
+    pg_conn* conn = PQconnectdbParams(options.keywords(), options.values(), 0);
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        refuse(conn, failureMessage);
+    m_conn = conn;
+    opened();
+}
+
+void PgConnection::refuse(pg_conn* conn, const QString& failureMessage) {
+    if (!conn)
         throw PgError("cannot connect to " + m_target.describe().toStdString() + ": out of memory", "08001",
                       true, failureMessage);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const std::string message = trimmed(PQerrorMessage(m_conn));
-        const bool needsPassword = PQconnectionNeedsPassword(m_conn);
-        PQfinish(std::exchange(m_conn, nullptr));
-        throw PgError("cannot connect to " + m_target.describe().toStdString() + ": " + message, "08001",
-                      true, needsPassword ? pgMessages::passwordMissing : failureMessage);
-    }
+    const std::string message = trimmed(PQerrorMessage(conn));
+    const bool needsPassword = PQconnectionNeedsPassword(conn);
+    PQfinish(conn);
+    throw PgError("cannot connect to " + m_target.describe().toStdString() + ": " + message, "08001", true,
+                  needsPassword ? pgMessages::passwordMissing : failureMessage);
+}
+
+void PgConnection::opened() {
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     for (const std::string& channel : m_channels)
         exec("LISTEN " + quoteIdentifier(channel));
@@ -191,6 +227,46 @@ bool PgConnection::isOpen() const {
 
 void PgConnection::reconnect() {
     connect(pgMessages::connectionLost);
+}
+
+PgConnection::Step PgConnection::startReconnect() {
+    abandonReconnect();
+    // The old session goes at once: nothing runs on it while the new one opens.
+    PQfinish(std::exchange(m_conn, nullptr));
+    m_prepared.clear();
+    const SessionOptions options(m_target);
+    m_pending = PQconnectStartParams(options.keywords(), options.values(), 0);
+    if (!m_pending || PQstatus(m_pending) == CONNECTION_BAD)
+        refuse(std::exchange(m_pending, nullptr), pgMessages::connectionLost);
+    // libpq has sent its connect and waits for the socket to take what comes next.
+    return Step::WaitWrite;
+}
+
+PgConnection::Step PgConnection::continueReconnect() {
+    if (!m_pending)
+        throw PgError("no connection attempt under way to " + m_target.describe().toStdString(), "08003",
+                      true, pgMessages::connectionLost);
+    switch (PQconnectPoll(m_pending)) {
+    case PGRES_POLLING_READING:
+        return Step::WaitRead;
+    case PGRES_POLLING_WRITING:
+        return Step::WaitWrite;
+    case PGRES_POLLING_OK:
+        break;
+    default:
+        refuse(std::exchange(m_pending, nullptr), pgMessages::connectionLost);
+    }
+    m_conn = std::exchange(m_pending, nullptr);
+    opened();
+    return Step::Open;
+}
+
+void PgConnection::abandonReconnect() {
+    PQfinish(std::exchange(m_pending, nullptr));
+}
+
+int PgConnection::reconnectSocket() const {
+    return m_pending ? PQsocket(m_pending) : -1;
 }
 
 int PgConnection::backendPid() const {

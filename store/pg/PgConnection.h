@@ -114,12 +114,32 @@ public:
     PgConnection(PgConnection&& other) noexcept;
     PgConnection& operator=(PgConnection&& other) noexcept;
 
+    // How long a connection may take before libpq gives up on it, in seconds.
+    static constexpr int kConnectTimeoutSeconds = 5;
+
     const PgTarget& target() const { return m_target; }
-    // false from the moment an error isConnectionLost() until reconnect() succeeds.
+    // false from the moment an error isConnectionLost() until a reconnection succeeds.
     bool isOpen() const;
     // A fresh session to the same target. The channels listened to are listened
     // to again; what was sent on them meanwhile is lost, and socket() changes.
+    // Waits for the server (a few seconds at most).
     void reconnect();
+
+    // The same without waiting, for a caller with an event loop. startReconnect()
+    // begins; then, each time reconnectSocket() is ready for what the last step
+    // asked, continueReconnect() goes on, until Step::Open. Both throw PgError,
+    // isConnectionLost(), when the attempt fails. The server's silence has no limit
+    // here: the caller gives up when it sees fit with abandonReconnect(). Until the
+    // attempt succeeds the connection refuses statements as a lost one does. Only a host
+    // given by name still waits, once, for the system's resolver to look it up.
+    enum class Step { WaitRead, WaitWrite, Open };
+    Step startReconnect();
+    Step continueReconnect();
+    void abandonReconnect();
+    bool isReconnecting() const { return m_pending != nullptr; }
+    // The descriptor the attempt waits on; it may change from one step to the next
+    // (the next address of the host, say). -1 when no attempt is under way.
+    int reconnectSocket() const;
     // The server process serving this session.
     int backendPid() const;
 
@@ -148,11 +168,17 @@ public:
 
 private:
     void connect(const QString& failureMessage);
+    // Throws the failure of a connection that did not open, and closes it.
+    [[noreturn]] void refuse(pg_conn* conn, const QString& failureMessage);
+    // What every new session needs before its first statement.
+    void opened();
+    Step pollPending();
     PgResult check(pg_result* result, std::string_view sql);
     [[noreturn]] void fail(pg_result* result, std::string_view sql);
 
     PgTarget m_target;
     pg_conn* m_conn = nullptr;
+    pg_conn* m_pending = nullptr; // a reconnection under way, not yet open
     std::vector<std::string> m_channels;
     std::unordered_map<std::string, std::string> m_prepared;
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <poll.h>
+#include <stdexcept>
 
 using namespace korivano;
 
@@ -34,6 +35,19 @@ std::vector<PgNotification> waitForNotifications(PgConnection& connection, int m
         received = connection.takeNotifications();
     }
     return received;
+}
+
+// Reconnects as the application's event loop does, never waiting inside libpq:
+// each step waits on the socket for what the one before asked.
+void reconnectStepByStep(PgConnection& connection) {
+    PgConnection::Step step = connection.startReconnect();
+    while (step != PgConnection::Step::Open) {
+        pollfd fd{connection.reconnectSocket(),
+                  static_cast<short>(step == PgConnection::Step::WaitRead ? POLLIN : POLLOUT), 0};
+        if (poll(&fd, 1, 10000) != 1)
+            throw std::runtime_error("the connection attempt made no progress");
+        step = connection.continueReconnect();
+    }
 }
 
 } // namespace
@@ -171,7 +185,14 @@ private Q_SLOTS:
         QVERIFY(listener.takeNotifications().empty());
     }
 
+    void aStoppedServerIsALostConnectionUntilReconnected_data() {
+        QTest::addColumn<bool>("waiting");
+        QTest::newRow("waiting for the server") << true;
+        QTest::newRow("step by step") << false;
+    }
     void aStoppedServerIsALostConnectionUntilReconnected() {
+        QFETCH(bool, waiting);
+        const auto mend = [&](PgConnection& db) { waiting ? db.reconnect() : reconnectStepByStep(db); };
         test::PgCluster& cluster = test::PgCluster::shared();
         const PgTarget target = cluster.freshDatabase();
         PgConnection db(target);
@@ -189,12 +210,22 @@ private Q_SLOTS:
         QVERIFY(!lost->isRetryable());
         QCOMPARE(lost->userMessage(), pgMessages::connectionLost);
         QVERIFY(!db.isOpen());
-        const auto stillDown = errorOf([&] { db.reconnect(); });
+        const auto stillDown = errorOf([&] { mend(db); });
         QVERIFY(stillDown && stillDown->isConnectionLost());
         QCOMPARE(stillDown->userMessage(), pgMessages::connectionLost);
+        QVERIFY(!db.isReconnecting());
 
         cluster.start();
-        db.reconnect();
+        // An attempt given up leaves the connection closed and refusing work, until the next one.
+        db.startReconnect();
+        QVERIFY(db.isReconnecting());
+        QVERIFY(!db.isOpen());
+        const auto meanwhile = errorOf([&] { db.exec("SELECT 1"); });
+        QVERIFY(meanwhile && meanwhile->isConnectionLost());
+        db.abandonReconnect();
+        QVERIFY(!db.isReconnecting());
+        QCOMPARE(db.reconnectSocket(), -1);
+        mend(db);
         QVERIFY(db.isOpen());
         // The new session prepares its statements again and listens again.
         QVERIFY(db.execPrepared(count, {database}).toInt64(0, 0) >= 1);
