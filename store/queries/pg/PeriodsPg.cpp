@@ -16,28 +16,29 @@ QDate readDay(std::string_view text) {
                              Qt::ISODate);
 }
 
-// The buckets as three array parameters (first day, UTC start, UTC end): the
-// local time zone is the process's, so the bounds are worked out here and each
-// bucket is a range over the date index. The texts are the program's own dates,
-// without a comma nor a brace.
+// The buckets as array parameters: $1 their first days, $2 their UTC starts;
+// then $3 and $4 the whole span (first start, end), for the planner: one range
+// of the date index. The local time zone is the process's, so the bounds are
+// worked out here. The texts are the program's own dates, without a comma nor
+// a brace.
 PgParams buckets(const std::vector<QDate>& starts, const QDate& end) {
-    std::string days = "{", lo = "{", hi = "{";
+    std::string days = "{", lo = "{";
     for (size_t i = 0; i < starts.size(); ++i) {
-        const QDate next = i + 1 < starts.size() ? starts[i + 1] : end;
         const char* comma = i ? "," : "";
         days += comma + starts[i].toString(Qt::ISODate).toStdString();
         lo += comma + isoStart(starts[i]);
-        hi += comma + isoStart(next);
     }
-    // And the whole span, for the planner: one range of the date index, then the buckets.
-    return {days + "}", lo + "}", hi + "}", isoStart(starts.front()), isoStart(end)};
+    return {days + "}", lo + "}", isoStart(starts.front()), isoStart(end)};
 }
 
-constexpr char kBuckets[] = "unnest($1::text[], $2::text[], $3::text[]) AS b(d, lo, hi) JOIN ";
-
-std::string inBucket() {
-    return textBetween(key::kDate, 4, 5) + " AND " + sortText(key::kDate) + " >= b.lo AND " +
-           sortText(key::kDate) + " < b.hi";
+// The records of the span, each with the first day of its bucket (d) and its
+// record (doc). The buckets follow each other, so a record's bucket is the
+// last whose start is not after its date: a binary search (width_bucket) over
+// the date read once per record, not a comparison with every bucket.
+std::string bucketed(const char* table) {
+    return "SELECT ($1::text[])[width_bucket(x.dt, $2::text[])] AS d, x.doc FROM (SELECT doc, " +
+           sortText(key::kDate) + " AS dt FROM " + table + " WHERE " + textBetween(key::kDate, 3, 4) +
+           ") AS x";
 }
 
 } // namespace
@@ -49,8 +50,8 @@ void receiptsByTypeAndBucket(
         return;
     const PgResult r =
         db.execPrepared("SELECT jsonb_typeof(t), t #>> '{}', d, " + amountSums() +
-                            " FROM (SELECT b.d, doc, nullif(doc->'type', 'null'::jsonb) AS t FROM " +
-                            kBuckets + "transactions ON " + inBucket() + ") AS r GROUP BY t, d",
+                            " FROM (SELECT d, doc, nullif(doc->'type', 'null'::jsonb) AS t FROM (" +
+                            bucketed("transactions") + ") AS y) AS r GROUP BY t, d",
                         buckets(starts, end));
     for (int i = 0; i < r.rows(); ++i)
         visit(cell(r, i, 0), readDay(r.text(i, 2)), amountSum(r, i, 3, &amountOf));
@@ -60,9 +61,9 @@ void expensesByBucket(PgConnection& db, const std::vector<QDate>& starts, const 
                       const std::function<void(const QDate& bucket, double amount)>& visit) {
     if (starts.empty())
         return;
-    const PgResult r = db.execPrepared("SELECT b.d, " + amountSums() + " FROM " + kBuckets + "expenses ON " +
-                                           inBucket() + " GROUP BY b.d",
-                                       buckets(starts, end));
+    const PgResult r =
+        db.execPrepared("SELECT d, " + amountSums() + " FROM (" + bucketed("expenses") + ") AS r GROUP BY d",
+                        buckets(starts, end));
     for (int i = 0; i < r.rows(); ++i)
         visit(readDay(r.text(i, 0)), amountSum(r, i, 1, &amountOf));
 }
@@ -75,8 +76,8 @@ void receiptsByLocalDay(PgConnection& db, const QDate& first, const QDate& end,
         days.push_back(d);
     if (days.empty())
         return;
-    const PgResult r = db.execPrepared("SELECT b.d, " + amountSums() + " FROM " + kBuckets +
-                                           "transactions ON " + inBucket() + " GROUP BY b.d",
+    const PgResult r = db.execPrepared("SELECT d, " + amountSums() + " FROM (" + bucketed("transactions") +
+                                           ") AS r GROUP BY d",
                                        buckets(days, end));
     for (int i = 0; i < r.rows(); ++i)
         visit(readDay(r.text(i, 0)), amountSum(r, i, 1, &numericOf));
