@@ -6,6 +6,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "settings/Backup.h"
+#include "settings/WaitCursor.h"
 #include "store/Store.h"
 
 #include <string>
@@ -76,6 +77,7 @@ bool copyToSharedDatabase(const AppContext& context, const SharedDatabase& targe
         return false;
     std::unique_ptr<Store> shared;
     try {
+        const WaitCursor wait; // not over the messages below: they wait for the owner
         shared = actions.open(target);
         if (!shared)
             throw std::runtime_error("no store was opened");
@@ -98,6 +100,7 @@ bool copyToSharedDatabase(const AppContext& context, const SharedDatabase& targe
     if (const auto& user = context.accounts.currentUser())
         by = JournalUser{user->id, user->fullName};
     try {
+        const WaitCursor wait;
         copyLocalDataToShared(context.store, *shared, context.clock.now(), by);
     } catch (const SharedCopyRefused& e) {
         log(QStringLiteral("Copie vers la base partagée refusée"), e);

@@ -4,8 +4,8 @@
 #include "core/DialogService.h"
 #include "modules/common/PanelParts.h"
 #include "settings/SharedCopy.h"
+#include "settings/WaitCursor.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,14 +24,6 @@ namespace {
 using namespace sharedDatabase;
 
 const QString kChoiceNote = QStringLiteral("Le choix prend effet au prochain démarrage de KORIVANO.");
-
-// Shows a wait cursor while a connection is tried: the window waits for the server.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include "store/Journal.h"
 #include "support/ScreenFixture.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,8 +147,12 @@ private Q_SLOTS:
         int opened = 0;
         bool reachable = true;
         SharedDatabaseActions actions;
+        bool waitedWithCursor = true;
         actions.open = [&](const SharedDatabase& db) {
             ++opened;
+            // The owner sees the counter wait on the server, and only then.
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            waitedWithCursor = waitedWithCursor && cursor && cursor->shape() == Qt::WaitCursor;
             if (db != kTarget)
                 throw StoreError("unexpected description");
             if (!reachable)
@@ -179,6 +185,8 @@ private Q_SLOTS:
         QVERIFY(copy());
         QCOMPARE(local.dialogs.lastText(), sharedCopy::done);
         QCOMPARE(Store(sharedPath).count("customers"), 2);
+        QVERIFY(waitedWithCursor);
+        QVERIFY(!QGuiApplication::overrideCursor());
 
         local.dialogs.answer(true);
         QVERIFY(!copy());
