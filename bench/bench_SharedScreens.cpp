@@ -1,19 +1,13 @@
 // The screens that read years of sales, opened on a shared PostgreSQL database
 // of a million transactions (a throwaway local server): the accounting screen,
 // the cash closing, the operations journal and a module's sales history.
-#include "core/Accounts.h"
-#include "core/AppContext.h"
-#include "core/InitialPasswords.h"
 #include "modules/accounting/AccountingScreen.h"
 #include "modules/accounting/logic/ReceiptJournal.h"
 #include "modules/closing/ClosingScreen.h"
 #include "modules/closing/JournalScreen.h"
 #include "modules/common/logic/SalesHistory.h"
-#include "store/Seed.h"
 #include "store/Store.h"
-#include "support/FakeHost.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedDialogs.h"
+#include "support/SharedCounter.h"
 
 #include "SharedMillion.h"
 
@@ -26,30 +20,13 @@ using namespace korivano;
 namespace {
 
 // One counter on the shop's shared database, the owner logged in.
-struct Counter {
-    std::unique_ptr<Store> store;
-    test::FixedClock clock{bench::kMillionNow};
-    test::ScriptedDialogs dialogs;
-    test::FakeHost host;
-    InitialPasswords initial = InitialPasswords::fromPasswords("owner-pass-1", "cashier-pass-1");
-    Accounts accounts{*store, clock, [this](QString*) { return std::optional(initial); }};
-    AppContext context{*store, dialogs, host, clock, accounts};
-
-    Counter()
-        : store(openSharedStore(bench::millionSales())) {
-        seedDefaults(*store, clock.now(), clock.now());
-        accounts.ensureDefaultAccounts();
-        accounts.login("admin", "owner-pass-1");
-    }
-};
-
-Counter& counter() {
-    static Counter c;
+test::SharedCounter& counter() {
+    static test::SharedCounter c(openSharedStore(bench::millionSales()), bench::kMillionNow);
     return c;
 }
 
 void BM_SharedOpenAccounting1M(benchmark::State& state) {
-    Counter& c = counter();
+    test::SharedCounter& c = counter();
     for (auto _ : state) {
         AccountingScreen screen(c.context);
         benchmark::DoNotOptimize(screen.receipts().rowCount());
@@ -58,7 +35,7 @@ void BM_SharedOpenAccounting1M(benchmark::State& state) {
 BENCHMARK(BM_SharedOpenAccounting1M)->Unit(benchmark::kMillisecond);
 
 void BM_SharedOpenClosing1M(benchmark::State& state) {
-    Counter& c = counter();
+    test::SharedCounter& c = counter();
     for (auto _ : state) {
         ClosingScreen screen(c.context);
         benchmark::DoNotOptimize(screen.figures());
@@ -67,7 +44,7 @@ void BM_SharedOpenClosing1M(benchmark::State& state) {
 BENCHMARK(BM_SharedOpenClosing1M)->Unit(benchmark::kMillisecond);
 
 void BM_SharedOpenJournal1M(benchmark::State& state) {
-    Counter& c = counter();
+    test::SharedCounter& c = counter();
     for (auto _ : state) {
         JournalScreen screen(c.context);
         benchmark::DoNotOptimize(screen.model().total());
@@ -76,7 +53,7 @@ void BM_SharedOpenJournal1M(benchmark::State& state) {
 BENCHMARK(BM_SharedOpenJournal1M)->Unit(benchmark::kMillisecond);
 
 void BM_SharedOpenShopHistory1M(benchmark::State& state) {
-    Counter& c = counter();
+    test::SharedCounter& c = counter();
     for (auto _ : state) {
         SalesHistory history(c.context, QStringLiteral("boutique"), SalesHistoryTexts{});
         benchmark::DoNotOptimize(history.rowCount());

@@ -2,15 +2,14 @@
 // PostgreSQL database: the same files as on the local one.
 #include "settings/BackupFixture.h"
 
-#include "core/Accounts.h"
-#include "core/AppContext.h"
 #include "host/DiagnosticLog.h"
 #include "settings/AutomaticBackups.h"
 #include "settings/DataMaintenance.h"
 #include "settings/SharedCopy.h"
-#include "store/Seed.h"
+#include "store/pg/PgBackend.h"
 #include "store/queries/Receipts.h"
-#include "support/BackendStore.h"
+#include "support/PgCluster.h"
+#include "support/SharedCounter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,24 +22,10 @@ namespace {
 
 const QDateTime kExported(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC);
 
-// A counter on the shared database, as its first start leaves it: seeded,
-// the two accounts, the owner logged in.
-struct SharedCounter {
-    BackendStore db{QStringLiteral("postgresql")};
-    FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 30, 15), Qt::UTC)};
-    ScriptedDialogs dialogs;
-    FakeHost host;
-    InitialPasswords initial =
-        InitialPasswords::fromPasswords(QStringLiteral("owner-pass-1"), QStringLiteral("cashier-pass-1"));
-    Accounts accounts{*db, clock, [this](QString*) { return std::optional(initial); }};
-    AppContext context{*db, dialogs, host, clock, accounts};
-
-    SharedCounter() {
-        seedDefaults(*db, clock.now(), clock.now());
-        accounts.ensureDefaultAccounts();
-        accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1"));
-    }
-};
+// A fresh shared database on the test server.
+std::unique_ptr<Store> freshServer() {
+    return openSharedStore(PgCluster::shared().freshDatabase());
+}
 
 // A counter's own data, every table filled, one closing.
 struct Local : ScreenFixture {
@@ -77,22 +62,22 @@ private Q_SLOTS:
     void aBackupRoundTripsThroughTheServer() {
         Local local;
         const std::string text = backupText(*local.store, kExported);
-        SharedCounter shared;
+        SharedCounter shared(freshServer());
         restoreBackupFromText(shared.context, text);
-        QCOMPARE(backupText(*shared.db, kExported), text);
+        QCOMPARE(backupText(*shared.store, kExported), text);
         // The sums the server keeps followed the restore's writes.
-        QCOMPARE(queries::receiptTotal(*shared.db), queries::receiptTotal(*local.store));
+        QCOMPARE(queries::receiptTotal(*shared.store), queries::receiptTotal(*local.store));
         // Keys go on above the restored ones.
-        QVERIFY(shared.db->add("customers", Json{{"name", "Nouveau"}}) == Json(3));
+        QVERIFY(shared.store->add("customers", Json{{"name", "Nouveau"}}) == Json(3));
     }
 
     // The owner's copy of a counter's data into a database that a first start left.
     void theCopyCarriesEveryTable() {
         Local local;
-        SharedCounter shared;
+        SharedCounter shared(freshServer());
         const std::string before = backupText(*local.store, kExported);
-        copyLocalDataToShared(*local.store, *shared.db, local.clock.now());
-        QCOMPARE(backupText(*shared.db, kExported), before);
+        copyLocalDataToShared(*local.store, *shared.store, local.clock.now());
+        QCOMPARE(backupText(*shared.store, kExported), before);
         QCOMPARE(backupText(*local.store, kExported), before);
     }
 
@@ -100,22 +85,22 @@ private Q_SLOTS:
     // its safety copy restores what was there.
     void aResetKeepsTheAccountsAndItsCopy() {
         Local local;
-        SharedCounter shared;
+        SharedCounter shared(freshServer());
         restoreBackupFromText(shared.context, backupText(*local.store, kExported));
-        const std::string before = backupText(*shared.db, kExported);
-        const int64_t accounts = shared.db->count("userAccounts");
+        const std::string before = backupText(*shared.store, kExported);
+        const int64_t accounts = shared.store->count("userAccounts");
         shared.dialogs.answer(true);
         shared.dialogs.answer(true);
         QVERIFY(resetAllData(shared.context));
         for (const char* table : {"customers", "products", "medias", "rentals", "transactions", "expenses"})
-            QCOMPARE(shared.db->count(table), int64_t(0));
-        QCOMPARE(shared.db->count("closings"), int64_t(0));
-        QCOMPARE(shared.db->count("userAccounts"), accounts);
-        QCOMPARE(shared.db->count("settings"), int64_t(1));
-        const auto copy = automaticBackups::newestIn(automaticBackups::safetyFolder(*shared.db));
+            QCOMPARE(shared.store->count(table), int64_t(0));
+        QCOMPARE(shared.store->count("closings"), int64_t(0));
+        QCOMPARE(shared.store->count("userAccounts"), accounts);
+        QCOMPARE(shared.store->count("settings"), int64_t(1));
+        const auto copy = automaticBackups::newestIn(automaticBackups::safetyFolder(*shared.store));
         QVERIFY(copy);
         restoreBackupFromText(shared.context, readAll(*copy).toStdString());
-        QCOMPARE(backupText(*shared.db, kExported), before);
+        QCOMPARE(backupText(*shared.store, kExported), before);
     }
 };
 

@@ -1,16 +1,10 @@
 // The shop's sale as two counters run it on one shared database.
-#include "core/Accounts.h"
-#include "core/AppContext.h"
-#include "core/InitialPasswords.h"
 #include "modules/common/logic/CustomerDirectory.h"
 #include "modules/common/logic/SearchText.h"
 #include "modules/shop/logic/ProductCatalog.h"
 #include "modules/shop/logic/ShopSale.h"
-#include "store/Seed.h"
 #include "support/BackendStore.h"
-#include "support/FakeHost.h"
-#include "support/FixedClock.h"
-#include "support/ScriptedDialogs.h"
+#include "support/SharedCounter.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,24 +14,13 @@ using namespace korivano;
 namespace {
 
 // One counter: its own connection, dialogs and basket, logged in as the owner.
-struct Counter {
-    std::unique_ptr<Store> store;
-    test::FixedClock clock{QDateTime(QDate(2024, 5, 1), QTime(8, 30, 15), Qt::UTC)};
-    test::ScriptedDialogs dialogs;
-    test::FakeHost host;
-    InitialPasswords initial =
-        InitialPasswords::fromPasswords(QStringLiteral("owner-pass-1"), QStringLiteral("cashier-pass-1"));
-    Accounts accounts{*store, clock, [this](QString*) { return std::optional(initial); }};
-    AppContext context{*store, dialogs, host, clock, accounts};
+struct Counter : test::SharedCounter {
     ProductCatalog catalog{context};
     CustomerDirectory customers{context, {}};
     ShopSale sale{context, catalog, customers};
 
     explicit Counter(std::unique_ptr<Store> connection)
-        : store(std::move(connection)) {
-        accounts.ensureDefaultAccounts();
-        accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1"));
-    }
+        : SharedCounter(std::move(connection)) {}
 };
 
 qint64 addProduct(Store& store, const char* name, qint64 stock) {
@@ -65,7 +48,6 @@ class TestSharedShopSale : public QObject {
 private Q_SLOTS:
     void theLastPieceIsSoldOnce() {
         test::BackendStore db(QStringLiteral("postgresql"));
-        seedDefaults(*db, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc());
         const qint64 pen = addProduct(*db, "Stylo", 1);
         const qint64 pad = addProduct(*db, "Bloc-notes", 5);
         Counter first(db.open());
@@ -88,7 +70,6 @@ private Q_SLOTS:
     // Last: it stops the cluster of this process.
     void aSaleWithoutTheServerIsRefusedAndKept() {
         test::BackendStore db(QStringLiteral("postgresql"));
-        seedDefaults(*db, QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc());
         const qint64 pen = addProduct(*db, "Stylo", 10);
         Counter counter(db.open());
         QSignalSpy link(counter.store.get(), &Store::connectionChanged);
