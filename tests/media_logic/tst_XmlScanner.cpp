@@ -138,6 +138,8 @@ private Q_SLOTS:
             << QByteArray("\xEF\xBB\xBF") + kDeclaration + "\n  <a> <b/> </a>\n\t\r\n"
             << true;
         QTest::newRow("no declaration") << QByteArray("<a>x</a>") << true;
+        QTest::newRow("encoding named in lower case")
+            << QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="no"?><a/>)") << true;
 
         // Well formed, but left to the parser.
         QTest::newRow("comment") << QByteArray("<a><!-- note --><b>x</b></a>") << false;
@@ -178,6 +180,9 @@ private Q_SLOTS:
         QTest::newRow("two roots") << QByteArray("<a/><b/>") << false;
         QTest::newRow("text outside the root") << QByteArray("<a/>x") << false;
         QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("standalone in capitals")
+            << QByteArray(R"(<?xml version="1.0" standalone="YES"?><a/>)") << false;
+        QTest::newRow("version in another spelling") << QByteArray(R"(<?xml version="1.00"?><a/>)") << false;
         QTest::newRow("declaration not first") << QByteArray(" <?xml version=\"1.0\"?><a/>") << false;
         QTest::newRow("document type") << QByteArray(R"(<!DOCTYPE a [<!ENTITY e "x">]><a>&e;</a>)") << false;
         QTest::newRow("tag cut short") << QByteArray(R"(<a><b c="1")") << false;

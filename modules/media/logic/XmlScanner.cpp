@@ -335,12 +335,17 @@ bool XmlScanner::declaration() {
         const char* close = std::find(eq + 2, end, eq[1]);
         if (close == end)
             return false;
-        std::string value(eq + 2, close);
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        const std::string_view value(eq + 2, static_cast<std::size_t>(close - (eq + 2)));
+        // Only the encoding's name is read without regard to case; the version
+        // and "yes" or "no" are exact words, as the parser wants them.
+        const auto isUtf8 = [](std::string_view v) {
+            return v.size() == 5 && std::equal(v.begin(), v.end(), "utf-8", [](char a, char b) {
+                       return std::tolower(static_cast<unsigned char>(a)) == b;
+                   });
+        };
         if (seen == 0 && name == "version" && value == "1.0")
             seen = 1;
-        else if (seen == 1 && name == "encoding" && value == "utf-8")
+        else if (seen == 1 && name == "encoding" && isUtf8(value))
             seen = 2;
         else if (seen >= 1 && seen <= 2 && name == "standalone" && (value == "yes" || value == "no"))
             seen = 3;
