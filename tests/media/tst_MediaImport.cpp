@@ -339,6 +339,9 @@ private Q_SLOTS:
         QTest::newRow("workbook without zip signature") << "bruit.xlsx" << kReadFailed;
         QTest::newRow("zip directory outside the file") << "faux.xlsx" << kReadFailed;
         QTest::newRow("one line of delimiters") << "points.csv" << kReadFailed;
+        // Short lines past the row bound: refused as they are read, naming the bound.
+        QTest::newRow("a million short lines") << "lignes.csv" << mediaImportMessages::tooManyRows();
+        QTest::newRow("workbook one row too long") << "lignes.xlsx" << mediaImportMessages::tooManyRows();
     }
     void outsideFilesRefusedAtOnce() {
         QFETCH(QString, name);
@@ -356,6 +359,13 @@ private Q_SLOTS:
             // Sparse: the size counts, not the bytes on the disk.
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kMaxListBytes + 1));
+        } else if (name == u"lignes.csv") {
+            QVERIFY(writeFile(path, "Titre;Prix\n" + QByteArray("a;1\n").repeated(1000000)));
+        } else if (name == u"lignes.xlsx") {
+            XlsxSheetRows rows{{"Titre", "Catégorie", "Langue", "Prix"}};
+            for (qint64 i = 0; i <= kMaxListRows; ++i)
+                rows.append(QList<QVariant>{QVariant(double(i))});
+            QVERIFY(writeXlsx(path, {rows}));
         } else if (name == u"bruit.xlsx") {
             QVERIFY(writeFile(path, QByteArray(4 << 20, '\x5a')));
         } else if (name == u"faux.xlsx") {
@@ -377,6 +387,10 @@ private Q_SLOTS:
         QCOMPARE(mediaImportMessages::tooLarge(),
                  QStringLiteral(
                      "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser 32 Mio."));
+        QCOMPARE(
+            mediaImportMessages::tooManyRows(),
+            QStringLiteral(
+                "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser 200.000 lignes."));
     }
 
     // A long import shows Qt's progress dialog, in French, while the window

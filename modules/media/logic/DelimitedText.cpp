@@ -109,11 +109,13 @@ std::vector<ImportRecord> parseDelimitedText(const QString& input) {
     const QChar delimiter = chooseDelimiter(lineAt(0, text.indexOf(u'\n')));
 
     std::vector<SheetRow> rows;
-    rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
+    rows.reserve(static_cast<size_t>(std::min<qint64>(text.count(u'\n'), kMaxListRows)) + 1);
     size_t width = 1; // cells of the longest row so far: rows are mostly alike
     qint64 cells = 0;
     for (qsizetype from = 0; from <= text.size();) {
         const qsizetype feed = text.indexOf(u'\n', from);
+        if (static_cast<qint64>(rows.size()) > kMaxListRows) // the header and kMaxListRows rows
+            throw ListTooLong("the list holds more than " + std::to_string(kMaxListRows) + " rows");
         SheetRow& row = rows.emplace_back();
         row.reserve(width);
         splitLine(lineAt(from, feed), delimiter, [&row](QString&& cell) {

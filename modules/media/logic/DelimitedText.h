@@ -36,7 +36,8 @@ inline constexpr qsizetype kMaxLineCells = 16384;
 // The whole list as row records: one byte-order mark and the surrounding blanks
 // dropped, lines cut at each line feed (with its carriage return), the first line
 // the header. Throws ListBeyondBounds as soon as a line holds more than
-// kMaxLineCells cells, or the list more than kMaxListCells.
+// kMaxLineCells cells, or the list more than kMaxListCells; ListTooLong as soon
+// as it holds more than kMaxListRows rows below its header.
 std::vector<ImportRecord> parseDelimitedText(const QString& text);
 
 } // namespace korivano

@@ -3,6 +3,7 @@
 #include "core/Accounts.h"
 #include "core/Barcode.h"
 #include "core/DialogService.h"
+#include "core/Format.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
 #include "host/RegularFile.h"
@@ -174,15 +175,27 @@ ListReading readList(const QString& path, bool workbook) {
     if (!file.ok())
         return {std::nullopt, QStringLiteral("Lecture de la liste %1 impossible : %2").arg(path, *file.error),
                 file.tooLarge ? mediaImportMessages::tooLarge() : mediaImportMessages::readFailed};
+    const auto tooLong = [&path](const QString& why) {
+        return ListReading{std::nullopt, QStringLiteral("Liste %1 trop longue : %2").arg(path, why),
+                           mediaImportMessages::tooManyRows()};
+    };
     std::vector<ImportRecord> records;
-    if (!workbook) {
-        records = parseDelimitedText(decodeImportText(std::exchange(file.bytes, {})));
-    } else {
-        XlsxSheet sheet = readXlsxFirstSheet(std::exchange(file.bytes, {}));
-        if (!sheet.ok())
-            return {std::nullopt, QStringLiteral("Classeur %1 illisible : %2").arg(path, *sheet.error),
-                    mediaImportMessages::readFailed};
-        records = rowsToRecords(sheet.rows);
+    try {
+        if (!workbook) {
+            records = parseDelimitedText(decodeImportText(std::exchange(file.bytes, {})));
+        } else {
+            XlsxLimits limits;
+            limits.maxRows = kMaxListRows + 1; // the header and the rows
+            XlsxSheet sheet = readXlsxFirstSheet(std::exchange(file.bytes, {}), limits);
+            if (sheet.tooManyRows)
+                return tooLong(*sheet.error);
+            if (!sheet.ok())
+                return {std::nullopt, QStringLiteral("Classeur %1 illisible : %2").arg(path, *sheet.error),
+                        mediaImportMessages::readFailed};
+            records = rowsToRecords(sheet.rows);
+        }
+    } catch (const ListTooLong& e) {
+        return tooLong(QString::fromUtf8(e.what()));
     }
     return {validateImportRows(records), {}, {}};
 }
@@ -239,6 +252,12 @@ private:
 QString mediaImportMessages::tooLarge() {
     return QStringLiteral("Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser %1 Mio.")
         .arg(kMaxListBytes / (1024 * 1024));
+}
+
+QString mediaImportMessages::tooManyRows() {
+    return QStringLiteral(
+               "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser %1 lignes.")
+        .arg(formatGroupedDigits(static_cast<double>(kMaxListRows)));
 }
 
 MediaImport::MediaImport(const AppContext& context, ImportProgressWindowMaker makeProgressWindow)

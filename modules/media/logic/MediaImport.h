@@ -22,6 +22,8 @@ inline const QString readFailed =
 inline const QString dialogTitle = QStringLiteral("Importer une liste de médias");
 // The read failure of a list beyond kMaxListBytes, its bound in the second sentence.
 QString tooLarge();
+// The read failure of a list of more than kMaxListRows rows, its bound in the second sentence.
+QString tooManyRows();
 inline const QString progressTitle = QStringLiteral("Import de médias");
 inline const QString progressReading = QStringLiteral("Lecture de la liste de médias…");
 inline const QString progressStoring = QStringLiteral("Enregistrement des médias…");

@@ -102,6 +102,8 @@ std::vector<ImportRecord> rowsToRecords(const std::vector<SheetRow>& rows) {
     size_t dataRows = 0;
     for (size_t r = 1; r < rows.size(); ++r)
         dataRows += blankRow(rows[r]) ? 0 : 1;
+    if (static_cast<qint64>(dataRows) > kMaxListRows)
+        throw ListTooLong(std::to_string(dataRows) + " records, beyond " + std::to_string(kMaxListRows));
     if (static_cast<qint64>(dataRows) * static_cast<qint64>(source.size()) > kMaxRecordValues)
         throw ListBeyondBounds(std::to_string(dataRows) + " records of " + std::to_string(source.size()) +
                                " columns, beyond " + std::to_string(kMaxRecordValues) + " values");

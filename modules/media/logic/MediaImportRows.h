@@ -52,16 +52,26 @@ inline const QStringList barcode{QStringLiteral("code-barres"), QStringLiteral("
 inline constexpr qint64 kMaxListCells = 8LL * 1024 * 1024;
 inline constexpr qint64 kMaxRecordValues = 4LL * 1024 * 1024;
 
+// Rows of a media list, its header left aside: twice the longest list the
+// videoclub's benchmarks import, and a few MiB of records. Counted as the list
+// is read, so that a list of a million short lines is refused at once.
+inline constexpr qint64 kMaxListRows = 200000;
+
 // A list refused for its size; what() says why, for the log.
 class ListBeyondBounds : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+// A list refused for its number of rows (beyond kMaxListRows).
+class ListTooLong : public ListBeyondBounds {
+public:
+    using ListBeyondBounds::ListBeyondBounds;
+};
 
 // The first row is the header; rows blank once trimmed are left out; a short row
 // reads the empty text for its missing cells, and cells beyond the header are
 // ignored. Throws ListBeyondBounds when the records would hold more than
-// kMaxRecordValues values.
+// kMaxRecordValues values, ListTooLong when they are more than kMaxListRows.
 std::vector<ImportRecord> rowsToRecords(const std::vector<SheetRow>& rows);
 
 // The value of the first column, left to right, whose folded name is one of the aliases.

@@ -25,6 +25,7 @@ constexpr int kMaxRows = 1048576;
 
 struct XlsxFailure {
     QString text;
+    bool tooManyRows = false;
 };
 
 [[noreturn]] void fail(const QString& text) {
@@ -552,10 +553,11 @@ CellType cellType(std::string_view t) {
 
 class SheetBuilder {
 public:
-    SheetBuilder(std::vector<SheetRow>& rows, const std::vector<QString>& shared, std::int64_t maxCells)
+    SheetBuilder(std::vector<SheetRow>& rows, const std::vector<QString>& shared, const XlsxLimits& limits)
         : m_rows(rows)
         , m_shared(shared)
-        , m_maxCells(maxCells) {}
+        , m_maxCells(limits.maxGridCells)
+        , m_maxRows(limits.maxRows) {}
 
     void read(QXmlStreamReader& xml) {
         while (!xml.atEnd()) {
@@ -763,6 +765,8 @@ public:
 private:
     void place(int row, int column, SheetCell&& cell) {
         if (static_cast<size_t>(row) >= m_rows.size()) {
+            if (static_cast<std::int64_t>(row) >= m_maxRows)
+                throw XlsxFailure{QStringLiteral("the sheet holds more than %1 rows").arg(m_maxRows), true};
             m_cells += static_cast<std::int64_t>(row) + 1 - static_cast<std::int64_t>(m_rows.size());
             checkCells();
             m_rows.resize(static_cast<size_t>(row) + 1);
@@ -791,6 +795,7 @@ private:
     std::vector<SheetRow>& m_rows;
     const std::vector<QString>& m_shared;
     std::int64_t m_maxCells;
+    std::int64_t m_maxRows;
     std::int64_t m_cells = 0; // rows and cells of the grid, gaps included
     int m_row = -1;
     int m_column = -1;
@@ -867,11 +872,11 @@ XlsxSheet readXlsxFirstSheet(const QByteArray& bytes, const XlsxLimits& limits) 
                 shared = readSharedStrings(package, r.target);
 
         const bool scanned = package.scan(worksheet, limits.maxExpandedBytes, [&](XmlScanner& xml) {
-            SheetBuilder(sheet.rows, shared, limits.maxGridCells).read(xml);
+            SheetBuilder(sheet.rows, shared, limits).read(xml);
         });
         if (!scanned) {
             std::vector<SheetRow>().swap(sheet.rows);
-            SheetBuilder builder(sheet.rows, shared, limits.maxGridCells);
+            SheetBuilder builder(sheet.rows, shared, limits);
             package.stream(worksheet, limits.maxExpandedBytes,
                            [&](QXmlStreamReader& xml) { builder.read(xml); });
         }
@@ -879,6 +884,7 @@ XlsxSheet readXlsxFirstSheet(const QByteArray& bytes, const XlsxLimits& limits) 
         sheet.rows.clear();
         sheet.rows.shrink_to_fit();
         sheet.error = e.text;
+        sheet.tooManyRows = e.tooManyRows;
     } catch (const std::bad_alloc&) {
         sheet.rows.clear();
         sheet.rows.shrink_to_fit();

@@ -27,6 +27,9 @@ struct XlsxLimits {
     // Cells of the grid handed back, gaps included: a few valued cells placed at
     // the far corner of the sheet must not turn into gigabytes of empty cells.
     std::int64_t maxGridCells = 8LL * 1024 * 1024;
+    // Rows of the grid, gaps included, counted as they are read: a list longer
+    // than this is refused at the row that passes it, not once read whole.
+    std::int64_t maxRows = 1048576;
     // False reads every part with QXmlStreamReader alone, which the scanner's
     // readings are checked against.
     bool useScanner = true;
@@ -36,6 +39,8 @@ struct XlsxSheet {
     std::vector<SheetRow> rows; // from row 1; empty rows inside stay as empty rows
     // Set when the workbook could not be read; a technical text for the log.
     std::optional<QString> error;
+    // The failure was a sheet longer than the limits' maxRows.
+    bool tooManyRows = false;
 
     bool ok() const { return !error.has_value(); }
 };
