@@ -37,6 +37,7 @@ int wrappedWidth(const QTableView* view, int column) {
 ColumnFit::ColumnFit(QTableView* view, QList<int> wholeColumns)
     : QObject(view)
     , m_view(view)
+    , m_viewport(view->viewport())
     , m_whole(std::move(wholeColumns)) {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->horizontalHeader()->setStretchLastSection(false);
@@ -54,7 +55,7 @@ ColumnFit::ColumnFit(QTableView* view, QList<int> wholeColumns)
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_view->viewport() && event->type() == QEvent::Resize) ||
+    if ((watched == m_viewport && event->type() == QEvent::Resize) ||
         (watched == m_view && (event->type() == QEvent::Show || event->type() == QEvent::StyleChange ||
                                event->type() == QEvent::FontChange)))
         fit();

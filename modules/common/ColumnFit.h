@@ -2,8 +2,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QTableView;
+class QWidget;
 
 namespace korivano {
 
@@ -26,6 +28,9 @@ private:
     void scheduleFit();
 
     QTableView* m_view;
+    // Kept apart: the filter sees the viewport's last events while the view is
+    // being destroyed, when no member of the view may be called any more.
+    QPointer<QWidget> m_viewport;
     QList<int> m_whole;
     bool m_pending = false;
     bool m_fitting = false;
