@@ -455,7 +455,11 @@ int main(int argc, char* argv[]) {
             kind->setCurrentIndex(kind->count() - 1);
             for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
                 window.resize(size);
-                QApplication::processEvents();
+                // The charts delete their former axes later: gone before the grab.
+                for (int i = 0; i < 3; ++i) {
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QApplication::processEvents();
+                }
                 if (AppShell* shell = window.shell(); shell && shell->currentScreen())
                     shell->currentScreen()->grab().save(out.filePath(
                         QStringLiteral("8-accounting-%1-custom-%2-whole.png").arg(role).arg(size.width())));
