@@ -170,6 +170,7 @@ int main(int argc, char* argv[]) {
         databaseCheck = QtConcurrent::run([databasePath] { return quickCheck(databasePath); });
 
     app.setStyleSheet(resources::styleSheet());
+    resources::useFrenchLocale();
 
     // Qt's own texts (file dialogs, context menus) in French, from the
     // translations the system's Qt ships (qt6-translations-l10n on Debian).

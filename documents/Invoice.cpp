@@ -1,10 +1,10 @@
 #include "documents/Invoice.h"
 
+#include "core/DialogService.h"
+#include "core/Format.h"
 #include "documents/PdfSave.h"
 #include "documents/PdfWriter.h"
 #include "documents/TableLayout.h"
-#include "core/DialogService.h"
-#include "core/Format.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
@@ -293,6 +293,25 @@ QByteArray buildInvoicePdf(const Settings& settings, const InvoiceRequest& reque
     const double inset = f.thermal ? 1 : 5;
     pdf.text(m + inset, signature, QStringLiteral("Le Client"), times, b);
     pdf.text(w - m - inset, signature, QStringLiteral("Le Responsable"), times, b, Align::Right);
+
+    // A loose sheet of a long invoice names its invoice and its place, in the
+    // margins the table leaves empty: under the first page's table, over the
+    // continued ones (the closing sentence may reach the last page's foot).
+    const QString number = request.invoiceNumber;
+    pdf.stampPages([=](PdfWriter& p, int page, int count) {
+        if (count < 2)
+            return;
+        const double size = std::max(b - 1.5, 5.0);
+        p.setTextColor(kBlack);
+        if (page == 1) {
+            p.text(w / 2, p.pageHeight() - kPageMargin / 2, pageNumberText(page, count), times, size,
+                   Align::Center);
+            return;
+        }
+        const double top = kPageMargin / 2 + ptToMm(size) / 2;
+        p.text(m, top, QStringLiteral("Facture N° ") + number, timesBold, size);
+        p.text(w - m, top, pageNumberText(page, count), times, size, Align::Right);
+    });
 
     return pdf.finish();
 }

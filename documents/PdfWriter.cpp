@@ -316,7 +316,36 @@ void appendLiteral(std::string& out, const char* text, qsizetype size) {
     out += ')';
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\r';
+}
+
+constexpr unsigned char kOpeningGuillemet = 0xAB; // « in Windows-1252
+constexpr unsigned char kClosingGuillemet = 0xBB; // »
+
 } // namespace
+
+const char* unbreakableEnd(const char* p, const char* end) {
+    const char* q = p;
+    while (true) {
+        while (q < end && !isBlank(*q))
+            ++q;
+        const char* next = q;
+        while (next < end && isBlank(*next))
+            ++next;
+        if (q == p || next == end)
+            return q;
+        const bool opens = static_cast<unsigned char>(q[-1]) == kOpeningGuillemet;
+        const bool closes = static_cast<unsigned char>(*next) == kClosingGuillemet;
+        if (!opens && !closes)
+            return q;
+        q = next;
+    }
+}
+
+QString pageNumberText(int page, int pageCount) {
+    return QStringLiteral("Page %1 / %2").arg(page).arg(pageCount);
+}
 
 FontFamily fontFamilyFromName(const QString& name) {
     const QString n = name.trimmed().toLower();
@@ -330,6 +359,9 @@ FontFamily fontFamilyFromName(const QString& name) {
 struct PdfWriter::Impl {
     HPDF_Doc doc = nullptr;
     HPDF_Page page = nullptr;
+    // Every page with its size, for the stamps drawn once the document is finished.
+    std::vector<HPDF_Page> pages;
+    std::vector<std::pair<double, double>> sizes;
     double pageHeightPt = 0;
     std::optional<QString> error;
     std::array<HPDF_Font, kFontCount> fonts{};
@@ -464,6 +496,8 @@ void PdfWriter::addPage(double widthMm, double heightMm) {
     HPDF_Page_SetWidth(d->page, static_cast<HPDF_REAL>(std::min(mmToPt(m_pageWidth), 14400.0)));
     HPDF_Page_SetHeight(d->page, static_cast<HPDF_REAL>(std::min(mmToPt(m_pageHeight), 14400.0)));
     d->pageHeightPt = HPDF_Page_GetHeight(d->page);
+    d->pages.push_back(d->page);
+    d->sizes.emplace_back(m_pageWidth, m_pageHeight);
     d->currentFont = -1;
     d->currentSize = -1;
     d->currentFill.reset();
@@ -522,9 +556,7 @@ std::vector<EncodedText> PdfWriter::wrap(const EncodedText& text, PdfFont font, 
                 ++p;
             if (p == paragraphEnd)
                 break;
-            const char* wordEnd = p;
-            while (wordEnd < paragraphEnd && *wordEnd != ' ' && *wordEnd != '\r')
-                ++wordEnd;
+            const char* wordEnd = unbreakableEnd(p, paragraphEnd);
             const double wordUnits = units(p, wordEnd);
             // The blanks between two words stay as many as given ("NIF: 1  STAT: 2"
             // is laid out with two); only those where the line breaks are dropped.
@@ -743,10 +775,44 @@ std::optional<QString> PdfWriter::image(double x, double y, double w, double h, 
     return std::nullopt;
 }
 
+void PdfWriter::stampEveryPage() {
+    const int count = m_pageCount;
+    for (int i = 0; i < count; ++i) {
+        HPDF_Page page = d->pages[static_cast<size_t>(i)];
+        auto* attr = static_cast<HPDF_PageAttr>(page->attr);
+        // A second content stream after the page's own: PDF draws a page's
+        // streams one after the other, as one.
+        HPDF_Dict stamp = HPDF_DictStream_New(page->mmgr, attr->xref);
+        HPDF_Array contents = stamp ? HPDF_Array_New(page->mmgr) : nullptr;
+        if (!contents || HPDF_Array_Add(contents, attr->contents) != HPDF_OK ||
+            HPDF_Array_Add(contents, stamp) != HPDF_OK ||
+            HPDF_Dict_Add(page, "Contents", contents) != HPDF_OK)
+            throw PdfError(
+                d->error.value_or(QStringLiteral("libharu could not add a page stamp")).toStdString());
+        stamp->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+        attr->contents = stamp;
+        attr->stream = stamp->stream;
+        d->page = page;
+        m_pageWidth = d->sizes[static_cast<size_t>(i)].first;
+        m_pageHeight = d->sizes[static_cast<size_t>(i)].second;
+        d->pageHeightPt = HPDF_Page_GetHeight(page);
+        // The page's own stream left its state unknown here: every operator is written again.
+        d->currentFont = -1;
+        d->currentSize = -1;
+        d->currentFill.reset();
+        d->currentStroke.reset();
+        d->currentLineWidth = -1;
+        m_stamp(*this, i + 1, count);
+        d->finishPage();
+    }
+}
+
 QByteArray PdfWriter::finish() {
     if (m_pageCount == 0)
         addPage(210, 297);
     d->finishPage();
+    if (m_stamp && !d->error)
+        stampEveryPage();
     // Saved once into libharu's stream and read back from it (HPDF_GetContents
     // would write the whole document a second time).
     if (!d->error && HPDF_SaveToStream(d->doc) == HPDF_OK && !d->error) {

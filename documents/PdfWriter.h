@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +46,15 @@ enum class ImageKind { Png, Jpeg };
 
 // Text is encoded once (toWin1252) and then measured, wrapped and drawn as bytes.
 using EncodedText = QByteArray;
+
+// Where the unbreakable run of encoded text that starts at p (not a blank)
+// ends: at the next blank, except that an opening guillemet keeps the next word
+// with it and a closing one stays with the word before, so "« premium »" never
+// breaks inside. The wrapping and the content widths both break text by it.
+const char* unbreakableEnd(const char* p, const char* end);
+
+// "Page 2 / 5"
+QString pageNumberText(int page, int pageCount);
 
 inline constexpr double kMmPerPt = 25.4 / 72.0;
 inline double ptToMm(double pt) {
@@ -113,6 +123,13 @@ public:
     void gridRow(const std::vector<double>& edges, double y, double h, std::optional<Rgb> fill,
                  std::optional<Rgb> stroke, double strokeWidthMm);
 
+    // Draws on every page once the document is finished and the page count is
+    // known (page numbers, a loose sheet's reference), over what the page holds:
+    // nothing already placed moves. The stamp draws with this writer as on any
+    // page (pageWidth and pageHeight are the stamped page's) and must not add one.
+    using PageStamp = std::function<void(PdfWriter& pdf, int page, int pageCount)>;
+    void stampPages(PageStamp stamp) { m_stamp = std::move(stamp); }
+
     // Draws an image stretched into the box. data is the file content. Returns
     // the error text when the image cannot be decoded or embedded; nothing is
     // drawn then and the document stays valid.
@@ -129,6 +146,9 @@ private:
     double m_pageHeight = 0;
     int m_pageCount = 0;
     Rgb m_textColor = kBlack;
+    PageStamp m_stamp;
+
+    void stampEveryPage();
 };
 
 } // namespace korivano

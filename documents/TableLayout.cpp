@@ -9,10 +9,37 @@
 
 namespace korivano {
 
+namespace {
+
+std::uint64_t units(const PdfWriter& writer, PdfFont font, const char* begin, const char* end) {
+    const auto& w = writer.widths(font);
+    std::uint64_t u = 0;
+    for (const char* p = begin; p != end; ++p)
+        u += w[static_cast<unsigned char>(*p)];
+    return u;
+}
+
+// The widest word of one line, in font units, as the wrapping finds words.
+std::uint64_t widestWordUnits(const PdfWriter& writer, PdfFont font, const char* p, const char* end) {
+    std::uint64_t widest = 0;
+    while (p < end) {
+        if (*p == ' ' || *p == '\r') {
+            ++p;
+            continue;
+        }
+        const char* wordEnd = unbreakableEnd(p, end);
+        widest = std::max(widest, units(writer, font, p, wordEnd));
+        p = wordEnd;
+    }
+    return widest;
+}
+
+} // namespace
+
 TableLayout::TableLayout(PdfWriter& writer, TableOptions options)
     : m_writer(writer)
     , m_options(std::move(options)) {
-    m_head = prepare(m_options.head, m_options.headStyle, nullptr);
+    m_head = prepare(m_options.head, m_options.headStyle, nullptr, true);
     m_headHeight = rowHeight(m_head, m_options.headStyle, 0);
 }
 
@@ -33,7 +60,8 @@ double TableLayout::limit() const {
 }
 
 std::vector<TableLayout::PreparedCell> TableLayout::prepare(const TableRow& row, const CellStyle& style,
-                                                            const std::vector<Align>* columnAlign) const {
+                                                            const std::vector<Align>* columnAlign,
+                                                            bool shrinkToWords) const {
     const auto& widths = m_options.columnWidths;
     std::vector<PreparedCell> cells;
     double x = m_options.left;
@@ -58,7 +86,21 @@ std::vector<TableLayout::PreparedCell> TableLayout::prepare(const TableRow& row,
             p.align = (*columnAlign)[column];
         else
             p.align = style.align;
-        p.lines = m_writer.wrap(cell.text, p.font, style.fontSize, p.width - 2 * style.padding);
+        const double room = p.width - 2 * style.padding;
+        p.size = style.fontSize;
+        if (shrinkToWords && room > 0) {
+            // "NBR" over a narrow column reads whole in a smaller size, never as "NB" and "R".
+            std::uint64_t widest = 0;
+            for (const QString& paragraph : cell.text.split(QLatin1Char('\n'))) {
+                const EncodedText encoded = toWin1252(paragraph);
+                widest = std::max(widest, widestWordUnits(m_writer, p.font, encoded.constData(),
+                                                          encoded.constData() + encoded.size()));
+            }
+            const double word = ptToMm(static_cast<double>(widest) * style.fontSize / 1000.0);
+            if (word > room)
+                p.size = std::max(1.0, style.fontSize * room / word * 0.999);
+        }
+        p.lines = m_writer.wrap(cell.text, p.font, p.size, room);
         x += p.width;
         column += span;
         cells.push_back(std::move(p));
@@ -93,7 +135,7 @@ void TableLayout::drawRow(const std::vector<PreparedCell>& cells, const CellStyl
         const std::span<const EncodedText> slice(c.lines.data() + fromLine,
                                                  std::min(lineCount, c.lines.size() - fromLine));
         // The glyphs sit in the middle of their line box.
-        const double size = ptToMm(style.fontSize);
+        const double size = ptToMm(c.size);
         const double ascent = m_writer.ascent(c.font) / 1000.0 * size;
         const double glyphs = (m_writer.ascent(c.font) - m_writer.descent(c.font)) / 1000.0 * size;
         const double baseline = m_y + style.padding + (lh - glyphs) / 2 + ascent;
@@ -102,7 +144,7 @@ void TableLayout::drawRow(const std::vector<PreparedCell>& cells, const CellStyl
             x = c.x + c.width / 2;
         else if (c.align == Align::Right)
             x = c.x + c.width - style.padding;
-        m_writer.lines(x, baseline, slice, c.font, style.fontSize, lh, c.align);
+        m_writer.lines(x, baseline, slice, c.font, c.size, lh, c.align);
     }
 }
 
@@ -145,6 +187,7 @@ void TableLayout::addRow(std::span<const EncodedText> row) {
         p.x = x;
         p.width = widths[column];
         p.font = style.font;
+        p.size = style.fontSize;
         p.align = column < m_options.bodyAlign.size() ? m_options.bodyAlign[column] : style.align;
         p.lines = m_writer.wrap(column < row.size() ? row[column] : EncodedText(), p.font, style.fontSize,
                                 p.width - 2 * style.padding);
@@ -233,31 +276,18 @@ void ContentWidths::add(std::span<const EncodedText> row, const CellStyle& style
 }
 
 void ContentWidths::measure(size_t column, const EncodedText& text, PdfFont font, const CellStyle& style) {
-    const auto& w = m_writer.widths(font);
     // Font units are summed per line and per word, and converted once.
     std::uint64_t widest = 0;
     std::uint64_t widestWord = 0;
-    std::uint64_t line = 0;
-    std::uint64_t word = 0;
-    for (const char ch : text) {
-        if (ch == '\n') {
-            widest = std::max(widest, line);
-            widestWord = std::max(widestWord, word);
-            line = word = 0;
-            continue;
-        }
-        const std::uint16_t u = w[static_cast<unsigned char>(ch)];
-        line += u;
-        // Words as the wrapping finds them: runs between blanks.
-        if (ch == ' ' || ch == '\r') {
-            widestWord = std::max(widestWord, word);
-            word = 0;
-        } else {
-            word += u;
-        }
+    const char* const end = text.constData() + text.size();
+    for (const char* line = text.constData();;) {
+        const char* lineEnd = std::find(line, end, '\n');
+        widest = std::max(widest, units(m_writer, font, line, lineEnd));
+        widestWord = std::max(widestWord, widestWordUnits(m_writer, font, line, lineEnd));
+        if (lineEnd == end)
+            break;
+        line = lineEnd + 1;
     }
-    widest = std::max(widest, line);
-    widestWord = std::max(widestWord, word);
     const auto mm = [&](std::uint64_t units) {
         return ptToMm(static_cast<double>(units) * style.fontSize / 1000.0);
     };

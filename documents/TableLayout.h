@@ -56,7 +56,9 @@ struct TableOptions {
 // which starts at the top margin with the head row repeated. The head row is
 // drawn together with the first row after it, so a head is never left alone at
 // the foot of a page; a row taller than a whole page is split between pages.
-// Text is top-aligned and wrapped inside its cell.
+// Text is top-aligned and wrapped inside its cell. A head cell whose word is
+// wider than its column draws its text smaller until the word fits, rather
+// than break the word.
 class TableLayout {
 public:
     TableLayout(PdfWriter& writer, TableOptions options);
@@ -81,10 +83,12 @@ private:
         double width = 0;
         Align align = Align::Left;
         PdfFont font;
+        double size = 0; // pt
         std::vector<EncodedText> lines;
     };
     std::vector<PreparedCell> prepare(const TableRow& row, const CellStyle& style,
-                                      const std::vector<Align>* columnAlign) const;
+                                      const std::vector<Align>* columnAlign,
+                                      bool shrinkToWords = false) const;
     void place(const std::vector<PreparedCell>& cells, const CellStyle& style);
     double rowHeight(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine) const;
     void drawRow(const std::vector<PreparedCell>& cells, const CellStyle& style, size_t fromLine,

@@ -9,5 +9,9 @@ namespace korivano::resources {
 void init();
 // The application's style sheet (":/style/korivano.qss").
 QString styleSheet();
+// French as the default locale, before any widget is made: the calendar popups
+// and Qt's other locale-drawn texts (month and day names) follow it, where the
+// translations only cover Qt's fixed texts.
+void useFrenchLocale();
 
 } // namespace korivano::resources

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -256,6 +257,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     app.setStyleSheet(resources::styleSheet());
+    resources::useFrenchLocale();
 
     QTemporaryDir dir;
     SystemClock clock;
@@ -447,6 +449,23 @@ int main(int argc, char* argv[]) {
         if (AppShell* shell = window.shell(); shell && shell->currentScreen())
             shell->currentScreen()->grab().save(
                 out.filePath(QStringLiteral("8-accounting-%1-small-whole.png").arg(role)));
+        // The owner's custom period with its two date fields, at both sizes.
+        if (auto* kind = window.findChild<QComboBox*>(QStringLiteral("periodKind"))) {
+            const int chosen = kind->currentIndex();
+            kind->setCurrentIndex(kind->count() - 1);
+            for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+                window.resize(size);
+                // The charts delete their former axes later: gone before the grab.
+                for (int i = 0; i < 3; ++i) {
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    QApplication::processEvents();
+                }
+                if (AppShell* shell = window.shell(); shell && shell->currentScreen())
+                    shell->currentScreen()->grab().save(out.filePath(
+                        QStringLiteral("8-accounting-%1-custom-%2-whole.png").arg(role).arg(size.width())));
+            }
+            kind->setCurrentIndex(chosen);
+        }
     };
     // The cyber screen for both roles, at the window's size and at a small one.
     const auto cyberShots = [&](const QString& role) {

@@ -8,8 +8,11 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QCursor>
 #include <QGraphicsLayout>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
@@ -58,19 +61,23 @@ void styleAxis(QAbstractAxis* axis) {
     axis->setLabelsFont(font);
 }
 
-QValueAxis* amountAxis(double highest, int ticks = 5) {
-    auto* axis = new QValueAxis;
+// The amounts read as every other amount does ("40.000 Ar"): a value axis only
+// knows printf formats, so the ticks are labelled categories at their values.
+QCategoryAxis* amountAxis(double highest, int ticks = 5) {
+    QValueAxis nice;
+    nice.setRange(0, std::max(highest, 1000.0));
+    nice.setTickCount(ticks);
+    nice.applyNiceNumbers();
     // Whole ariary between the ticks: an empty or nearly empty chart otherwise
     // labels its ticks 0, 0.5 and 1 as "0", "1", "1".
-    axis->setRange(0, std::max(highest, 1000.0));
-    axis->setTickCount(ticks);
-    axis->applyNiceNumbers();
-    const int steps = axis->tickCount() - 1;
-    if (steps > 0) {
-        const double step = std::ceil(axis->max() / steps);
-        axis->setRange(0, step * steps);
-    }
-    axis->setLabelFormat(QStringLiteral("%.0f"));
+    const int steps = std::max(nice.tickCount() - 1, 1);
+    const double step = std::ceil(nice.max() / steps);
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(0, step * steps);
+    axis->setStartValue(0);
+    for (int i = 0; i <= steps; ++i)
+        axis->append(formatMoney(step * i), step * i);
     styleAxis(axis);
     return axis;
 }
@@ -175,7 +182,8 @@ void ReceiptsChart::show(const PeriodFigures& f) {
     c->addAxis(days, Qt::AlignBottom);
     m_buckets = int(f.buckets.size());
     fitLabels();
-    QValueAxis* amounts = amountAxis(heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end()));
+    QCategoryAxis* amounts =
+        amountAxis(heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end()));
     c->addAxis(amounts, Qt::AlignLeft);
     for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(bars), static_cast<QAbstractSeries*>(line)}) {
         s->attachAxis(days);
@@ -197,10 +205,47 @@ void ReceiptsChart::fitLabels() {
     axes.front()->setLabelsAngle(upright ? -90 : 0);
 }
 
+ChartLegend::ChartLegend(QWidget* parent)
+    : QWidget(parent)
+    , m_grid(new QGridLayout(this)) {
+    setObjectName(QStringLiteral("chartLegend"));
+    m_grid->setContentsMargins(8, 0, 8, 0);
+    m_grid->setHorizontalSpacing(6);
+    m_grid->setVerticalSpacing(4);
+}
+
+void ChartLegend::show(const std::vector<std::pair<QColor, QString>>& entries) {
+    while (QLayoutItem* item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // Two entries a row: a module's whole name wraps under its swatch rather than end on "…".
+    constexpr int kPerRow = 2;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int row = int(i) / kPerRow;
+        const int column = int(i) % kPerRow * 2;
+        auto* swatch = new QLabel(this);
+        swatch->setObjectName(QStringLiteral("legendSwatch"));
+        swatch->setFixedSize(11, 11);
+        swatch->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 2px;").arg(entries[i].first.name()));
+        auto* text = new QLabel(entries[i].second, this);
+        text->setObjectName(QStringLiteral("legendText"));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(palette::ink.name()));
+        m_grid->addWidget(swatch, row, column, Qt::AlignTop | Qt::AlignLeft);
+        m_grid->addWidget(text, row, column + 1);
+    }
+    for (int c = 0; c < kPerRow; ++c)
+        m_grid->setColumnStretch(c * 2 + 1, 1);
+}
+
 ModuleBarsChart::ModuleBarsChart(QWidget* parent)
-    : QChartView(parent) {
+    : QChartView(parent)
+    , m_legend(new ChartLegend(parent)) {
     setObjectName(QStringLiteral("periodModulesChart"));
-    plainChart(this, true);
+    // Qt's legend keeps its entries on one line and elides the long module names.
+    plainChart(this, false);
 }
 
 void ModuleBarsChart::show(const PeriodFigures& f) {
@@ -208,7 +253,9 @@ void ModuleBarsChart::show(const PeriodFigures& f) {
     clearChart(c);
     auto* bars = new QBarSeries;
     bars->setBarWidth(0.9);
+    std::vector<std::pair<QColor, QString>> legend;
     for (size_t t = 0; t < f.types.size(); ++t) {
+        legend.emplace_back(moduleColour(f.types[t]), transactionTypeTitle(f.types[t]));
         auto* set = new QBarSet(transactionTypeTitle(f.types[t]));
         set->setColor(moduleColour(f.types[t]));
         set->setBorderColor(moduleColour(f.types[t]));
@@ -230,10 +277,11 @@ void ModuleBarsChart::show(const PeriodFigures& f) {
     axis->setGridLineVisible(false);
     c->addAxis(axis, Qt::AlignBottom);
     bars->attachAxis(axis);
-    QValueAxis* amounts =
+    QCategoryAxis* amounts =
         amountAxis(f.typeTotals.empty() ? 0 : *std::max_element(f.typeTotals.begin(), f.typeTotals.end()));
     c->addAxis(amounts, Qt::AlignLeft);
     bars->attachAxis(amounts);
+    m_legend->show(legend);
 }
 
 DailyReceiptsChart::DailyReceiptsChart(QWidget* parent)
@@ -270,7 +318,7 @@ void DailyReceiptsChart::show(const std::vector<double>& receipts, const QDate& 
     days->setGridLineVisible(false);
     c->addAxis(days, Qt::AlignBottom);
     bars->attachAxis(days);
-    QValueAxis* amounts =
+    QCategoryAxis* amounts =
         amountAxis(receipts.empty() ? 0 : *std::max_element(receipts.begin(), receipts.end()), 3);
     c->addAxis(amounts, Qt::AlignLeft);
     bars->attachAxis(amounts);

@@ -4,7 +4,10 @@
 #include <QColor>
 #include <QString>
 
+#include <utility>
 #include <vector>
+
+class QGridLayout;
 
 namespace korivano {
 
@@ -30,12 +33,28 @@ private:
     int m_buckets = 0;
 };
 
-// One bar per module: its receipts over the period.
+// A chart's legend as widgets: a swatch and the whole name of each entry.
+class ChartLegend : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartLegend(QWidget* parent = nullptr);
+    void show(const std::vector<std::pair<QColor, QString>>& entries);
+
+private:
+    QGridLayout* m_grid;
+};
+
+// One bar per module: its receipts over the period. Its legend is a widget of
+// its own, for the owner to place under it.
 class ModuleBarsChart : public QChartView {
     Q_OBJECT
 public:
     explicit ModuleBarsChart(QWidget* parent = nullptr);
     void show(const PeriodFigures& figures);
+    ChartLegend* legend() const { return m_legend; }
+
+private:
+    ChartLegend* m_legend;
 };
 
 // The dashboard's small chart: the receipts of each of the last days.

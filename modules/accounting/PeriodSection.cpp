@@ -13,8 +13,10 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korivano {
@@ -34,11 +36,44 @@ QLabel* cell(const QString& text, const char* objectName, QWidget* parent, bool 
     return label;
 }
 
+// A date typed over what it shows: wherever the field is entered, by the mouse
+// or the keyboard, the part under the cursor (day, month or year) is selected,
+// so that digits replace it instead of being refused at the end of a full date.
+class DateField : public QDateEdit {
+public:
+    explicit DateField(QWidget* parent)
+        : QDateEdit(parent) {
+        setCalendarPopup(true);
+        setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        // The style sheet's padding and arrow are not in QDateEdit's own width: the
+        // whole date and the arrow beside it, whatever the font.
+        ensurePolished();
+        setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 56);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QDateEdit::focusInEvent(event);
+        selectSectionLater();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QDateEdit::mouseReleaseEvent(event);
+        selectSectionLater();
+    }
+
+private:
+    void selectSectionLater() {
+        // After Qt has placed the cursor for this click or focus.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !lineEdit()->hasSelectedText())
+                setSelectedSection(currentSection());
+        });
+    }
+};
+
 QDateEdit* dateField(const QString& objectName, QWidget* parent) {
-    auto* field = new QDateEdit(parent);
+    auto* field = new DateField(parent);
     field->setObjectName(objectName);
-    field->setCalendarPopup(true);
-    field->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     return field;
 }
 
@@ -56,7 +91,7 @@ PeriodSection::PeriodSection(const AppContext& context, QWidget* parent)
     headings->addWidget(panelParts::title(QStringLiteral("Par période"), card));
     headings->addWidget(panelParts::text(
         QStringLiteral("Recettes par module, dépenses et bénéfice de la période, comparés à la période "
-                       "précédente de même durée."),
+                       "précédente ; une période en cours l’est jusqu’au même jour et à la même heure."),
         card));
     head->addLayout(headings, 1);
     QPushButton* csv = panelParts::button(QStringLiteral("Exporter CSV"), QStringLiteral("exportPeriodCsv"),
@@ -87,10 +122,13 @@ PeriodSection::PeriodSection(const AppContext& context, QWidget* parent)
         panelParts::plainLabel(QStringLiteral("au"), QStringLiteral("periodToLabel"), m_customDates));
     dates->addWidget(m_to);
     chooser->addWidget(m_customDates);
-    m_periodText = panelParts::plainLabel(QString(), QStringLiteral("periodText"), card);
-    chooser->addWidget(m_periodText);
     chooser->addStretch(1);
     layout->addLayout(chooser);
+    // On a line of its own: with the two dates of a custom period beside the chooser,
+    // a narrow window has no room left for it.
+    m_periodText = panelParts::plainLabel(QString(), QStringLiteral("periodText"), card);
+    m_periodText->setWordWrap(true);
+    layout->addWidget(m_periodText);
 
     m_row = new QBoxLayout(QBoxLayout::LeftToRight);
     m_row->setSpacing(18);
@@ -102,9 +140,15 @@ PeriodSection::PeriodSection(const AppContext& context, QWidget* parent)
     m_figures->setVerticalSpacing(6);
     m_figures->setColumnStretch(0, 1);
     m_row->addWidget(m_figuresHost, 3);
-    m_modules = new ModuleBarsChart(card);
+    auto* modulesBox = new QWidget(card);
+    auto* modulesLayout = new QVBoxLayout(modulesBox);
+    modulesLayout->setContentsMargins(0, 0, 0, 0);
+    modulesLayout->setSpacing(4);
+    m_modules = new ModuleBarsChart(modulesBox);
     m_modules->setMinimumHeight(230);
-    m_row->addWidget(m_modules, 2);
+    modulesLayout->addWidget(m_modules, 1);
+    modulesLayout->addWidget(m_modules->legend());
+    m_row->addWidget(modulesBox, 2);
     layout->addLayout(m_row);
     m_receipts = new ReceiptsChart(card);
     m_receipts->setMinimumHeight(280);
@@ -142,7 +186,8 @@ void PeriodSection::refresh() {
     const PeriodFigures& f = m_selection->figures();
     const bool failed = m_selection->readFailed();
     m_customDates->setVisible(m_selection->kind() == PeriodKind::Custom);
-    m_periodText->setText(periodText(f.period) + QStringLiteral(" · comparé ") + periodText(f.previous));
+    m_periodText->setText(periodText(f.period) + QStringLiteral(" · comparé ") +
+                          previousPeriodText(f.previous, f.previousUntil));
 
     while (QLayoutItem* item = m_figures->takeAt(0)) {
         delete item->widget();
@@ -151,8 +196,15 @@ void PeriodSection::refresh() {
     if (failed) {
         m_figures->addWidget(cell(kStoreReadFailed, "periodReadFailed", m_figuresHost), 0, 0);
     } else {
-        const QStringList heads{QStringLiteral("Rubrique"), QStringLiteral("Période"),
-                                QStringLiteral("Période précédente"), QStringLiteral("Évolution")};
+        // A period under way is compared with the same elapsed part of the one before: its head says up to
+        // when.
+        const QString previousHead =
+            f.previousUntil.isValid()
+                ? QStringLiteral("Période précédente\njusqu’au ") +
+                      f.previousUntil.toLocalTime().toString(QStringLiteral("dd/MM à HH:mm"))
+                : QStringLiteral("Période précédente");
+        const QStringList heads{QStringLiteral("Rubrique"), QStringLiteral("Période"), previousHead,
+                                QStringLiteral("Évolution")};
         for (int c = 0; c < heads.size(); ++c)
             m_figures->addWidget(cell(heads[c], "periodHead", m_figuresHost, c > 0), 0, c);
         int row = 1;

@@ -238,7 +238,8 @@ JournalScreen::JournalScreen(const AppContext& context, QWidget* parent)
     m_day->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     m_day->setCalendarPopup(true);
     m_day->setEnabled(false);
-    // The whole date shows, however the style pads the field.
+    // The whole date shows, however the style pads the field: measured in the style's font.
+    m_day->ensurePolished();
     m_day->setMinimumWidth(m_day->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 48);
     m_search = panelParts::searchField(QStringLiteral("Rechercher…"), QStringLiteral("journalSearch"), card);
     filters->addWidget(m_action, 1);

@@ -8,14 +8,14 @@
 namespace korivano::queries {
 
 void receiptsByTypeAndBucket(
-    Store& store, const std::vector<QDate>& starts, const QDate& end,
+    Store& store, const std::vector<QDate>& starts, const QDateTime& end,
     const std::function<void(const Cell& type, const QDate& bucket, double amount)>& visit) {
     if (PgConnection* pg = store.pg())
         return pg::receiptsByTypeAndBucket(*pg, starts, end, visit);
     sqlite::receiptsByTypeAndBucket(store.db(), starts, end, visit);
 }
 
-void expensesByBucket(Store& store, const std::vector<QDate>& starts, const QDate& end,
+void expensesByBucket(Store& store, const std::vector<QDate>& starts, const QDateTime& end,
                       const std::function<void(const QDate& bucket, double amount)>& visit) {
     if (PgConnection* pg = store.pg())
         return pg::expensesByBucket(*pg, starts, end, visit);

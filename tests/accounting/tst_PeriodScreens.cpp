@@ -11,6 +11,7 @@
 #include "modules/shop/logic/LowStock.h"
 #include "support/ScreenFixture.h"
 
+#include <QCategoryAxis>
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
@@ -94,6 +95,14 @@ private Q_SLOTS:
         QCOMPARE(amounts[4], QStringLiteral("3.500 Ar"));
         QCOMPARE(labels(&section, QStringLiteral("periodPrevious"))[4], QStringLiteral("4.000 Ar"));
         QCOMPARE(labels(&section, QStringLiteral("periodChange"))[4], QStringLiteral("-12,5 %"));
+        // Today under way is compared with yesterday up to the same time, and the heading says so.
+        QCOMPARE(labels(&section, QStringLiteral("periodHead"))[2],
+                 QStringLiteral("Période précédente\njusqu’au 30/04 à 08:30"));
+        QCOMPARE(section.findChild<QLabel*>(QStringLiteral("periodText"))->text(),
+                 QStringLiteral("du 01/05/2024 · comparé du 30/04/2024 au 30/04/2024 à 08:30"));
+        kind->setCurrentIndex(1); // yesterday is over: against the whole day before
+        QCOMPARE(labels(&section, QStringLiteral("periodHead"))[2], QStringLiteral("Période précédente"));
+        kind->setCurrentIndex(0);
 
         // A sale stored elsewhere shows at once, like the rest of the screen.
         f.addSale("cyber", 500, at(1, 8));
@@ -101,6 +110,25 @@ private Q_SLOTS:
         QCOMPARE(amounts[3], QStringLiteral("500 Ar"));
         QCOMPARE(amounts[4], QStringLiteral("4.000 Ar"));
         QCOMPARE(labels(&section, QStringLiteral("periodChange"))[4], QStringLiteral("0 %"));
+
+        // Both charts' amounts read as every other amount does.
+        for (const char* name : {"periodModulesChart", "periodReceiptsChart"}) {
+            auto* view = section.findChild<QChartView*>(QLatin1String(name));
+            const QList<QAbstractAxis*> axes = view->chart()->axes(Qt::Vertical);
+            QCOMPARE(axes.size(), 1);
+            auto* amounts = qobject_cast<QCategoryAxis*>(axes.front());
+            QVERIFY(amounts);
+            const QStringList ticks = amounts->categoriesLabels();
+            QCOMPARE(ticks.front(), QStringLiteral("0 Ar"));
+            static const QRegularExpression money(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{3})* Ar$"));
+            for (const QString& tick : ticks)
+                QVERIFY2(money.match(tick).hasMatch(), qPrintable(tick));
+            QVERIFY2(ticks.back().contains(u'.'), qPrintable(ticks.join(u'|')));
+        }
+        // The module chart's legend names each module in full.
+        QStringList legend = labels(&section, QStringLiteral("legendText"));
+        QVERIFY2(legend.contains(QStringLiteral("LOCATION / VENTE FILMS & MÉDIAS")),
+                 qPrintable(legend.join(u'|')));
 
         kind->setCurrentIndex(6);
         QCOMPARE(section.selection().kind(), PeriodKind::Custom);

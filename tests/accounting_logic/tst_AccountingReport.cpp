@@ -202,8 +202,21 @@ private Q_SLOTS:
         int customers = 0, expenseRows = 0;
         for (int p = 0; p < probe.pageCount(); ++p) {
             const auto words = probe.words(p);
+            // "Page n / N" alone in the foot margin, centred, on every page; the tables stay above it.
+            QMap<double, QString> foot;
+            double left = 1e9, right = -1e9;
+            for (const ProbeWord& w : words)
+                if (w.bottom > 297 - kMargin) {
+                    foot.insert(w.left, w.text);
+                    left = std::min(left, w.left);
+                    right = std::max(right, w.right);
+                }
+            QCOMPARE(foot.values().join(u' '),
+                     QStringLiteral("Page %1 / %2").arg(p + 1).arg(probe.pageCount()));
+            QVERIFY(std::fabs((left + right) / 2 - 105) < 1);
             for (const ProbeWord& w : words) {
-                QVERIFY(w.bottom <= 297 - kMargin);
+                if (w.bottom > 297 - kMargin)
+                    continue;
                 customers += w.text.startsWith(QLatin1Char('T')) && w.text.size() > 1 && w.text[1].isDigit();
                 expenseRows += w.text == QLatin1String("mois");
             }

@@ -178,6 +178,116 @@ private Q_SLOTS:
         QCOMPARE(periodText(three), QStringLiteral("du 01/12/2026 au 03/12/2026"));
     }
 
+    // A period under way is compared with the previous one up to the same day and time.
+    void comparedUntilTheSameElapsedPart_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QDateTime>("until");
+        const auto local = [](int y, int m, int d, int h, int min) {
+            return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+        };
+        const auto row = [&](const char* name, PeriodKind kind, const QDateTime& now, const QDateTime& until,
+                             const QDate& from = {}, const QDate& to = {}) {
+            QTest::newRow(name) << int(kind) << now << from << to << until;
+        };
+        row("Monday morning", PeriodKind::ThisWeek, local(2026, 12, 14, 10, 5), local(2026, 12, 7, 10, 5));
+        row("Sunday night", PeriodKind::ThisWeek, local(2026, 12, 20, 23, 30), local(2026, 12, 13, 23, 30));
+        row("1 March", PeriodKind::ThisMonth, local(2026, 3, 1, 9, 0), local(2026, 2, 1, 9, 0));
+        row("31 March against February", PeriodKind::ThisMonth, local(2026, 3, 31, 15, 0),
+            local(2026, 2, 28, 15, 0));
+        row("31 March of a leap year", PeriodKind::ThisMonth, local(2024, 3, 31, 15, 0),
+            local(2024, 2, 29, 15, 0));
+        row("31 May against April", PeriodKind::ThisMonth, local(2026, 5, 31, 8, 0),
+            local(2026, 4, 30, 8, 0));
+        row("29 February", PeriodKind::ThisYear, local(2024, 2, 29, 10, 0), local(2023, 2, 28, 10, 0));
+        row("the year's last minute", PeriodKind::ThisYear, local(2026, 12, 31, 23, 59),
+            local(2025, 12, 31, 23, 59));
+        row("today against yesterday", PeriodKind::Today, local(2026, 12, 16, 10, 0),
+            local(2026, 12, 15, 10, 0));
+        row("custom under way", PeriodKind::Custom, local(2026, 12, 16, 10, 0), local(2026, 12, 6, 10, 0),
+            QDate(2026, 12, 10), QDate(2026, 12, 19));
+        row("custom over", PeriodKind::Custom, local(2026, 12, 16, 10, 0), QDateTime(), QDate(2026, 12, 1),
+            QDate(2026, 12, 3));
+        row("last month is over", PeriodKind::LastMonth, local(2026, 12, 16, 10, 0), QDateTime());
+        row("yesterday is over", PeriodKind::Yesterday, local(2026, 12, 16, 10, 0), QDateTime());
+    }
+    void comparedUntilTheSameElapsedPart() {
+        QFETCH(int, kind);
+        QFETCH(QDateTime, now);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QDateTime, until);
+        const auto k = PeriodKind(kind);
+        const Period period = periodOf(k, now.date(), from, to);
+        const QDateTime got = comparedUntil(period, k, now.toUTC());
+        QCOMPARE(got.isValid(), until.isValid());
+        if (!until.isValid())
+            return;
+        QCOMPARE(got.toMSecsSinceEpoch(), until.toMSecsSinceEpoch());
+        const Period previous = previousPeriod(period, k);
+        QVERIFY(got.date() >= previous.first && got.date() <= previous.last);
+    }
+
+    // On a Monday after one sale, the week is compared with last Monday up to
+    // the same time, not with the whole of last week.
+    void previousFiguresStopAtTheSameTime_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("in");
+        QTest::addColumn<QDateTime>("out");
+        QTest::addColumn<QString>("until");
+        const auto local = [](int y, int m, int d, int h, int min) {
+            return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime);
+        };
+        QTest::newRow("week") << int(PeriodKind::ThisWeek) << local(2026, 12, 14, 10, 5)
+                              << local(2026, 12, 7, 9, 30) << local(2026, 12, 7, 10, 5)
+                              << "du 07/12/2026 au 07/12/2026 à 10:05";
+        QTest::newRow("31 March") << int(PeriodKind::ThisMonth) << local(2026, 3, 31, 15, 0)
+                                  << local(2026, 2, 28, 14, 59) << local(2026, 2, 28, 16, 0)
+                                  << "du 01/02/2026 au 28/02/2026 à 15:00";
+        QTest::newRow("leap year") << int(PeriodKind::ThisYear) << local(2024, 2, 29, 10, 0)
+                                   << local(2023, 2, 28, 9, 0) << local(2023, 3, 1, 9, 0)
+                                   << "du 01/01/2023 au 28/02/2023 à 10:00";
+    }
+    void previousFiguresStopAtTheSameTime() {
+        QFETCH(int, kind);
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, in);
+        QFETCH(QDateTime, out);
+        QFETCH(QString, until);
+        TempStore store;
+        const auto sale = [&](double amount, const QDateTime& at) {
+            store->add("transactions", Json{{"type", "service"},
+                                            {"amount", amount},
+                                            {"date", toIsoUtc(at).toStdString()},
+                                            {"description", "x"}});
+        };
+        sale(500, now.addSecs(-3600));
+        sale(400, in);
+        sale(9000, out);
+        store->add(
+            "expenses",
+            Json{{"category", "Loyer"}, {"amount", 100}, {"date", toIsoUtc(in.addSecs(-60)).toStdString()}});
+        store->add("expenses",
+                   Json{{"category", "Loyer"}, {"amount", 7000}, {"date", toIsoUtc(out).toStdString()}});
+        const auto k = PeriodKind(kind);
+        const Period period = periodOf(k, now.date());
+        const Period previous = previousPeriod(period, k);
+        const PeriodFigures f =
+            computePeriodFigures(*store, period, previous, comparedUntil(period, k, now.toUTC()));
+        QCOMPARE(f.receiptTotal, 500.0);
+        QCOMPARE(f.previousReceipts, 400.0);
+        QCOMPARE(f.previousExpenses, 100.0);
+        QCOMPARE(changeText(f.receiptTotal, f.previousReceipts), QStringLiteral("+25 %"));
+        QCOMPARE(previousPeriodText(f.previous, f.previousUntil), until);
+        QVERIFY(periodCsv(f).contains((QStringLiteral("Période précédente;") + until).toUtf8()));
+        // Over, the whole previous period counts again.
+        const PeriodFigures whole = computePeriodFigures(*store, period, previous);
+        QCOMPARE(whole.previousReceipts, 9400.0);
+    }
+
     void changeInPercent_data() {
         QTest::addColumn<double>("now");
         QTest::addColumn<double>("before");

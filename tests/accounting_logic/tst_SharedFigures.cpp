@@ -112,18 +112,22 @@ private Q_SLOTS:
             QCOMPARE(b.recent[i].amount, a.recent[i].amount);
         }
 
-        for (PeriodKind kind : {PeriodKind::Today, PeriodKind::ThisWeek, PeriodKind::ThisMonth}) {
-            const Period period = periodOf(kind, kNow.toLocalTime().date());
-            const Period previous = previousPeriod(period, kind);
-            const PeriodFigures x = computePeriodFigures(*local, period, previous);
-            const PeriodFigures y = computePeriodFigures(*shared, period, previous);
-            QCOMPARE(y.buckets, x.buckets);
-            QCOMPARE(y.types, x.types);
-            QCOMPARE(y.receipts, x.receipts);
-            QCOMPARE(y.expenses, x.expenses);
-            QCOMPARE(y.previousReceipts, x.previousReceipts);
-            QCOMPARE(y.previousExpenses, x.previousExpenses);
-        }
+        // The periods under way, compared up to the same time (noon on a Monday) and as a whole.
+        for (PeriodKind kind : {PeriodKind::Today, PeriodKind::ThisWeek, PeriodKind::ThisMonth})
+            for (bool cut : {true, false}) {
+                const Period period = periodOf(kind, kNow.toLocalTime().date());
+                const Period previous = previousPeriod(period, kind);
+                const QDateTime until = cut ? comparedUntil(period, kind, kNow) : QDateTime();
+                QVERIFY(!cut || until.isValid());
+                const PeriodFigures x = computePeriodFigures(*local, period, previous, until);
+                const PeriodFigures y = computePeriodFigures(*shared, period, previous, until);
+                QCOMPARE(y.buckets, x.buckets);
+                QCOMPARE(y.types, x.types);
+                QCOMPARE(y.receipts, x.receipts);
+                QCOMPARE(y.expenses, x.expenses);
+                QCOMPARE(y.previousReceipts, x.previousReceipts);
+                QCOMPARE(y.previousExpenses, x.previousExpenses);
+            }
         const std::vector<double> days = dailyReceipts(*shared, kNow.toLocalTime().date(), 10);
         QCOMPARE(days, dailyReceipts(*local, kNow.toLocalTime().date(), 10));
 

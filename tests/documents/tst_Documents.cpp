@@ -191,6 +191,13 @@ private Q_SLOTS:
             << QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx") << 11.0
             << QStringList{QStringLiteral("xxxxx"), QStringLiteral("xxxxx"), QStringLiteral("xxxxx"),
                            QStringLiteral("xxxxx"), QStringLiteral("xxxxx"), QStringLiteral("xxxxx")};
+        // Courier 10 pt: 11 letters in 25 mm, 8 in 19 mm. A guillemet and its word are one.
+        QTest::newRow("opening guillemet keeps its word")
+            << QStringLiteral("un « premium » mois") << 25.0
+            << QStringList{QStringLiteral("un"), QStringLiteral("« premium »"), QStringLiteral("mois")};
+        QTest::newRow("closing guillemet stays with its word")
+            << QStringLiteral("le « bon » choix") << 19.0
+            << QStringList{QStringLiteral("le"), QStringLiteral("« bon »"), QStringLiteral("choix")};
         QTest::newRow("empty") << QString() << 10.0 << QStringList{QString()};
         QTest::newRow("narrower than a letter")
             << QStringLiteral("ab") << 0.1 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
@@ -468,9 +475,18 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
         QVERIFY(text.contains(thermal ? QStringLiteral("NIF: - STAT: -") : QStringLiteral("NIF : -")));
 
-        // The narrow NBR column of the 58 mm roll cuts its head word.
-        for (const char* word : {"DESIGNATION", "P.U", "MONTANT", "(Ar)"})
-            QCOMPARE(probe.find(0, QString::fromUtf8(word))->font, QStringLiteral("Times-Bold"));
+        // Every head word is whole; the narrow NBR column of the 58 mm roll draws its head smaller.
+        for (const char* word : {"DESIGNATION", "NBR", "P.U", "MONTANT", "(Ar)"}) {
+            const auto found = probe.find(0, QString::fromUtf8(word));
+            QVERIFY2(found, word);
+            QCOMPARE(found->font, QStringLiteral("Times-Bold"));
+        }
+        const auto nbr = probe.find(0, QStringLiteral("NBR"));
+        QVERIFY(nbr->right - nbr->left <= 0.10 * (width - 2 * margin));
+        if (format == QLatin1String("THERMAL_58"))
+            QVERIFY(nbr->size < base);
+        else
+            QCOMPARE(nbr->size, base);
         const auto facture = probe.find(0, QStringLiteral("FACTURE"));
         const auto head = probe.find(0, QStringLiteral("DESIGNATION"));
         const double c = width - 2 * margin;
@@ -783,11 +799,66 @@ private Q_SLOTS:
         for (int p = 0; p <= last; ++p)
             for (const ProbeWord& w : probe.words(p)) {
                 articles += w.text.startsWith(QLatin1String("Article")) ? 1 : 0;
+                // The first page's number sits under its table, in the margin.
+                if (p == 0 && w.top > probe.pageSize(p).second - kMarginMm)
+                    continue;
                 QVERIFY(w.text == QLatin1String("Le") || w.text == QLatin1String("Client") ||
                         w.text == QLatin1String("Responsable") || w.text == QLatin1String("ARRÊTÉE") ||
                         w.bottom <= probe.pageSize(p).second - kMarginMm || p == last);
             }
         QCOMPARE(articles, 45);
+    }
+
+    // A sheet of a long invoice found alone says which invoice it belongs to and
+    // where: "Page n / N" under the first page's table, the invoice number and
+    // the page over the continued ones, in the margins; the tables stay where they were.
+    void looseSheetsNameTheirInvoice_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("A4") << "A4" << 80;
+        QTest::newRow("A5") << "A5" << 45;
+        QTest::newRow("80 mm") << "THERMAL_80" << 1200;
+        QTest::newRow("58 mm") << "THERMAL_58" << 1200;
+    }
+    void looseSheetsNameTheirInvoice() {
+        QFETCH(QString, format);
+        QFETCH(int, lines);
+        const PdfProbe probe(buildInvoicePdf(settingsFor(format), requestWith(lines), kNow));
+        const int count = probe.pageCount();
+        QVERIFY(count >= 2);
+        // Words of one margin, left to right.
+        const auto margin = [&](int page, bool top) {
+            const double h = probe.pageSize(page).second;
+            QMap<double, QString> in;
+            for (const ProbeWord& w : probe.words(page))
+                if (top ? w.bottom < kMarginMm : w.top > h - kMarginMm)
+                    in.insert(w.left, w.text);
+            return in.values().join(u' ');
+        };
+        QCOMPARE(margin(0, false), QStringLiteral("Page 1 / %1").arg(count));
+        for (int p = 1; p < count; ++p) {
+            QCOMPARE(margin(p, true),
+                     QStringLiteral("Facture N° MS-20251214-090500 Page %1 / %2").arg(p + 1).arg(count));
+            const auto head = probe.find(p, QStringLiteral("DESIGNATION"));
+            QVERIFY(head && head->top > kMarginMm && head->top < kMarginMm + 3);
+        }
+        // One sheet needs no number.
+        const PdfProbe single(buildInvoicePdf(settingsFor(format), requestWith(2), kNow));
+        QCOMPARE(single.pageCount(), 1);
+        QCOMPARE(single.count(0, QStringLiteral("Page")), 0);
+    }
+
+    // On the 58 mm roll a quoted word keeps its guillemets on its line.
+    void guillemetsStayWithTheirWord() {
+        InvoiceRequest r = requestWith(0);
+        r.lines.push_back({QStringLiteral("Abonnement « premium » du mois"), 1, 5000});
+        const PdfProbe probe(buildInvoicePdf(settingsFor(QStringLiteral("THERMAL_58")), r, kNow));
+        const auto opening = probe.find(0, QStringLiteral("«"));
+        const auto word = probe.find(0, QStringLiteral("premium"));
+        const auto closing = probe.find(0, QStringLiteral("»"));
+        QVERIFY(opening && word && closing);
+        QVERIFY(std::fabs(opening->baseline() - word->baseline()) < kTol);
+        QVERIFY(std::fabs(closing->baseline() - word->baseline()) < kTol);
     }
 
     void logo_data() {

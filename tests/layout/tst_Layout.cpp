@@ -18,8 +18,13 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCalendarWidget>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +41,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -355,6 +361,66 @@ private:
                                            .arg(tabs->height()));
         } else if (auto* table = qobject_cast<QTableView*>(w)) {
             tableText(table);
+        } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
+            dateText(date);
+        } else if (auto* chart = qobject_cast<QChartView*>(w)) {
+            chartText(chart);
+        }
+    }
+
+    // A date field shows its whole date, the arrow of its calendar, and a calendar in French.
+    void dateText(QDateEdit* edit) {
+        auto* line = edit->findChild<QLineEdit*>();
+        if (!line)
+            return;
+        const QMargins margins = line->textMargins();
+        // QLineEdit keeps 2 px of its own on either side of the text.
+        const int room = line->contentsRect().width() - margins.left() - margins.right() - 4;
+        const int needed = line->fontMetrics().horizontalAdvance(line->text());
+        if (needed > room)
+            fail(describe(edit) + QStringLiteral(" cuts its date «%1» (%2 px needed in %3)")
+                                      .arg(line->text())
+                                      .arg(needed)
+                                      .arg(room));
+        if (edit->calendarPopup()) {
+            // The arrow is drawn right of the text, in grey ink on the light field.
+            QImage image(edit->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            edit->render(&image);
+            const QRect arrow(line->geometry().right() + 1, 3, edit->width() - line->geometry().right() - 5,
+                              edit->height() - 6);
+            int ink = 0;
+            for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+                for (int x = arrow.left(); x <= arrow.right(); ++x)
+                    ink += QColor(image.pixel(x, y)).lightness() < 180 ? 1 : 0;
+            if (arrow.width() < 10 || ink < 6)
+                fail(describe(edit) +
+                     QStringLiteral(" shows no arrow (%1 dark pixels in %2 px)").arg(ink).arg(arrow.width()));
+            if (QCalendarWidget* calendar = edit->calendarWidget()) {
+                const auto* month =
+                    calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+                const QString french = QLocale(QLocale::French).standaloneMonthName(calendar->monthShown());
+                if (month && month->text().compare(french, Qt::CaseInsensitive) != 0)
+                    fail(describe(edit) +
+                         QStringLiteral(" opens a calendar in «%1», not «%2»").arg(month->text(), french));
+            }
+        }
+    }
+
+    // A chart's texts (legend, axes) are whole, never elided.
+    void chartText(QChartView* view) {
+        if (!view->scene())
+            return;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            if (!item->isVisible())
+                continue;
+            QString text;
+            if (auto* rich = dynamic_cast<QGraphicsTextItem*>(item))
+                text = rich->toPlainText();
+            else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                text = simple->text();
+            if (text.contains(QChar(0x2026)) || text.endsWith(QLatin1String("...")))
+                fail(describe(view) + QStringLiteral(" elides «%1»").arg(text));
         }
     }
 
@@ -502,7 +568,10 @@ class TestLayout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { qApp->setStyleSheet(resources::styleSheet()); }
+    void initTestCase() {
+        qApp->setStyleSheet(resources::styleSheet());
+        resources::useFrenchLocale();
+    }
     void cleanupTestCase() { qApp->setStyleSheet(QString()); }
 
     void everyScreenWhole_data() {
@@ -592,6 +661,11 @@ private Q_SLOTS:
                                          .arg(owner ? "owner" : "cashier", sizeName);
                     inspect.dialog(dialog);
                     dialog->hide();
+                }
+            } else if (module.id == QLatin1String("comptabilite")) {
+                if (auto* kind = shell->findChild<QComboBox*>(QStringLiteral("periodKind"))) {
+                    kind->setCurrentIndex(kind->count() - 1);
+                    check(QStringLiteral("comptabilite, période personnalisée"));
                 }
             } else if (module.id == QLatin1String("settings")) {
                 if (click(QStringLiteral("advancedToggle")))

@@ -316,6 +316,15 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const Re
     draw(transactions, transactionHead, kRed, transactionWidths);
     draw(expenseRows, expenseHead, kDark, expenseWidths);
 
+    // A loose page of a long report says where it belongs, in the foot margin the tables leave empty.
+    pdf.stampPages([](PdfWriter& p, int page, int count) {
+        if (count < 2)
+            return;
+        p.setTextColor(kGrey);
+        p.text(kPageWidth / 2, kPageHeight - kMargin / 2, pageNumberText(page, count),
+               {FontFamily::Helvetica, false}, 8, Align::Center);
+    });
+
     return pdf.finish();
 }
 

@@ -33,7 +33,7 @@ struct Rows {
     std::map<QString, std::map<QDate, double>> byType;
 };
 
-Rows receiptRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
+Rows receiptRows(Store& store, const std::vector<QDate>& starts, const QDateTime& end) {
     Rows rows;
     queries::receiptsByTypeAndBucket(store, starts, end,
                                      [&](const queries::Cell& type, const QDate& bucket, double amount) {
@@ -42,7 +42,7 @@ Rows receiptRows(Store& store, const std::vector<QDate>& starts, const QDate& en
     return rows;
 }
 
-std::map<QDate, double> expenseRows(Store& store, const std::vector<QDate>& starts, const QDate& end) {
+std::map<QDate, double> expenseRows(Store& store, const std::vector<QDate>& starts, const QDateTime& end) {
     std::map<QDate, double> rows;
     queries::expensesByBucket(store, starts, end,
                               [&](const QDate& bucket, double amount) { rows[bucket] += amount; });
@@ -130,16 +130,48 @@ Period previousPeriod(const Period& period, PeriodKind kind) {
     }
 }
 
+QDateTime comparedUntil(const Period& period, PeriodKind kind, const QDateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    const QDate today = local.date();
+    if (today < period.first || today > period.last)
+        return {};
+    QDate same;
+    switch (kind) {
+    case PeriodKind::ThisMonth:
+    case PeriodKind::LastMonth:
+        same = today.addMonths(-1); // Qt keeps within the month: its last day
+        break;
+    case PeriodKind::ThisYear:
+        same = today.addYears(-1);
+        break;
+    default:
+        same = today.addDays(-period.days());
+    }
+    return QDateTime(same, local.time(), Qt::LocalTime);
+}
+
+QString previousPeriodText(const Period& previous, const QDateTime& until) {
+    if (!until.isValid())
+        return periodText(previous);
+    const QDateTime local = until.toLocalTime();
+    return QStringLiteral("du %1 au %2 à %3")
+        .arg(day(previous.first), day(local.date()), local.toString(QStringLiteral("HH:mm")));
+}
+
 QString periodText(const Period& period) {
     if (period.first == period.last)
         return QStringLiteral("du ") + day(period.first);
     return QStringLiteral("du %1 au %2").arg(day(period.first), day(period.last));
 }
 
-PeriodFigures computePeriodFigures(Store& store, const Period& period, const Period& previous) {
+PeriodFigures computePeriodFigures(Store& store, const Period& period, const Period& previous,
+                                   const QDateTime& previousUntil) {
     PeriodFigures f;
     f.period = period;
     f.previous = previous;
+    f.previousUntil = previousUntil;
+    const QDateTime previousEnd =
+        previousUntil.isValid() ? previousUntil : previous.last.addDays(1).startOfDay(Qt::LocalTime);
     f.byMonth = period.days() > kMostDays;
     // The first bucket of a period by month starts with the period, not with its month.
     std::vector<QDate> starts;
@@ -148,11 +180,11 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
         f.buckets.push_back(d);
         starts.push_back(std::max(d, period.first));
     }
-    const QDate end = period.last.addDays(1);
+    const QDateTime end = period.last.addDays(1).startOfDay(Qt::LocalTime);
 
     const Rows now = receiptRows(store, starts, end);
     // The previous period is only summed: one bucket.
-    const Rows before = receiptRows(store, {previous.first}, previous.last.addDays(1));
+    const Rows before = receiptRows(store, {previous.first}, previousEnd);
     for (const auto& [type, days] : now.byType)
         f.types.push_back(type);
     for (const auto& [type, days] : before.byType)
@@ -191,7 +223,7 @@ PeriodFigures computePeriodFigures(Store& store, const Period& period, const Per
         f.expenses[bucketOf(d)] += amount;
         f.expenseTotal += amount;
     }
-    for (const auto& [d, amount] : expenseRows(store, {previous.first}, previous.last.addDays(1)))
+    for (const auto& [d, amount] : expenseRows(store, {previous.first}, previousEnd))
         f.previousExpenses += amount;
     return f;
 }
@@ -233,7 +265,8 @@ QByteArray periodCsv(const PeriodFigures& f) {
         out += "\r\n";
     };
     line({csvField(QStringLiteral("Période")), csvField(periodText(f.period))});
-    line({csvField(QStringLiteral("Période précédente")), csvField(periodText(f.previous))});
+    line({csvField(QStringLiteral("Période précédente")),
+          csvField(previousPeriodText(f.previous, f.previousUntil))});
     line({});
     line({csvField(QStringLiteral("Rubrique")), csvField(QStringLiteral("Période")),
           csvField(QStringLiteral("Période précédente")), csvField(QStringLiteral("Évolution (%)"))});

@@ -31,14 +31,25 @@ Period periodOf(PeriodKind kind, const QDate& today, const QDate& from = {}, con
 // What the period is compared with: the calendar unit before for a week, a
 // month or a year, else as many days just before.
 Period previousPeriod(const Period& period, PeriodKind kind);
+// While `now` falls inside the period, only the same elapsed part of the
+// previous one is comparable: the instant there with the same day (of the week,
+// the month or the year, or as many days in) and the same local time. A day the
+// previous month or year lacks (31 March → 28 February, 29 February → 28
+// February) is its last day. Invalid when the period is over or not begun: the
+// whole previous period counts.
+QDateTime comparedUntil(const Period& period, PeriodKind kind, const QDateTime& now);
 // "du 01/12/2026 au 31/12/2026", or "du 16/12/2026" for one day.
 QString periodText(const Period& period);
+// The previous period as compared: periodText, or "du 01/11/2026 au
+// 16/11/2026 à 10:42" when cut at the same elapsed time.
+QString previousPeriodText(const Period& previous, const QDateTime& until);
 
 // Over a period: receipts per module and per day (per month beyond two months),
 // expenses per day, and the totals of the previous period.
 struct PeriodFigures {
     Period period;
     Period previous;
+    QDateTime previousUntil; // when valid, the previous period is summed up to this instant only
     bool byMonth = false;
     std::vector<QDate> buckets;                // the first day of each day or month
     std::vector<QString> types;                // raw transaction types, the known modules first
@@ -57,7 +68,9 @@ struct PeriodFigures {
 
 // The figures in SQL over the indexed date column; a day is a local calendar
 // day of the machine. Amounts are read as the totals read them. Throws StoreError.
-PeriodFigures computePeriodFigures(Store& store, const Period& period, const Period& previous);
+// The previous period is summed up to previousUntil when it is valid.
+PeriodFigures computePeriodFigures(Store& store, const Period& period, const Period& previous,
+                                   const QDateTime& previousUntil = {});
 
 // The receipts of each of the last days up to today, oldest first.
 std::vector<double> dailyReceipts(Store& store, const QDate& today, int days);

@@ -38,15 +38,21 @@ void PeriodSelection::setCustom(const QDate& from, const QDate& to) {
 void PeriodSelection::recompute() {
     // Today is read at each choice and each write: a screen left open past
     // midnight moves on with the next sale.
-    const QDate today = m_context.clock.now().toLocalTime().date();
+    const QDateTime now = m_context.clock.now();
+    const QDate today = now.toLocalTime().date();
     const Period period = periodOf(m_kind, today, m_from, m_to);
+    const Period previous = previousPeriod(period, m_kind);
+    // A period under way against the same elapsed part of the one before, not its whole.
+    const QDateTime until = comparedUntil(period, m_kind, now);
     PeriodFigures figures;
     m_readFailed = !readForScreen(QStringLiteral("Lecture des chiffres de la période impossible"), [&] {
-        figures = computePeriodFigures(m_context.store, period, previousPeriod(period, m_kind));
+        figures = computePeriodFigures(m_context.store, period, previous, until);
     });
     if (m_readFailed) {
         figures = PeriodFigures();
         figures.period = period;
+        figures.previous = previous;
+        figures.previousUntil = until;
     }
     m_figures = std::move(figures);
     Q_EMIT changed();

@@ -21,14 +21,14 @@ QDate readDay(std::string_view text) {
 // of the date index. The local time zone is the process's, so the bounds are
 // worked out here. The texts are the program's own dates, without a comma nor
 // a brace.
-PgParams buckets(const std::vector<QDate>& starts, const QDate& end) {
+PgParams buckets(const std::vector<QDate>& starts, const QDateTime& end) {
     std::string days = "{", lo = "{";
     for (size_t i = 0; i < starts.size(); ++i) {
         const char* comma = i ? "," : "";
         days += comma + starts[i].toString(Qt::ISODate).toStdString();
         lo += comma + isoStart(starts[i]);
     }
-    return {days + "}", lo + "}", isoStart(starts.front()), isoStart(end)};
+    return {days + "}", lo + "}", isoStart(starts.front()), *param(end)};
 }
 
 // The records of the span, each with the first day of its bucket (d) and its
@@ -44,7 +44,7 @@ std::string bucketed(const char* table) {
 } // namespace
 
 void receiptsByTypeAndBucket(
-    PgConnection& db, const std::vector<QDate>& starts, const QDate& end,
+    PgConnection& db, const std::vector<QDate>& starts, const QDateTime& end,
     const std::function<void(const Cell& type, const QDate& bucket, double amount)>& visit) {
     if (starts.empty())
         return;
@@ -57,7 +57,7 @@ void receiptsByTypeAndBucket(
         visit(cell(r, i, 0), readDay(r.text(i, 2)), amountSum(r, i, 3, &amountOf));
 }
 
-void expensesByBucket(PgConnection& db, const std::vector<QDate>& starts, const QDate& end,
+void expensesByBucket(PgConnection& db, const std::vector<QDate>& starts, const QDateTime& end,
                       const std::function<void(const QDate& bucket, double amount)>& visit) {
     if (starts.empty())
         return;
@@ -78,7 +78,7 @@ void receiptsByLocalDay(PgConnection& db, const QDate& first, const QDate& end,
         return;
     const PgResult r = db.execPrepared("SELECT d, " + amountSums() + " FROM (" + bucketed("transactions") +
                                            ") AS r GROUP BY d",
-                                       buckets(days, end));
+                                       buckets(days, end.startOfDay(Qt::LocalTime)));
     for (int i = 0; i < r.rows(); ++i)
         visit(readDay(r.text(i, 0)), amountSum(r, i, 1, &numericOf));
 }

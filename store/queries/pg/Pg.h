@@ -81,9 +81,9 @@ void expensesOfDay(PgConnection& db, const QDate& day, qint64 above,
 
 // Periods.h
 void receiptsByTypeAndBucket(
-    PgConnection& db, const std::vector<QDate>& starts, const QDate& end,
+    PgConnection& db, const std::vector<QDate>& starts, const QDateTime& end,
     const std::function<void(const Cell& type, const QDate& bucket, double amount)>& visit);
-void expensesByBucket(PgConnection& db, const std::vector<QDate>& starts, const QDate& end,
+void expensesByBucket(PgConnection& db, const std::vector<QDate>& starts, const QDateTime& end,
                       const std::function<void(const QDate& bucket, double amount)>& visit);
 void receiptsByLocalDay(PgConnection& db, const QDate& first, const QDate& end,
                         const std::function<void(const QDate& day, double amount)>& visit);

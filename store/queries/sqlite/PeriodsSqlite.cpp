@@ -23,12 +23,12 @@ constexpr char kAmountSum[] = "TOTAL(a) FILTER (WHERE a < ''), json_group_array(
 // The buckets as an SQL table of their first day and their UTC bounds, so that
 // each one is a range over the date index: a row is never converted to local
 // time one by one. The texts are the program's own dates.
-std::string bucketTable(const std::vector<QDate>& starts, const QDate& end) {
+std::string bucketTable(const std::vector<QDate>& starts, const QDateTime& end) {
     std::string sql = "WITH b(d, lo, hi) AS (VALUES ";
     for (size_t i = 0; i < starts.size(); ++i) {
-        const QDate next = i + 1 < starts.size() ? starts[i + 1] : end;
+        const std::string hi = i + 1 < starts.size() ? isoStart(starts[i + 1]) : toIsoUtc(end).toStdString();
         sql += (i ? ", ('" : "('") + starts[i].toString(Qt::ISODate).toStdString() + "', '" +
-               isoStart(starts[i]) + "', '" + isoStart(next) + "')";
+               isoStart(starts[i]) + "', '" + hi + "')";
     }
     return sql + ") ";
 }
@@ -36,7 +36,7 @@ std::string bucketTable(const std::vector<QDate>& starts, const QDate& end) {
 } // namespace
 
 void receiptsByTypeAndBucket(
-    SqliteDb& db, const std::vector<QDate>& starts, const QDate& end,
+    SqliteDb& db, const std::vector<QDate>& starts, const QDateTime& end,
     const std::function<void(const Cell& type, const QDate& bucket, double amount)>& visit) {
     SqliteStatement st = db.prepare(
         bucketTable(starts, end) + "SELECT t.type, b.d, TOTAL(t.amount) FILTER (WHERE t.amount < ''), " +
@@ -46,7 +46,7 @@ void receiptsByTypeAndBucket(
         visit(cell(st, 0), readDay(st.columnText(1)), st.columnDouble(2) + sumOfTextAmounts(st, 3));
 }
 
-void expensesByBucket(SqliteDb& db, const std::vector<QDate>& starts, const QDate& end,
+void expensesByBucket(SqliteDb& db, const std::vector<QDate>& starts, const QDateTime& end,
                       const std::function<void(const QDate& bucket, double amount)>& visit) {
     SqliteStatement st =
         db.prepare(bucketTable(starts, end) + "SELECT d, " + kAmountSum + " FROM (SELECT b.d, " +

@@ -54,9 +54,9 @@ void expensesOfDay(SqliteDb& db, const QDate& day, qint64 above,
 
 // Periods.h
 void receiptsByTypeAndBucket(
-    SqliteDb& db, const std::vector<QDate>& starts, const QDate& end,
+    SqliteDb& db, const std::vector<QDate>& starts, const QDateTime& end,
     const std::function<void(const Cell& type, const QDate& bucket, double amount)>& visit);
-void expensesByBucket(SqliteDb& db, const std::vector<QDate>& starts, const QDate& end,
+void expensesByBucket(SqliteDb& db, const std::vector<QDate>& starts, const QDateTime& end,
                       const std::function<void(const QDate& bucket, double amount)>& visit);
 void receiptsByLocalDay(SqliteDb& db, const QDate& first, const QDate& end,
                         const std::function<void(const QDate& day, double amount)>& visit);
