@@ -13,15 +13,19 @@
 #include "host/SharedDatabase.h"
 #include "settings/AutomaticBackups.h"
 #include "settings/SharedCopy.h"
+#include "settings/WaitCursor.h"
 #include "store/Integrity.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "store/pg/PgBackend.h"
+#include "store/pg/PgRoles.h"
+#include "store/pg/SharedTarget.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -30,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 using namespace korivano;
@@ -76,24 +81,36 @@ void reportStartAndQuit() {
     QCoreApplication::quit();
 }
 
-PgTarget targetOf(const SharedDatabase& shared) {
-    return PgTarget{shared.host, shared.port, shared.database, shared.user, shared.sslmode};
-}
-
 // What the settings' shared-database block asks of the server.
 void offerSharedDatabase() {
     setSharedDatabaseActions(SharedDatabaseActions{
-        [](const SharedDatabase& shared) -> QString {
+        [](const SharedDatabase& shared) -> SharedTestOutcome {
             try {
-                PgConnection(targetOf(shared)).exec("SELECT 1");
-                return {};
+                PgConnection session(sharedTarget(shared));
+                session.exec("SELECT 1");
+                return {true, sessionProtection(shared, session)};
             } catch (const StoreError& e) {
                 diagnosticLog::write(QStringLiteral("Essai de la base partagée : ") +
+                                     QString::fromUtf8(e.what()));
+                return {false, refusalText(shared, e)};
+            }
+        },
+        [](const SharedDatabase& shared, const QString& ownerRole, const QString& password) -> QString {
+            PgTarget owner = sharedTarget(shared);
+            owner.user = ownerRole;
+            owner.password = password;
+            try {
+                pgRoles::prepareSharedDatabase(owner, shared.user);
+                diagnosticLog::write(QStringLiteral("Base partagée préparée par le rôle %1 pour le rôle %2")
+                                         .arg(ownerRole, shared.user));
+                return {};
+            } catch (const StoreError& e) {
+                diagnosticLog::write(QStringLiteral("Préparation de la base partagée impossible : ") +
                                      QString::fromUtf8(e.what()));
                 return e.userMessage().isEmpty() ? pgMessages::cannotConnect : e.userMessage();
             }
         },
-        [](const SharedDatabase& shared) { return openSharedStore(targetOf(shared)); }});
+        [](const SharedDatabase& shared) { return openSharedStore(sharedTarget(shared)); }});
 }
 
 // The shared database, once the server answers; or, when the owner gives up
@@ -102,12 +119,12 @@ void offerSharedDatabase() {
 std::unique_ptr<Store> openShared(SharedDatabase shared, const QString& localPath, DialogService& dialogs) {
     for (;;) {
         try {
-            return openSharedStore(targetOf(shared));
+            return openSharedStore(sharedTarget(shared));
         } catch (const StoreError& e) {
             diagnosticLog::write(QStringLiteral("Ouverture de la base partagée impossible (") +
                                  sharedDatabase::describe(shared) + QStringLiteral(") : ") +
                                  QString::fromUtf8(e.what()));
-            const QString why = e.userMessage().isEmpty() ? pgMessages::cannotConnect : e.userMessage();
+            const QString why = refusalText(shared, e);
             if (e.userMessage() == storeMessages::laterVersion) {
                 dialogs.showMessage(why);
                 return nullptr;
@@ -131,7 +148,11 @@ std::unique_ptr<Store> openShared(SharedDatabase shared, const QString& localPat
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+// The exit code of a window that asks to start again (a counter that joined
+// the shared database opens it as its next start would).
+constexpr int kStartAgain = 75;
+
+int run(int argc, char* argv[]) {
     // Answered before any window exists, so it works without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -164,7 +185,8 @@ int main(int argc, char* argv[]) {
     // anything is written, only once it has found the file sound.
     const QString databasePath = Store::defaultPath();
     // A counter that shares its shop's database on a server has no file of its own to check.
-    const SharedDatabase shared = sharedDatabase::load();
+    std::optional<sharedDatabase::Problem> damagedShared;
+    const SharedDatabase shared = sharedDatabase::load(&damagedShared);
     QFuture<std::optional<std::string>> databaseCheck;
     if (lockOutcome == InstanceLock::Outcome::Locked && !shared.used)
         databaseCheck = QtConcurrent::run([databasePath] { return quickCheck(databasePath); });
@@ -194,6 +216,14 @@ int main(int argc, char* argv[]) {
         return lockOutcome == InstanceLock::Outcome::AlreadyOpen ? 0 : 1;
     }
 
+    // Asked for the shared database, unable to describe it: never the local one unseen.
+    if (damagedShared) {
+        dialogs.showMessage(sharedDatabase::damagedText(*damagedShared));
+        if (!dialogs.askConfirmation(QStringLiteral(
+                "Travailler sur la base locale de ce poste en attendant ? Les ventes enregistrées ici ne "
+                "seront pas vues par les autres postes.")))
+            return 1;
+    }
     // A damaged database is left exactly as it is; the message says where the latest backup is.
     if (!shared.used && !reportDatabaseCheck(databasePath, databaseCheck.result(), dialogs))
         return 1;
@@ -222,6 +252,45 @@ int main(int argc, char* argv[]) {
     // Started from the desktop menu there is no terminal for korivano-setup: the
     // window asks for the initial passwords itself when they are missing.
     window.setInitialPasswordsPath(initialPasswords::defaultPath());
+    window.setJoinSharedActions(JoinSharedActions{
+        [&dialogs](const SharedDatabase& typed) -> QString {
+            SharedDatabase shared = typed;
+            shared.used = true;
+            try {
+                std::unique_ptr<Store> joined;
+                {
+                    const WaitCursor wait;
+                    joined = openSharedStore(sharedTarget(shared));
+                }
+                if (joined->count("userAccounts") == 0)
+                    return QStringLiteral(
+                        "La base partagée n’a pas encore les comptes de la boutique : installez "
+                        "d’abord le poste du propriétaire et copiez-y ses données.");
+            } catch (const StoreError& e) {
+                diagnosticLog::write(QStringLiteral("Base partagée non rejointe (") +
+                                     sharedDatabase::describe(shared) + QStringLiteral(") : ") +
+                                     QString::fromUtf8(e.what()));
+                return refusalText(shared, e);
+            }
+            if (!sharedDatabase::save(shared))
+                return QStringLiteral("Le choix de la base n’a pas pu être enregistré sur cet ordinateur.");
+            diagnosticLog::write(QStringLiteral("Base partagée rejointe : ") +
+                                 sharedDatabase::describe(shared));
+            dialogs.showMessage(
+                QStringLiteral("Ce poste rejoint la base partagée %1. KORIVANO redémarre pour "
+                               "l’ouvrir avec les comptes de la boutique.")
+                    .arg(sharedDatabase::describe(shared)));
+            QTimer::singleShot(0, [] { QCoreApplication::exit(kStartAgain); });
+            return {};
+        },
+        [&host]() -> std::optional<QString> {
+            return host
+                .openDialog({QStringLiteral("Certificat du serveur"),
+                             false,
+                             {{QStringLiteral("Certificat"), {QStringLiteral("crt"), QStringLiteral("pem")}},
+                              {QStringLiteral("Tous les fichiers"), {QStringLiteral("*")}}}})
+                .path;
+        }});
     // Failure leaves the window on the initialisation text, as the message says.
     window.start(context);
     // The screens' preparation (the product catalogue read ahead) waits for
@@ -233,4 +302,14 @@ int main(int argc, char* argv[]) {
             prepareModuleScreens(context);
     });
     return app.exec();
+}
+
+int main(int argc, char* argv[]) {
+    const int code = run(argc, argv);
+    if (code == kStartAgain) {
+        // Everything of the first run is gone (the window, the store, the instance lock): start afresh.
+        execv("/proc/self/exe", argv);
+        std::perror("korivano: cannot start again");
+    }
+    return code;
 }

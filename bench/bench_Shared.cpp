@@ -186,6 +186,9 @@ int runCounter(char** argv) {
     target.port = std::atoi(argv[3]);
     target.database = QString::fromLocal8Bit(argv[4]);
     target.user = QString::fromLocal8Bit(argv[5]);
+    // The throwaway cluster's Unix socket: no TLS to verify or bind to.
+    target.sslmode = QStringLiteral("disable");
+    target.channelBinding = QStringLiteral("disable");
     const int seconds = std::atoi(argv[6]);
     const int offset = std::atoi(argv[7]);
     Counter counter(target);

@@ -1,8 +1,11 @@
 #include "frame/ConnectionBanner.h"
 
+#include <QEvent>
 #include <QMetaObject>
+
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 namespace korivano {
 
@@ -19,7 +22,25 @@ ConnectionBanner::ConnectionBanner(QWidget* parent, int backShownMs)
     m_hide->setSingleShot(true);
     m_hide->setInterval(backShownMs);
     connect(m_hide, &QTimer::timeout, this, &QWidget::hide);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (parent)
+        parent->installEventFilter(this);
     hide();
+}
+
+bool ConnectionBanner::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QLabel::eventFilter(watched, event);
+}
+
+void ConnectionBanner::place() {
+    const QWidget* over = parentWidget();
+    if (!over)
+        return;
+    const int width = over->width();
+    setGeometry(0, 0, width, std::max(sizeHint().height(), heightForWidth(width)));
+    raise();
 }
 
 void ConnectionBanner::setConnected(bool connected) {
@@ -37,6 +58,7 @@ void ConnectionBanner::setConnected(bool connected) {
     setProperty("lost", !connected);
     style()->unpolish(this);
     style()->polish(this);
+    place();
     show();
 }
 

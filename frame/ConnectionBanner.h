@@ -7,7 +7,10 @@ class QTimer;
 namespace korivano {
 
 // The thin strip over the window that says the shared database cannot be
-// reached, shown while it is so, and briefly that it is back.
+// reached, shown while it is so, and briefly that it is back. It lies over the
+// top of its parent (the header) rather than in a layout: the page under it
+// never moves, so a click aimed at a button lands on that button, and clicks
+// go through the strip to what it covers.
 class ConnectionBanner : public QLabel {
     Q_OBJECT
 public:
@@ -21,7 +24,12 @@ public:
 public Q_SLOTS:
     void setConnected(bool connected);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void place();
+
     QTimer* m_hide;
     bool m_lost = false;
 };

@@ -23,13 +23,17 @@ QLineEdit* field(const QString& objectName, QWidget* parent, bool masked = false
 
 } // namespace
 
-LoginScreen::LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent)
+const QString LoginScreen::offlineSubtitle = QStringLiteral("KORIVANO fonctionne entièrement hors ligne.");
+const QString LoginScreen::sharedSubtitle =
+    QStringLiteral("KORIVANO travaille sur la base de données partagée de la boutique.");
+
+LoginScreen::LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent, bool sharedDatabase)
     : QWidget(parent)
     , m_card(accounts, dialogs) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new AuthCard(QStringLiteral("lock"), 430);
-    m_view->setSubtitle(QStringLiteral("KORIVANO fonctionne entièrement hors ligne."));
+    m_view->setSubtitle(sharedDatabase ? sharedSubtitle : offlineSubtitle);
     // Scrolls rather than squeezes the card in a small window.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("authScroll"));

@@ -17,7 +17,12 @@ class AuthCard;
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent = nullptr);
+    // sharedDatabase: the accounts live on the shop's server, not on this machine alone.
+    LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* parent = nullptr,
+                bool sharedDatabase = false);
+
+    static const QString offlineSubtitle;
+    static const QString sharedSubtitle;
 
     LoginCard& card() { return m_card; }
 

@@ -27,15 +27,14 @@ MainWindow::MainWindow(QWidget* parent)
     m_status->setObjectName(QStringLiteral("placeholder"));
     m_status->setAlignment(Qt::AlignCenter);
     m_pages->addWidget(m_status);
-    // The banner sits above the pages, so that the login card hears of a lost
-    // connection as well as the modules do.
+    // The banner lies over the pages' top, so that the login card hears of a
+    // lost connection as well as the modules do, and nothing moves under it.
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_banner = new ConnectionBanner(central);
-    column->addWidget(m_banner);
     column->addWidget(m_pages, 1);
+    m_banner = new ConnectionBanner(central);
     setCentralWidget(central);
     WheelGuard::install(this);
 }
@@ -55,7 +54,9 @@ bool MainWindow::start(const AppContext& context) {
     showStatus(QStringLiteral("Initialisation sécurisée…"));
     if (!m_initialPasswordsPath.isEmpty() && !QFileInfo::exists(m_initialPasswordsPath) &&
         context.accounts.missingDefaultAccounts()) {
-        auto* install = new InstallationScreen(m_initialPasswordsPath, context.dialogs, m_pages);
+        // Offered only to a counter still on its own database.
+        auto* install = new InstallationScreen(m_initialPasswordsPath, context.dialogs, m_pages,
+                                               context.store.pg() ? JoinSharedActions{} : m_join);
         connect(&install->card(), &InstallationCard::installed, this, &MainWindow::finishStart);
         replacePage(install);
         return true;
@@ -101,7 +102,8 @@ void MainWindow::showCurrentState() {
     const auto& user = accounts.currentUser();
     if (!user) {
         if (!qobject_cast<LoginScreen*>(m_page.data()))
-            replacePage(new LoginScreen(accounts, m_context->dialogs, m_pages));
+            replacePage(
+                new LoginScreen(accounts, m_context->dialogs, m_pages, m_context->store.pg() != nullptr));
     } else if (user->mustChangeProfile) {
         if (!qobject_cast<ProfileScreen*>(m_page.data()))
             replacePage(new ProfileScreen(accounts, m_context->dialogs, m_pages));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frame/AppShell.h"
+#include "frame/InstallationScreen.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -37,6 +38,8 @@ public:
     // finds them missing (and an account to create) shows the installation card
     // before the login card instead of failing.
     void setInitialPasswordsPath(const QString& path) { m_initialPasswordsPath = path; }
+    // Offered on the installation card: join the shop's shared database instead.
+    void setJoinSharedActions(JoinSharedActions actions) { m_join = std::move(actions); }
 
     // Makes sure the two accounts exist, then shows the login card. When that
     // fails the window stays on the initialisation text and says so.
@@ -58,6 +61,7 @@ private:
     std::optional<AppContext> m_context;
     QMap<QString, ScreenFactory> m_factories;
     QString m_initialPasswordsPath;
+    JoinSharedActions m_join;
 };
 
 } // namespace korivano

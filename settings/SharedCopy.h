@@ -19,10 +19,21 @@ class Store;
 
 // What the settings need from the shared database's client, handed in by the
 // application: tests give fakes.
+// How a connection test went: ok, and how the session is protected
+// ("connexion chiffrée (TLS)…"), or the French reason of the refusal.
+struct SharedTestOutcome {
+    bool ok = false;
+    QString text;
+};
+
 struct SharedDatabaseActions {
-    // Connects once and says how it went: empty when the database answered,
+    // Connects once and says how it went.
+    std::function<SharedTestOutcome(const SharedDatabase&)> test;
+    // "Préparer la base partagée": connects as the owner's role with the
+    // password typed (kept nowhere), creates or upgrades the tables and grants
+    // the counters' role (the description's user) its rights. Empty when done,
     // otherwise the French reason.
-    std::function<QString(const SharedDatabase&)> test;
+    std::function<QString(const SharedDatabase&, const QString& ownerRole, const QString& password)> prepare;
     // Opens the shared database as a store (schema created or upgraded); throws
     // StoreError when it cannot.
     std::function<std::unique_ptr<Store>(const SharedDatabase&)> open;

@@ -2,12 +2,12 @@
 
 #include "core/Accounts.h"
 #include "core/DialogService.h"
+#include "host/HostServices.h"
 #include "modules/common/PanelParts.h"
 #include "settings/SharedCopy.h"
 #include "settings/WaitCursor.h"
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,24 +54,27 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
         col->setSpacing(4);
         QLabel* caption = panelParts::caption(label, box);
         col->addWidget(caption);
-        QWidget* field = nullptr;
-        if (QLatin1String(name) == QLatin1String(kSslMode)) {
-            m_sslMode = new QComboBox(box);
-            for (const QString& mode : sslModes)
-                m_sslMode->addItem(
-                    mode == QLatin1String("prefer") ? mode + QStringLiteral(" (par défaut)") : mode, mode);
-            field = m_sslMode;
-        } else {
-            auto* edit = new QLineEdit(box);
-            connect(edit, &QLineEdit::textEdited, this, [this, edit] {
-                panelParts::markInvalid(edit, false);
-                setStatus(QString(), true);
-            });
-            field = edit;
+        auto* edit = new QLineEdit(box);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            panelParts::markInvalid(edit, false);
+            setStatus(QString(), true);
+        });
+        QWidget* field = edit;
+        if (QLatin1String(name) == QLatin1String(kCertificate)) {
+            // The path is typed or chosen; the button sits beside the field.
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            row->addWidget(edit, 1);
+            QPushButton* browse = panelParts::button(
+                QStringLiteral("Parcourir…"), QStringLiteral("chooseSharedCertificate"), box, "secondary");
+            connect(browse, &QPushButton::clicked, this, &SharedDatabaseCard::chooseCertificate);
+            row->addWidget(browse);
+            col->addLayout(row);
         }
         field->setObjectName(QStringLiteral("shared_") + QLatin1String(name));
         caption->setBuddy(field);
-        col->addWidget(field);
+        if (QLatin1String(name) != QLatin1String(kCertificate))
+            col->addWidget(field);
         m_fields.insert(QLatin1String(name), field);
         grid->addWidget(box, row, column);
     };
@@ -79,13 +82,22 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
     addField(kPort, QStringLiteral("Port"), 0, 1);
     addField(kDatabase, QStringLiteral("Base de données"), 1, 0);
     addField(kUser, QStringLiteral("Utilisateur PostgreSQL"), 1, 1);
-    addField(kSslMode, QStringLiteral("Chiffrement (sslmode)"), 2, 0);
+    addField(kCertificate, QStringLiteral("Certificat du serveur (copié depuis le serveur)"), 2, 0);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     panelParts::acceptNumbersOnly(static_cast<QLineEdit*>(m_fields.value(QLatin1String(kPort))));
     static_cast<QLineEdit*>(m_fields.value(QLatin1String(kHost)))
         ->setPlaceholderText(QStringLiteral("nom ou adresse du serveur"));
+    static_cast<QLineEdit*>(m_fields.value(QLatin1String(kCertificate)))
+        ->setPlaceholderText(QStringLiteral("inutile pour un serveur sur cet ordinateur"));
+    layout->addWidget(panelParts::text(
+        QStringLiteral(
+            "La connexion à un autre ordinateur est toujours chiffrée, et le serveur doit prouver son "
+            "identité avec ce certificat avant de recevoir quoi que ce soit du mot de passe. Seul un "
+            "serveur sur cet ordinateur (localhost, 127.0.0.1 ou un dossier de socket) peut être "
+            "joint sans certificat."),
+        this));
 
     auto* password = panelParts::text(
         QStringLiteral(
@@ -115,6 +127,33 @@ SharedDatabaseCard::SharedDatabaseCard(const AppContext& context, QWidget* paren
     choiceRow->addStretch(1);
     layout->addLayout(choiceRow);
     layout->addWidget(panelParts::text(kChoiceNote, this));
+
+    // The owner's role, used here only: its password is typed each time and kept nowhere.
+    layout->addSpacing(4);
+    layout->addWidget(panelParts::subTitle(QStringLiteral("Préparation par le propriétaire"), this));
+    layout->addWidget(panelParts::text(
+        QStringLiteral(
+            "Une fois, puis après chaque mise à jour de KORIVANO : crée ou met à jour les tables avec le "
+            "rôle propriétaire de la base, et donne au rôle des caisses (l’utilisateur ci-dessus) le "
+            "droit d’enregistrer, sans pouvoir supprimer de table ni effacer le journal."),
+        this));
+    auto* ownerRow = new QHBoxLayout;
+    ownerRow->setSpacing(12);
+    m_ownerRole = new QLineEdit(this);
+    m_ownerRole->setObjectName(QStringLiteral("shared_ownerRole"));
+    m_ownerRole->setPlaceholderText(QStringLiteral("rôle propriétaire"));
+    m_ownerPassword = new QLineEdit(this);
+    m_ownerPassword->setObjectName(QStringLiteral("shared_ownerPassword"));
+    m_ownerPassword->setEchoMode(QLineEdit::Password);
+    m_ownerPassword->setPlaceholderText(QStringLiteral("mot de passe du rôle propriétaire"));
+    QPushButton* prepareButton =
+        panelParts::button(QStringLiteral("Préparer la base partagée"),
+                           QStringLiteral("prepareSharedDatabase"), this, "secondary");
+    ownerRow->addWidget(m_ownerRole, 1);
+    ownerRow->addWidget(m_ownerPassword, 1);
+    ownerRow->addWidget(prepareButton);
+    layout->addLayout(ownerRow);
+    connect(prepareButton, &QPushButton::clicked, this, &SharedDatabaseCard::prepare);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -152,10 +191,7 @@ void SharedDatabaseCard::display(const SharedDatabase& db) {
     edit(kPort)->setText(db.port > 0 ? QString::number(db.port) : QString());
     edit(kDatabase)->setText(db.database);
     edit(kUser)->setText(db.user);
-    int at = m_sslMode->findData(db.sslmode);
-    if (at < 0)
-        at = m_sslMode->findData(QStringLiteral("prefer"));
-    m_sslMode->setCurrentIndex(at);
+    edit(kCertificate)->setText(db.certificate);
     (db.used ? m_shared : m_local)->setChecked(true);
 }
 
@@ -171,7 +207,7 @@ SharedDatabase SharedDatabaseCard::typed() const {
     db.port = number ? port : 0;
     db.database = text(kDatabase);
     db.user = text(kUser);
-    db.sslmode = m_sslMode->currentData().toString();
+    db.certificate = text(kCertificate).trimmed();
     return db;
 }
 
@@ -230,15 +266,71 @@ void SharedDatabaseCard::testConnection() {
         setStatus(sharedCopy::unavailable, false);
         return;
     }
+    SharedTestOutcome outcome;
+    {
+        WaitCursor wait;
+        outcome = actions().test(*db);
+    }
+    if (outcome.ok)
+        setStatus(QStringLiteral("Connexion réussie à %1 : %2").arg(describe(*db), outcome.text), true);
+    else
+        setStatus(QStringLiteral("Connexion impossible : %1").arg(outcome.text), false);
+}
+
+void SharedDatabaseCard::chooseCertificate() {
+    const auto chosen = m_context.host.openDialog(
+        {QStringLiteral("Certificat du serveur"),
+         false,
+         {{QStringLiteral("Certificat"), {QStringLiteral("crt"), QStringLiteral("pem")}},
+          {QStringLiteral("Tous les fichiers"), {QStringLiteral("*")}}}});
+    if (chosen.error) {
+        setStatus(*chosen.error, false);
+        return;
+    }
+    if (!chosen.path)
+        return;
+    auto* field = static_cast<QLineEdit*>(m_fields.value(QLatin1String(kCertificate)));
+    field->setText(*chosen.path);
+    panelParts::markInvalid(field, false);
+    setStatus(QString(), true);
+}
+
+void SharedDatabaseCard::prepare() {
+    if (!m_context.accounts.isOwner()) {
+        setStatus(QStringLiteral("Accès réservé au propriétaire."), false);
+        return;
+    }
+    const auto db = checked();
+    if (!db)
+        return;
+    const QString role = m_ownerRole->text().trimmed();
+    // Taken out of the field at once: it is needed for this one connection only.
+    const QString password = m_ownerPassword->text();
+    m_ownerPassword->clear();
+    if (role.isEmpty() || role.contains(QChar(0))) {
+        panelParts::markInvalid(m_ownerRole, true);
+        m_ownerRole->setFocus();
+        setStatus(QStringLiteral("Indiquez le rôle propriétaire de la base."), false);
+        return;
+    }
+    panelParts::markInvalid(m_ownerRole, false);
+    if (!actions().prepare) {
+        setStatus(sharedCopy::unavailable, false);
+        return;
+    }
     QString problem;
     {
         WaitCursor wait;
-        problem = actions().test(*db);
+        problem = actions().prepare(*db, role, password);
     }
     if (problem.isEmpty())
-        setStatus(QStringLiteral("Connexion réussie à %1.").arg(describe(*db)), true);
+        setStatus(
+            QStringLiteral("Base partagée préparée. Le rôle des caisses « %1 » peut enregistrer les ventes, "
+                           "sans pouvoir supprimer de table ni modifier le journal.")
+                .arg(db->user),
+            true);
     else
-        setStatus(QStringLiteral("Connexion impossible : %1").arg(problem), false);
+        setStatus(QStringLiteral("Préparation impossible : %1").arg(problem), false);
 }
 
 void SharedDatabaseCard::copyLocalData() {

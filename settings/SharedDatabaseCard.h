@@ -34,6 +34,10 @@ public:
     bool save();
     void testConnection();
     void copyLocalData();
+    // "Parcourir…": the server's certificate through the host's open dialog.
+    void chooseCertificate();
+    // "Préparer la base partagée": as the owner's role, with its password typed here.
+    void prepare();
 
 private:
     void display(const SharedDatabase& db);
@@ -46,7 +50,8 @@ private:
     AppContext m_context;
     const SharedDatabaseActions* m_actions;
     QMap<QString, QWidget*> m_fields; // by field name
-    QComboBox* m_sslMode;
+    QLineEdit* m_ownerRole;
+    QLineEdit* m_ownerPassword;
     QRadioButton* m_local;
     QRadioButton* m_shared;
     QLabel* m_status;

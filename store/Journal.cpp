@@ -3,6 +3,7 @@
 #include "host/Clock.h"
 #include "store/Store.h"
 #include "store/pg/PgConnection.h"
+#include "store/pg/PgRoles.h"
 
 #include <algorithm>
 #include <array>
@@ -190,7 +191,7 @@ int prune(Store& store, const QDateTime& now) {
     const std::string limit =
         now.toLocalTime().date().addDays(-kKeptDays).toString(Qt::ISODate).toStdString();
     if (PgConnection* pg = store.pg())
-        return static_cast<int>(pg->exec("DELETE FROM journal WHERE day < $1", {limit}).affectedRows());
+        return pgRoles::pruneJournal(*pg, limit);
     SqliteStatement st = store.db().prepare("DELETE FROM journal WHERE day < ?");
     st.bind(1, std::string_view(limit));
     st.run();

@@ -4,6 +4,7 @@
 #include "store/Keys.h"
 #include "store/Schema.h"
 #include "store/Store.h"
+#include "store/pg/PgRoles.h"
 
 #include <algorithm>
 
@@ -178,6 +179,13 @@ PgBackend::PgBackend(const PgTarget& target)
             throw StoreError("shared database version " + std::to_string(version) + " is newer than " +
                                  std::to_string(schema::kCurrentVersion),
                              storeMessages::laterVersion);
+        // With the two roles of a shop, only the owner's creates or upgrades the
+        // tables; a counter that finds them missing or older says so.
+        if ((!exists || version < schema::kCurrentVersion) && !pgRoles::mayChangeSchema(m_conn, exists))
+            throw StoreError("the shared database is at version " + std::to_string(version) +
+                                 " and this role may not change its tables",
+                             exists ? pgRoles::olderSchema.arg(version).arg(schema::kCurrentVersion)
+                                    : pgRoles::notPrepared);
         if (!exists)
             createSharedVersion(m_conn, 9);
         for (int v = std::max(version, 9) + 1; v <= schema::kCurrentVersion; ++v) {

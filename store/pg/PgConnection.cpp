@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -41,12 +42,18 @@ public:
         , m_database(target.database.toUtf8())
         , m_user(target.user.toUtf8())
         , m_sslmode(target.sslmode.toUtf8())
+        , m_rootCert(target.sslrootcert.toUtf8())
+        , m_channelBinding(target.channelBinding.toUtf8())
+        , m_password(target.password.toUtf8())
         , m_timeout(std::to_string(PgConnection::kConnectTimeoutSeconds))
         , m_values{m_host.constData(),
                    m_port.c_str(),
                    m_database.constData(),
                    m_user.constData(),
                    m_sslmode.constData(),
+                   m_rootCert.constData(),
+                   m_channelBinding.constData(),
+                   m_password.constData(),
                    "KORIVANO",
                    "UTF8",
                    m_timeout.c_str(),
@@ -66,6 +73,9 @@ private:
                                                 "dbname",
                                                 "user",
                                                 "sslmode",
+                                                "sslrootcert",
+                                                "channel_binding",
+                                                "password",
                                                 "application_name",
                                                 "client_encoding",
                                                 "connect_timeout",
@@ -78,9 +88,39 @@ private:
     QByteArray m_database;
     QByteArray m_user;
     QByteArray m_sslmode;
+    QByteArray m_rootCert;
+    QByteArray m_channelBinding;
+    QByteArray m_password;
     std::string m_timeout;
     const char* m_values[std::size(kKeywords)];
 };
+
+bool mentions(const std::string& text, std::initializer_list<const char*> parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [&](const char* part) { return text.find(part) != std::string::npos; });
+}
+
+// The French text of a refusal caused by the encryption. libpq's messages are
+// in English or, under a French locale, in its own translation: both are looked for.
+QString encryptionRefusal(const std::string& message) {
+    if (mentions(message, {"root certificate file", "certificat racine", "could not read certificate",
+                           "could not open certificate"}))
+        return pgMessages::certificateUnreadable;
+    if (mentions(message, {"server does not support SSL", "le serveur ne supporte pas SSL"}))
+        return pgMessages::serverWithoutTls;
+    if (mentions(message, {"does not match host name", "ne correspond pas au nom d'hôte"}))
+        return pgMessages::certificateNameMismatch;
+    if (mentions(message,
+                 {"certificate verify failed", "certificate signature failure", "self-signed certificate",
+                  "self signed certificate", "unable to get local issuer"}))
+        return pgMessages::certificateRefused;
+    if (mentions(message, {"channel binding", "lien de canal"}))
+        return pgMessages::channelBindingRefused;
+    // The server's own refusal of a connection its pg_hba.conf takes only over TLS.
+    if (mentions(message, {"no encryption", "sans chiffrement", "SSL off"}))
+        return pgMessages::serverWantsTls;
+    return {};
+}
 
 } // namespace
 
@@ -211,8 +251,11 @@ void PgConnection::refuse(pg_conn* conn, const QString& failureMessage) {
     const std::string message = trimmed(PQerrorMessage(conn));
     const bool needsPassword = PQconnectionNeedsPassword(conn);
     PQfinish(conn);
+    const QString encryption = encryptionRefusal(message);
     throw PgError("cannot connect to " + m_target.describe().toStdString() + ": " + message, "08001", true,
-                  needsPassword ? pgMessages::passwordMissing : failureMessage);
+                  !encryption.isEmpty() ? encryption
+                  : needsPassword       ? pgMessages::passwordMissing
+                                        : failureMessage);
 }
 
 void PgConnection::opened() {
@@ -271,6 +314,10 @@ int PgConnection::reconnectSocket() const {
 
 int PgConnection::backendPid() const {
     return m_conn ? PQbackendPID(m_conn) : 0;
+}
+
+bool PgConnection::encrypted() const {
+    return m_conn && PQsslInUse(m_conn);
 }
 
 void PgConnection::fail(pg_result* result, std::string_view sql) {

@@ -19,13 +19,22 @@ namespace korivano {
 // Where the shared database lives, in libpq's own terms. host is a name, an
 // address or, when it starts with '/', the folder of the server's Unix socket;
 // an empty field leaves the choice to libpq (its environment variables and
-// defaults). There is no password: libpq reads ~/.pgpass (or PGPASSFILE) itself.
+// defaults). A counter gives no password: libpq reads ~/.pgpass (or PGPASSFILE)
+// itself; only the owner's setup hands one over, typed, for that session alone.
+//
+// The defaults send nothing to a server that has not proved itself: TLS verified
+// against sslrootcert and the server's name, then SCRAM bound to that channel
+// (libpq 15 refuses any other exchange of the password under channel_binding
+// require, and a server that lets the client in without it).
 struct PgTarget {
     QString host;
     int port = 5432;
     QString database;
     QString user;
-    QString sslmode = QStringLiteral("prefer");
+    QString sslmode = QStringLiteral("verify-full");
+    QString sslrootcert; // the server's certificate (PEM); "": libpq's default
+    QString channelBinding = QStringLiteral("require");
+    QString password; // never stored; "" leaves it to the password file
 
     bool operator==(const PgTarget&) const = default;
     // "user@host:port/database", for the diagnostic log.
@@ -41,6 +50,26 @@ inline const QString cannotConnect =
 inline const QString passwordMissing =
     QStringLiteral("La base partagée demande un mot de passe. Ajoutez-le pour cet utilisateur dans le "
                    "fichier .pgpass de votre dossier personnel.");
+// What a refused connection says when its cause is the encryption, so that the
+// owner knows it was asked for and what failed.
+inline const QString serverWithoutTls = QStringLiteral(
+    "Le serveur n’accepte pas les connexions chiffrées (TLS) : rien ne lui a été envoyé. Activez le "
+    "chiffrement sur le serveur (ssl = on, voir le README).");
+inline const QString certificateRefused = QStringLiteral(
+    "Le serveur n’a pas présenté le certificat indiqué dans « Base de données partagée » : ce n’est "
+    "peut-être pas le serveur de la boutique. Rien ne lui a été envoyé.");
+inline const QString certificateNameMismatch = QStringLiteral(
+    "Le certificat du serveur ne porte pas le nom indiqué dans « Serveur » : indiquez le serveur "
+    "exactement comme dans son certificat. Rien ne lui a été envoyé.");
+inline const QString certificateUnreadable = QStringLiteral(
+    "Le certificat du serveur indiqué dans « Base de données partagée » est introuvable ou illisible.");
+inline const QString channelBindingRefused = QStringLiteral(
+    "Le serveur n’a pas prouvé qu’il connaît le mot de passe (SCRAM lié au canal chiffré) : le mot "
+    "de passe ne lui a pas été envoyé. Sur le serveur, l’accès doit se faire en scram-sha-256 "
+    "(pg_hba.conf) et le mot de passe du rôle doit être enregistré en SCRAM.");
+inline const QString serverWantsTls = QStringLiteral(
+    "Le serveur n’accepte que les connexions chiffrées (TLS), et celle-ci ne l’était pas. Indiquez le "
+    "certificat du serveur dans « Base de données partagée ».");
 } // namespace pgMessages
 
 // A failure reported by the server or by libpq. what() is technical; sqlState()
@@ -142,6 +171,8 @@ public:
     int reconnectSocket() const;
     // The server process serving this session.
     int backendPid() const;
+    // Whether this session runs over TLS.
+    bool encrypted() const;
 
     // One statement or a script of several, without parameters.
     PgResult exec(std::string_view sql);

@@ -2,6 +2,7 @@
 #include "frame/MainWindow.h"
 #include "support/TempStore.h"
 
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -65,18 +66,36 @@ private Q_SLOTS:
         QVERIFY(!banner->isVisible());
     }
 
-    // Over every page of the window, the login card as well as the modules.
-    void sitsAboveThePages() {
+    // Over every page of the window, the login card as well as the modules, lying
+    // over the header: the page does not move, and a click goes to what is under it.
+    void liesOverThePages() {
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ConnectionBanner* banner = window.connectionBanner();
         QVERIFY(banner && !banner->isVisible());
+        const QPoint pagesTop = window.pages()->mapTo(&window, QPoint(0, 0));
+        auto* button = new QPushButton(QStringLiteral("Valider"), window.pages()->currentWidget());
+        button->setGeometry(10, 4, 120, 30);
+        button->show();
+        int clicks = 0;
+        connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
         banner->setConnected(false);
         QApplication::processEvents();
         QVERIFY(banner->isVisible());
-        const QPoint pagesTop = window.pages()->mapTo(&window, QPoint(0, 0));
-        QVERIFY(banner->mapTo(&window, QPoint(0, banner->height())).y() <= pagesTop.y());
+        QCOMPARE(window.pages()->mapTo(&window, QPoint(0, 0)), pagesTop);
+        QCOMPARE(banner->mapTo(&window, QPoint(0, 0)), pagesTop);
+        QCOMPARE(banner->width(), window.pages()->width());
+        QVERIFY(banner->height() > 0 && banner->height() < 60);
+        // Aimed at the button under the strip, the click reaches it.
+        QWidget* under = window.childAt(button->mapTo(&window, QPoint(20, 10)));
+        QCOMPARE(under, button);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(clicks, 1);
+        // The window grows: the strip follows its width.
+        window.resize(1100, 700);
+        QApplication::processEvents();
         QCOMPARE(banner->width(), window.pages()->width());
     }
 };

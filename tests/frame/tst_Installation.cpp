@@ -12,6 +12,7 @@
 #include "support/TempStore.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -59,6 +60,56 @@ class TestInstallation : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A second counter joins the shop's shared database from the installation
+    // card: the description is checked first, then handed to the join, whose
+    // refusal is shown on the card.
+    void joinsASharedDatabase() {
+        FreshInstall f;
+        QList<SharedDatabase> asked;
+        QString answer = QStringLiteral("Le fichier /home/b/.pgpass est lisible par d’autres utilisateurs.");
+        f.window.setJoinSharedActions(
+            {[&](const SharedDatabase& db) {
+                 asked << db;
+                 return answer;
+             },
+             [] { return std::optional<QString>(QStringLiteral("/home/b/serveur.crt")); }});
+        QVERIFY(f.start());
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        auto* page = qobject_cast<InstallationScreen*>(f.window.currentPage());
+        QVERIFY(page);
+        auto* joinBox = page->findChild<QWidget*>(QStringLiteral("joinSharedBox"));
+        QVERIFY(joinBox && !joinBox->isVisible());
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("offerJoinShared")), Qt::LeftButton);
+        QVERIFY(joinBox->isVisible());
+        f.type("join_host", QStringLiteral("192.168.1.10"));
+        f.type("join_user", QStringLiteral("caisse"));
+        auto* status = page->findChild<QLabel*>(QStringLiteral("joinStatus"));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("joinShared")), Qt::LeftButton);
+        QVERIFY(asked.isEmpty()); // no certificate for a server on the network
+        QVERIFY(status->isVisible() && status->text().startsWith(QStringLiteral("Indiquez le certificat")));
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("joinChooseCertificate")),
+                          Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("joinShared")), Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].host, QStringLiteral("192.168.1.10"));
+        QCOMPARE(asked[0].port, 5432);
+        QCOMPARE(asked[0].database, QStringLiteral("korivano"));
+        QCOMPARE(asked[0].certificate, QStringLiteral("/home/b/serveur.crt"));
+        QVERIFY(asked[0].used);
+        QCOMPARE(status->text(), answer);
+        answer.clear();
+        QVERIFY(page->joinShared());
+        QVERIFY(!status->isVisible());
+        QVERIFY(!QFile::exists(f.path)); // no initial passwords for a counter that joins
+    }
+
+    void noJoinWithoutTheAction() {
+        FreshInstall f;
+        QVERIFY(f.start());
+        QVERIFY(!f.window.currentPage()->findChild<QPushButton*>(QStringLiteral("offerJoinShared")));
+    }
+
     void validateInFormOrder_data() {
         QTest::addColumn<QString>("owner");
         QTest::addColumn<QString>("ownerAgain");

@@ -68,6 +68,18 @@ private Q_SLOTS:
         QCOMPARE(dialogs.requests().size(), 1);
     }
 
+    // On the shop's shared database the card does not claim to work offline.
+    void sharedDatabaseSaysSo() {
+        AccountsFixture f;
+        ScriptedDialogs dialogs;
+        LoginScreen screen(f.accounts, dialogs, nullptr, true);
+        QStringList texts;
+        for (QLabel* l : screen.findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY(texts.contains(LoginScreen::sharedSubtitle));
+        QVERIFY(!texts.join(' ').contains(QStringLiteral("entièrement hors ligne")));
+    }
+
     void recoveryFlow() {
         AccountsFixture f;
         QCOMPARE(

@@ -8,7 +8,6 @@
 #include "settings/SharedDatabaseCard.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,6 +66,7 @@ struct Card {
         type("port", QStringLiteral("5433"));
         type("database", QStringLiteral("boutique_été"));
         type("user", QStringLiteral("caisse"));
+        type("certificate", QStringLiteral("/etc/korivano/serveur.crt"));
     }
 };
 
@@ -97,7 +97,7 @@ private Q_SLOTS:
         stored.port = 6543;
         stored.database = QStringLiteral("boutique");
         stored.user = QStringLiteral("caisse");
-        stored.sslmode = QStringLiteral("verify-full");
+        stored.certificate = QStringLiteral("/etc/korivano/serveur.crt");
         QVERIFY(sharedDatabase::save(stored));
         ScreenFixture f;
         SharedDatabaseCard card(f.context);
@@ -109,7 +109,8 @@ private Q_SLOTS:
             notes +=
                 label->text().contains(sharedDatabase::passwordFile() + QStringLiteral(" de l’utilisateur"));
         QCOMPARE(notes, 1);
-        QVERIFY(card.findChildren<QLineEdit*>().size() == 4);
+        // The five fields, and the owner's role and password, which are never stored.
+        QCOMPARE(card.findChildren<QLineEdit*>().size(), 7);
     }
 
     // Saved only whole and right; each wrong field is shown where it is, and the
@@ -133,7 +134,17 @@ private Q_SLOTS:
         QVERIFY(!c.file.exists());
 
         c.fillValid();
-        c.field<QComboBox>("sslmode")->setCurrentIndex(c.field<QComboBox>("sslmode")->findData("require"));
+        c.type("certificate", QString());
+        c.click("saveSharedDatabase");
+        QVERIFY(c.status().startsWith(QStringLiteral("Indiquez le certificat du serveur")));
+        QVERIFY(c.invalid("certificate"));
+        QVERIFY(!c.file.exists());
+        // Chosen through the host's open dialog.
+        c.f.host.chooseOpenPath(QStringLiteral("/etc/korivano/serveur.crt"));
+        c.click("chooseSharedCertificate");
+        QCOMPARE(c.f.host.openDialogs.size(), 1);
+        QCOMPARE(c.field("certificate")->text(), QStringLiteral("/etc/korivano/serveur.crt"));
+        QVERIFY(!c.invalid("certificate"));
         c.click("saveSharedDatabase");
         QCOMPARE(c.status(),
                  QStringLiteral("Choix enregistré. Le choix prend effet au prochain démarrage de KORIVANO."));
@@ -143,7 +154,7 @@ private Q_SLOTS:
         expected.port = 5433;
         expected.database = QStringLiteral("boutique_été");
         expected.user = QStringLiteral("caisse");
-        expected.sslmode = QStringLiteral("require");
+        expected.certificate = QStringLiteral("/etc/korivano/serveur.crt");
         QCOMPARE(sharedDatabase::load(), expected);
 
         // Back to the local database: the connection is kept for later.
@@ -178,7 +189,7 @@ private Q_SLOTS:
     void testsTheTypedConnection() {
         Card c;
         QList<SharedDatabase> asked;
-        QString answer;
+        SharedTestOutcome answer{true, QStringLiteral("connexion chiffrée (TLS).")};
         c.actions.test = [&](const SharedDatabase& db) {
             asked << db;
             return answer;
@@ -193,9 +204,10 @@ private Q_SLOTS:
         QCOMPARE(asked.back().host, QStringLiteral("serveur-boutique"));
         QCOMPARE(asked.back().port, 5433);
         QCOMPARE(c.status(),
-                 QStringLiteral("Connexion réussie à caisse@serveur-boutique:5433/boutique_été."));
+                 QStringLiteral("Connexion réussie à caisse@serveur-boutique:5433/boutique_été : connexion "
+                                "chiffrée (TLS)."));
 
-        answer = QStringLiteral("le mot de passe a été refusé");
+        answer = {false, QStringLiteral("le mot de passe a été refusé")};
         c.click("testSharedDatabase");
         QCOMPARE(c.status(), QStringLiteral("Connexion impossible : le mot de passe a été refusé"));
         QVERIFY(!c.file.exists()); // a test saves nothing
@@ -203,6 +215,40 @@ private Q_SLOTS:
         c.actions.test = nullptr;
         c.click("testSharedDatabase");
         QCOMPARE(c.status(), sharedCopy::unavailable);
+    }
+
+    // The owner's role and its password go to the preparation only, and the
+    // password leaves the field at once.
+    void preparesWithTheOwnersRole() {
+        Card c;
+        QStringList asked;
+        QString answer;
+        c.actions.prepare = [&](const SharedDatabase& db, const QString& role, const QString& password) {
+            asked << db.user << role << password;
+            return answer;
+        };
+        c.fillValid();
+        c.click("prepareSharedDatabase");
+        QCOMPARE(c.status(), QStringLiteral("Indiquez le rôle propriétaire de la base."));
+        QVERIFY(asked.isEmpty());
+        c.type("ownerRole", QStringLiteral("gerant"));
+        c.type("ownerPassword", QStringLiteral("s3cret"));
+        c.click("prepareSharedDatabase");
+        QCOMPARE(asked, (QStringList{"caisse", "gerant", "s3cret"}));
+        QCOMPARE(c.field("ownerPassword")->text(), QString());
+        QCOMPARE(c.status(),
+                 QStringLiteral("Base partagée préparée. Le rôle des caisses « caisse » peut "
+                                "enregistrer les ventes, sans pouvoir supprimer de table ni modifier "
+                                "le journal."));
+        answer = QStringLiteral("refusé");
+        c.click("prepareSharedDatabase");
+        QCOMPARE(c.status(), QStringLiteral("Préparation impossible : refusé"));
+        // Nothing of it in this machine's file.
+        c.click("saveSharedDatabase");
+        QFile file(localConfig::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY(!saved.contains("s3cret") && !saved.contains("gerant"));
     }
 
     void copiesThisCountersData() {

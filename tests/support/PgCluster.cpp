@@ -4,12 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,13 +204,79 @@ void PgCluster::stop() {
     m_running = false;
 }
 
+int PgCluster::listenOnTcp(const QString& address, int port, const QString& hbaLines,
+                           const QString& certificate, const QString& key) {
+    if (port == 0) {
+        // A port the system gives now is free for the moment the server takes to start.
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        inet_pton(AF_INET, address.toLatin1().constData(), &at.sin_addr);
+        socklen_t length = sizeof at;
+        if (probe < 0 || bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+            getsockname(probe, reinterpret_cast<sockaddr*>(&at), &length) != 0) {
+            if (probe >= 0)
+                close(probe);
+            throw std::runtime_error("no free port on " + address.toStdString());
+        }
+        port = ntohs(at.sin_port);
+        close(probe);
+    }
+    const QString data = m_folder + QStringLiteral("/data");
+    const auto give = [this](const QString& path, QFile::Permissions permissions) {
+        QFile::setPermissions(path, permissions);
+        if (!m_owner.empty()) {
+            const passwd* user = getpwnam(m_owner.c_str());
+            if (chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid) != 0)
+                throw std::runtime_error("cannot hand " + path.toStdString() + " to " + m_owner);
+        }
+    };
+    QString tls = QStringLiteral("ssl = off\n");
+    if (!certificate.isEmpty()) {
+        for (const auto& [from, to] : {std::pair{certificate, QStringLiteral("server.crt")},
+                                       std::pair{key, QStringLiteral("server.key")}}) {
+            QFile::remove(data + u'/' + to);
+            if (!QFile::copy(from, data + u'/' + to))
+                throw std::runtime_error("cannot copy " + from.toStdString());
+            give(data + u'/' + to, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        tls = QStringLiteral("ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n");
+    }
+    QFile conf(data + QStringLiteral("/postgresql.conf"));
+    if (!conf.open(QIODevice::Append))
+        throw std::runtime_error("cannot write " + conf.fileName().toStdString());
+    conf.write(QStringLiteral("listen_addresses = '%1'\nport = %2\npassword_encryption = 'scram-sha-256'\n%3")
+                   .arg(address)
+                   .arg(port)
+                   .arg(tls)
+                   .toUtf8());
+    conf.close();
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + hba.fileName().toStdString());
+    const QByteArray rest = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write " + hba.fileName().toStdString());
+    hba.write(hbaLines.toUtf8() + '\n' + rest);
+    hba.close();
+    m_port = port;
+    restart();
+    return port;
+}
+
+void PgCluster::exec(const std::string& sql) {
+    PgConnection(target()).exec(sql);
+}
+
 PgTarget PgCluster::target(const QString& database) const {
     PgTarget t;
     t.host = m_folder;
-    t.port = 5432;
+    t.port = m_port;
     t.database = database;
     t.user = QStringLiteral("postgres");
     t.sslmode = QStringLiteral("disable");
+    t.channelBinding = QStringLiteral("disable"); // a Unix socket carries no TLS to bind to
     return t;
 }
 

@@ -33,6 +33,14 @@ public:
     // An empty database with a name not used before in this process.
     PgTarget freshDatabase();
 
+    // Listens also on address:port (a free port is taken when port is 0) with
+    // these lines first in pg_hba.conf, and with TLS when a certificate and its
+    // key (PEM files) are given; restarts the server. Gives the port.
+    int listenOnTcp(const QString& address, int port, const QString& hbaLines,
+                    const QString& certificate = {}, const QString& key = {});
+    // A superuser's statement, on the database "postgres".
+    void exec(const std::string& sql);
+
     // Stops the server at once, as a crash would (pg_ctl stop -m immediate).
     void stop();
     void start();
@@ -53,6 +61,7 @@ private:
     std::string m_owner; // empty when the server runs as this process's user
     bool m_running = false;
     int m_databases = 0;
+    int m_port = 5432; // also the name of the Unix socket
     pid_t m_watchdog = -1;
     int m_watchdogPipe = -1;
 };
