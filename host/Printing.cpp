@@ -364,7 +364,9 @@ PrintResult printDocument(const QByteArray& pdf, const QString& title, PrintKind
             return result;
         case JobState::Canceled:
         case JobState::Aborted: {
-            const QString why = jobReasonText(status);
+            QString why = jobReasonText(status);
+            while (why.endsWith(QLatin1Char('.')))
+                why.chop(1);
             return notPrinted(
                 result, Status::Failed,
                 printMessages::failed.arg(
