@@ -195,7 +195,7 @@ class tst_Printing : public QObject {
     }
 
     void choose(const QString& printer, bool afterSale = false, int copies = 1) {
-        QVERIFY(localConfig::savePrintSettings({printer, afterSale, copies}));
+        QVERIFY(localConfig::savePrintSettings({printer, afterSale, copies, {}}));
     }
 
 private Q_SLOTS:

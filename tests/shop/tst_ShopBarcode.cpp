@@ -186,7 +186,7 @@ private Q_SLOTS:
             setPrintService(nullptr);
             localConfig::setFilePath({});
         });
-        QVERIFY(localConfig::savePrintSettings({QString(), true, 1}));
+        QVERIFY(localConfig::savePrintSettings({QString(), true, 1, {}}));
 
         test::ScreenFixture f;
         const qint64 id = addProduct(f, "Cahier", 5, nullptr);
