@@ -7,10 +7,11 @@
 namespace korivano {
 
 PdfSaveResult savePdfDocument(HostServices& host, DialogService& dialogs, const QByteArray& pdf,
-                              const QString& defaultName) {
+                              const QString& defaultName, const QString& dialogTitle,
+                              const QString& cancelled) {
     PdfSaveResult result;
     SaveDialogOptions options;
-    options.title = pdfSaveMessages::dialogTitle;
+    options.title = dialogTitle;
     options.defaultPath = defaultName;
     options.filters = {{pdfSaveMessages::filterName, {QStringLiteral("pdf")}}};
     const HostServices::DialogResult chosen = host.saveDialog(options);
@@ -19,7 +20,7 @@ PdfSaveResult savePdfDocument(HostServices& host, DialogService& dialogs, const 
         return result;
     }
     if (!chosen.path || chosen.path->isEmpty()) {
-        dialogs.showMessage(pdfSaveMessages::cancelled);
+        dialogs.showMessage(cancelled);
         result.status = PdfSaveResult::Status::Cancelled;
         return result;
     }
@@ -37,6 +38,27 @@ PdfSaveResult savePdfDocument(HostServices& host, DialogService& dialogs, const 
     result.status = PdfSaveResult::Status::Saved;
     result.path = *chosen.path;
     return result;
+}
+
+std::optional<QString> saveDocumentPdf(HostServices& host, DialogService& dialogs, const QByteArray& pdf,
+                                       const QString& fileName, const DocumentTexts& texts) {
+    if (host.hostAvailable()) {
+        const PdfSaveResult saved =
+            savePdfDocument(host, dialogs, pdf, fileName, texts.dialogTitle, texts.cancelled);
+        if (saved.status == PdfSaveResult::Status::Saved) {
+            dialogs.showMessage(texts.saved + QLatin1Char('\n') + saved.path);
+            return saved.path;
+        }
+        if (saved.status == PdfSaveResult::Status::Cancelled)
+            return std::nullopt;
+        diagnosticLog::write(
+            QStringLiteral("Saving %1 through the host failed: %2").arg(fileName, saved.error));
+        dialogs.showMessage(texts.dialogFailed + QLatin1Char(' ') + pdfSaveMessages::browserMethod);
+    }
+    const std::optional<QString> written = downloadPdf(host, dialogs, pdf, fileName);
+    if (written)
+        dialogs.showMessage(texts.saved + QLatin1Char('\n') + *written);
+    return written;
 }
 
 std::optional<QString> downloadPdf(HostServices& host, DialogService& dialogs, const QByteArray& pdf,

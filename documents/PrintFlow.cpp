@@ -5,17 +5,29 @@
 
 namespace korivano {
 
-PrintResult sendToPrinter(DialogService& dialogs, const QByteArray& pdf, const QString& title,
-                          bool fallBack) {
-    const PrintResult result = printDocument(pdf, title);
+PrintResult sendToPrinter(DialogService& dialogs, const QByteArray& pdf, const QString& title, bool fallBack,
+                          PrintKind kind) {
+    const PrintResult result = printDocument(pdf, title, kind);
     if (result.status == PrintResult::Status::NoPrinter) {
         dialogs.showMessage(fallBack ? printMessages::noPrinter + QLatin1Char(' ') + printMessages::fallback
                                      : printMessages::noPrinter);
-    } else if (result.status == PrintResult::Status::Failed) {
-        dialogs.showMessage(printMessages::failed.arg(result.printer, result.error) + QLatin1Char('\n') +
-                            printMessages::fallback);
+    } else if (result.status != PrintResult::Status::Sent) {
+        dialogs.showMessage(result.message + QLatin1Char('\n') + printMessages::fallback);
     }
     return result;
+}
+
+std::optional<QString> printDocumentPdf(HostServices& host, DialogService& dialogs, const QByteArray& pdf,
+                                        const QString& fileName, PrintKind kind, const DocumentTexts& texts,
+                                        bool saveWithoutPrinter) {
+    const PrintResult sent = sendToPrinter(dialogs, pdf, fileName, saveWithoutPrinter, kind);
+    if (sent.status == PrintResult::Status::Sent) {
+        dialogs.showMessage(texts.sent.arg(sent.printer));
+        return std::nullopt;
+    }
+    if (sent.status == PrintResult::Status::NoPrinter && !saveWithoutPrinter)
+        return std::nullopt;
+    return saveDocumentPdf(host, dialogs, pdf, fileName, texts);
 }
 
 std::optional<QString> printInvoicePdf(HostServices& host, DialogService& dialogs, const QByteArray& pdf,

@@ -80,7 +80,7 @@ SettingsScreen::SettingsScreen(const AppContext& context, QWidget* parent)
     }
     layout->addWidget(buildCompany(m_body));
     layout->addWidget(buildBackup(m_body));
-    layout->addWidget(new PrintSettingsCard(m_form->context().dialogs, m_body));
+    layout->addWidget(new PrintSettingsCard(m_form->context().dialogs, m_form->context().store, m_body));
     layout->addWidget(new SharedDatabaseCard(m_form->context(), m_body));
     layout->addWidget(buildAdvanced(m_body));
     layout->addStretch(1);

@@ -397,6 +397,15 @@ int main(int argc, char* argv[]) {
     if (AppShell* shell = window.shell())
         shell->navigation().select(SettingsScreen::moduleId);
     shoot(QStringLiteral("8-settings.png"));
+    // The "Impression" block: the printers of this machine, per kind of document.
+    auto shootPrinting = [&](const QString& name) {
+        auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"));
+        auto* copies = window.findChild<QWidget*>(QStringLiteral("printCopies"));
+        if (content && copies)
+            content->ensureWidgetVisible(copies, 0, 40);
+        shoot(name);
+    };
+    shootPrinting(QStringLiteral("8-settings-printing.png"));
     if (auto* advanced = window.findChild<QPushButton*>(QStringLiteral("advancedToggle")))
         advanced->click();
     if (auto* content = window.findChild<QScrollArea*>(QStringLiteral("content")))
@@ -408,6 +417,7 @@ int main(int argc, char* argv[]) {
         shell->navigation().select(SettingsScreen::moduleId);
     }
     shoot(QStringLiteral("10-settings-small.png"));
+    shootPrinting(QStringLiteral("10-settings-printing-small.png"));
     // The shared database block at both sizes, once with the banner of a lost connection.
     auto shootShared = [&](const QString& name) {
         auto* content = window.findChild<QScrollArea*>(QStringLiteral("content"));

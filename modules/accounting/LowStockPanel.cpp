@@ -3,7 +3,7 @@
 #include "core/Accounts.h"
 #include "core/DialogService.h"
 #include "core/Format.h"
-#include "documents/PdfSave.h"
+#include "documents/PrintFlow.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "host/HostServices.h"
@@ -139,21 +139,10 @@ void LowStockPanel::printReorderSheet() {
             QStringLiteral("La fiche de réapprovisionnement n’a pas pu être générée."));
         return;
     }
-    const QString fileName = reorderSheetFileName(now);
-    if (m_context.host.hostAvailable()) {
-        const PdfSaveResult saved = savePdfDocument(m_context.host, m_context.dialogs, pdf, fileName);
-        if (saved.status == PdfSaveResult::Status::Saved) {
-            m_context.dialogs.showMessage(QStringLiteral("Fiche de réapprovisionnement générée :\n") +
-                                          saved.path);
-            return;
-        }
-        if (saved.status == PdfSaveResult::Status::Cancelled)
-            return;
-        diagnosticLog::write(QStringLiteral("Fiche de réapprovisionnement, enregistrement impossible : ") +
-                             saved.error);
-    }
-    if (const std::optional<QString> path = downloadPdf(m_context.host, m_context.dialogs, pdf, fileName))
-        m_context.dialogs.showMessage(QStringLiteral("Fiche de réapprovisionnement générée :\n") + *path);
+    // Printed on the A4 printer; without one, or when it cannot print, the
+    // sheet is saved as a PDF, its only other way out.
+    printDocumentPdf(m_context.host, m_context.dialogs, pdf, reorderSheetFileName(now), PrintKind::Sheet,
+                     reorderSheetTexts, true);
 }
 
 } // namespace korivano

@@ -23,7 +23,8 @@ public:
     // Reads the list again (the dashboard calls it after every change it sees).
     void reload();
     const std::vector<LowStockProduct>& products() const { return m_products; }
-    // "Imprimer la fiche de réapprovisionnement": the sheet through the PDF save flow.
+    // "Imprimer la fiche de réapprovisionnement": the sheet on the printer of A4
+    // documents, else through its PDF save flow.
     void printReorderSheet();
 
 Q_SIGNALS:

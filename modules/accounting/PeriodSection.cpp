@@ -100,6 +100,9 @@ PeriodSection::PeriodSection(const AppContext& context, QWidget* parent)
                                           card, "secondary");
     head->addWidget(csv, 0, Qt::AlignTop);
     head->addWidget(pdf, 0, Qt::AlignTop);
+    QPushButton* print =
+        panelParts::button(QStringLiteral("Imprimer"), QStringLiteral("printPeriodPdf"), card, "secondary");
+    head->addWidget(print, 0, Qt::AlignTop);
     layout->addLayout(head);
 
     auto* chooser = new QHBoxLayout;
@@ -165,6 +168,7 @@ PeriodSection::PeriodSection(const AppContext& context, QWidget* parent)
     connect(m_to, &QDateEdit::dateChanged, this, &PeriodSection::chooseFromWidgets);
     connect(csv, &QPushButton::clicked, m_selection, &PeriodSelection::exportCsv);
     connect(pdf, &QPushButton::clicked, m_selection, &PeriodSelection::exportPdf);
+    connect(print, &QPushButton::clicked, m_selection, &PeriodSelection::printPdf);
     connect(m_selection, &PeriodSelection::changed, this, &PeriodSection::refresh);
     m_selection->choose(m_selection->kind());
 }

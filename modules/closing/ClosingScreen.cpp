@@ -132,8 +132,14 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
     m_lastTicket->setProperty("secondary", true);
     m_lastTicket->setCursor(Qt::PointingHandCursor);
     m_lastTicket->setVisible(false);
+    m_lastPrint = new QPushButton(QStringLiteral("Imprimer le ticket"), card);
+    m_lastPrint->setObjectName(QStringLiteral("printLastClosingTicket"));
+    m_lastPrint->setProperty("secondary", true);
+    m_lastPrint->setCursor(Qt::PointingHandCursor);
+    m_lastPrint->setVisible(false);
     actions->addWidget(m_close);
     actions->addWidget(m_lastTicket);
+    actions->addWidget(m_lastPrint);
     actions->addStretch(1);
     body->addLayout(actions);
     layout->addWidget(panel);
@@ -144,6 +150,10 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
     connect(m_lastTicket, &QPushButton::clicked, this, [this] {
         if (m_lastMade)
             saveTicket(*m_lastMade);
+    });
+    connect(m_lastPrint, &QPushButton::clicked, this, [this] {
+        if (m_lastMade)
+            printClosingTicket(m_context, *m_lastMade);
     });
 
     if (m_context.accounts.isOwner()) {
@@ -177,8 +187,14 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
         m_ticket->setProperty("secondary", true);
         m_ticket->setCursor(Qt::PointingHandCursor);
         m_ticket->setEnabled(false);
+        m_printTicket = new QPushButton(QStringLiteral("Imprimer"), pastCard);
+        m_printTicket->setObjectName(QStringLiteral("printClosingTicket"));
+        m_printTicket->setProperty("secondary", true);
+        m_printTicket->setCursor(Qt::PointingHandCursor);
+        m_printTicket->setEnabled(false);
         auto* row2 = new QHBoxLayout;
         row2->addWidget(m_ticket);
+        row2->addWidget(m_printTicket);
         row2->addStretch(1);
         past->addLayout(row2);
         layout->addWidget(pastPanel);
@@ -186,6 +202,7 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
             const int r = m_table->currentRow();
             const bool any = r >= 0 && r < static_cast<int>(m_closings.size());
             m_ticket->setEnabled(any);
+            m_printTicket->setEnabled(any);
             m_detail->setText(any ? closingDetail(m_closings[static_cast<size_t>(r)])
                                   : QStringLiteral("Aucune clôture choisie."));
         });
@@ -193,6 +210,11 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
             const int r = m_table->currentRow();
             if (r >= 0 && r < static_cast<int>(m_closings.size()))
                 saveTicket(m_closings[static_cast<size_t>(r)]);
+        });
+        connect(m_printTicket, &QPushButton::clicked, this, [this] {
+            const int r = m_table->currentRow();
+            if (r >= 0 && r < static_cast<int>(m_closings.size()))
+                printClosingTicket(m_context, m_closings[static_cast<size_t>(r)]);
         });
     }
     layout->addStretch(1);
@@ -333,6 +355,7 @@ std::optional<Closing> ClosingScreen::closeDay() {
     m_counted->clear();
     m_comment->clear();
     m_lastTicket->setVisible(true);
+    m_lastPrint->setVisible(true);
     m_context.dialogs.showMessage(closingTexts::done + QStringLiteral("\nÉcart : ") +
                                   formatMoney(made->difference));
     return made;

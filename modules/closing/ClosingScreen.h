@@ -61,9 +61,11 @@ private:
     QLineEdit* m_comment = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_lastTicket = nullptr;
+    QPushButton* m_lastPrint = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_detail = nullptr;
     QPushButton* m_ticket = nullptr;
+    QPushButton* m_printTicket = nullptr;
 };
 
 } // namespace korivano

@@ -9,6 +9,7 @@
 #include "modules/accounting/logic/Dashboard.h"
 #include "modules/accounting/logic/PeriodSelection.h"
 #include "modules/shop/logic/LowStock.h"
+#include "support/FakePrintService.h"
 #include "support/ScreenFixture.h"
 
 #include <QCategoryAxis>
@@ -162,7 +163,10 @@ private Q_SLOTS:
         const QString path = f.files.filePath(QStringLiteral("periode.pdf"));
         f.host.chooseSavePath(path);
         selection.exportPdf();
-        QCOMPARE(f.dialogs.lastText(), reportMessages::saved + QLatin1Char('\n') + path);
+        QCOMPARE(f.host.saveDialogs.value(0).title,
+                 QStringLiteral("Choisir l’emplacement du rapport de la période"));
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral("Rapport de la période PDF généré avec succès :\n") + path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray pdf = file.readAll();
@@ -174,6 +178,25 @@ private Q_SLOTS:
         QVERIFY(text.contains(
             QStringLiteral("Recettes totales 1.500 Ar Dépenses totales 700 Ar Bénéfice 800 Ar")));
         QVERIFY(!text.contains(QStringLiteral("9.000")));
+
+        // "Imprimer": once, on the printer of A4 documents, not on the counter's roll.
+        test::PrintChoices printing({QStringLiteral("Caisse80"), false, 3, QStringLiteral("Bureau")});
+        printing.service.names = {QStringLiteral("Caisse80"), QStringLiteral("Bureau")};
+        f.dialogs.clear();
+        selection.printPdf();
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList{QStringLiteral("Rapport de la période envoyé à l’imprimante Bureau.")});
+        QCOMPARE(printing.service.jobs.size(), 1);
+        QCOMPARE(printing.service.jobs[0].printer, QStringLiteral("Bureau"));
+        QCOMPARE(printing.service.jobs[0].copies, 1);
+        QVERIFY(PdfProbe(printing.service.jobs[0].pdf).text(0).contains(QStringLiteral("31/05/2024")));
+        // The whole report too, with its own words as before.
+        f.dialogs.clear();
+        generateAccountingReport(*f.store, f.host, f.dialogs, f.clock, nullptr, true);
+        QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Document envoyé à l’imprimante Bureau.")});
+        QCOMPARE(printing.service.jobs.size(), 2);
+        QCOMPARE(printing.service.jobs[1].printer, QStringLiteral("Bureau"));
+        QCOMPARE(printing.service.jobs[1].copies, 1);
     }
 
     void dashboardAdditions() {
@@ -250,8 +273,12 @@ private Q_SLOTS:
         f.store->update("products", Json(3), Json{{"stock", 40}});
         QCOMPARE(table->rowCount(), 1);
 
+        // Without a printer the sheet is saved, its only other way out.
+        test::PrintChoices printing({QStringLiteral("Caisse80"), false, 2, QStringLiteral("Bureau")});
         f.host.available = false;
         panel->printReorderSheet();
+        QCOMPARE(f.dialogs.texts().value(0),
+                 printMessages::noPrinter + QLatin1Char(' ') + printMessages::fallback);
         QCOMPARE(f.host.downloads.size(), 1);
         QCOMPARE(f.dialogs.lastText(),
                  QStringLiteral("Fiche de réapprovisionnement générée :\n") + f.host.downloads[0]);
@@ -263,6 +290,16 @@ private Q_SLOTS:
         const QString text = probe.text(0);
         QVERIFY2(text.contains(QStringLiteral("Fiche de réapprovisionnement")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Stylo bleu 3 Pièce 0 Paquet + 3 reste 29/04/2024")));
+        // With one, it prints there once, on the printer of A4 documents.
+        printing.service.names = {QStringLiteral("Caisse80"), QStringLiteral("Bureau")};
+        f.dialogs.clear();
+        panel->printReorderSheet();
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList{QStringLiteral("Fiche de réapprovisionnement envoyée à l’imprimante Bureau.")});
+        QCOMPARE(printing.service.jobs.size(), 1);
+        QCOMPARE(printing.service.jobs[0].printer, QStringLiteral("Bureau"));
+        QCOMPARE(printing.service.jobs[0].copies, 1);
+        QCOMPARE(f.host.downloads.size(), 1);
 
         // The cashier sees the list, not the way to the stock tab.
         f.logIn(roles::cashier);

@@ -1,12 +1,14 @@
 #include "core/Format.h"
 #include "documents/PdfProbe.h"
 #include "host/DiagnosticLog.h"
+#include "host/Printing.h"
 #include "modules/closing/ClosingScreen.h"
 #include "modules/closing/JournalScreen.h"
 #include "modules/closing/logic/CashClosing.h"
 #include "modules/closing/logic/ClosingTicket.h"
 #include "store/Journal.h"
 #include "store/Records.h"
+#include "support/FakePrintService.h"
 #include "support/ScreenFixture.h"
 
 #include <QCheckBox>
@@ -288,14 +290,64 @@ private Q_SLOTS:
         }
         QCOMPARE(closingTicketName(c), QStringLiteral("Cloture-20240502-180000"));
 
-        // Saved through the invoices' flow.
+        // Saved through its own flow, which names the ticket, not an invoice.
         ScreenFixture f(roles::owner);
         const QString path = f.files.filePath("ticket.pdf");
         f.host.chooseSavePath(path);
         QCOMPARE(saveClosingTicket(f.context, c), std::optional<QString>(path));
+        QCOMPARE(f.host.saveDialogs.value(0).title,
+                 QStringLiteral("Choisir l’emplacement du ticket de clôture"));
+        QCOMPARE(f.host.saveDialogs.value(0).defaultPath, QStringLiteral("Cloture-20240502-180000.pdf"));
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral("Ticket de clôture PDF enregistré avec succès :\n") + path);
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(test::PdfProbe(saved.readAll()).text(0).contains(QStringLiteral("Écart")));
+        f.host.cancelSave();
+        QCOMPARE(saveClosingTicket(f.context, c), std::nullopt);
+        QCOMPARE(
+            f.dialogs.lastText(),
+            QStringLiteral("Enregistrement du ticket de clôture annulé : aucun emplacement n’a été choisi."));
+    }
+
+    // "Imprimer" prints the ticket once on the counter's printer, whatever the
+    // invoices' number of copies; without a printer it only says so.
+    void closingTicketPrints() {
+        test::PrintChoices printing({QStringLiteral("Caisse80"), false, 2, QStringLiteral("Bureau")});
+        test::FakePrintService& printers = printing.service;
+        ScreenFixture f(roles::owner);
+        f.clock.set(at(2, 18));
+        f.addSale("service", 1500, at(2, 8));
+        QCOMPARE(closingTexts::confirm,
+                 QStringLiteral("Clôturer la journée ?\n\nLa clôture sera enregistrée avec les "
+                                "espèces comptées et ne pourra plus être modifiée."));
+        ClosingScreen screen(f.context);
+        screen.findChild<QLineEdit*>("openingFloat")->setText("0");
+        screen.findChild<QLineEdit*>("countedCash")->setText("1500");
+        f.dialogs.answer(true);
+        QVERIFY(screen.closeDay());
+        auto* printLast = screen.findChild<QPushButton*>("printLastClosingTicket");
+        QVERIFY(printLast && printLast->isVisibleTo(&screen));
+
+        f.dialogs.clear();
+        QTest::mouseClick(printLast, Qt::LeftButton);
+        QCOMPARE(f.dialogs.texts(), QStringList{printMessages::noPrinter});
+        QVERIFY(f.host.saveDialogs.isEmpty());
+
+        printers.names = {QStringLiteral("Caisse80"), QStringLiteral("Bureau")};
+        auto* table = screen.findChild<QTableWidget*>("pastClosings");
+        auto* print = screen.findChild<QPushButton*>("printClosingTicket");
+        QVERIFY(!print->isEnabled());
+        table->selectRow(0);
+        QVERIFY(print->isEnabled());
+        f.dialogs.clear();
+        QTest::mouseClick(print, Qt::LeftButton);
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList{QStringLiteral("Ticket de clôture envoyé à l’imprimante Caisse80.")});
+        QCOMPARE(printers.jobs.size(), 1);
+        QCOMPARE(printers.jobs[0].printer, QStringLiteral("Caisse80"));
+        QCOMPARE(printers.jobs[0].copies, 1);
+        QVERIFY(test::PdfProbe(printers.jobs[0].pdf).text(0).contains(QStringLiteral("CLÔTURE DE CAISSE")));
     }
 };
 

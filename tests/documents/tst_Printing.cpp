@@ -5,6 +5,7 @@
 #include "documents/Invoice.h"
 #include "documents/PdfSave.h"
 #include "documents/PrintFlow.h"
+#include "host/DiagnosticLog.h"
 #include "host/Printing.h"
 #include "support/FakeHost.h"
 #include "support/FakePrintService.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cups/cups.h>
 #include <sys/stat.h>
 
 using namespace korivano;
@@ -122,10 +124,12 @@ public:
         return lpadmin(
             {"-p", name, "-E", "-v", "file://" + output(name), "-P", m_dir.filePath("tofile.ppd")});
     }
-    bool lpadmin(const QStringList& arguments) {
+    bool lpadmin(const QStringList& arguments) { return run(QStringLiteral("lpadmin"), arguments); }
+    // One of CUPS's commands (lpadmin, cupsdisable, cupsreject) on this scheduler.
+    bool run(const QString& program, const QStringList& arguments) {
         QProcess p;
         p.setProcessEnvironment(environment());
-        p.start(QStringLiteral("lpadmin"), arguments);
+        p.start(program, arguments);
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     QString output(const QString& queue) const {
@@ -141,7 +145,8 @@ public:
         return env;
     }
 
-    ~Scheduler() {
+    ~Scheduler() { stop(); }
+    void stop() {
         if (m_cupsd.state() != QProcess::NotRunning) {
             m_cupsd.terminate();
             if (!m_cupsd.waitForFinished(5000))
@@ -184,18 +189,27 @@ class tst_Printing : public QObject {
     QTemporaryDir m_config;
     FakePrintService m_fake;
 
+    static bool logHas(const QString& words) {
+        QFile log(diagnosticLog::path());
+        return log.open(QIODevice::ReadOnly) && QString::fromUtf8(log.readAll()).contains(words);
+    }
+
     void choose(const QString& printer, bool afterSale = false, int copies = 1) {
-        QVERIFY(localConfig::savePrintSettings({printer, afterSale, copies}));
+        QVERIFY(localConfig::savePrintSettings({printer, afterSale, copies, {}}));
     }
 
 private Q_SLOTS:
+    void initTestCase() { diagnosticLog::setPath(m_config.filePath(QStringLiteral("korivano.log"))); }
     void init() {
         localConfig::setFilePath(m_config.filePath(QStringLiteral("local-settings.json")));
         QFile::remove(localConfig::filePath());
         m_fake = {};
         setPrintService(&m_fake);
     }
-    void cleanup() { setPrintService(nullptr); }
+    void cleanup() {
+        setPrintService(nullptr);
+        setJobStartWait(3000);
+    }
 
     void localChoicesRoundTripAndResistGarbage() {
         QCOMPARE(localConfig::printSettings().copies, 1); // no file: the defaults
@@ -243,6 +257,9 @@ private Q_SLOTS:
         QTest::newRow("no printer") << QStringList{} << ""
                                     << "A"
                                     << "";
+        QTest::newRow("service down") << QStringList{"A"} << "A"
+                                      << "A"
+                                      << "";
     }
     void printerChoice() {
         QFETCH(QStringList, installed);
@@ -250,7 +267,8 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         m_fake.names = installed;
         m_fake.fallback = systemDefault;
-        QTEST(resolvePrinter(m_fake, {chosen, false, 1}), "expected");
+        m_fake.down = QByteArray(QTest::currentDataTag()) == "service down";
+        QTEST(resolvePrinter(m_fake, chosen), "expected");
     }
 
     void sentInvoiceTellsThePrinterAndCopies() {
@@ -270,7 +288,8 @@ private Q_SLOTS:
 
     void failedPrintFallsBackToTheSaveFlow() {
         m_fake.names = {QStringLiteral("Caisse")};
-        m_fake.refusal = QStringLiteral("Printer not accepting jobs.");
+        m_fake.refusal = QStringLiteral("Destination \"Caisse\" is not accepting jobs.");
+        m_fake.refusalKind = PrintService::Refusal::NotAccepting;
         test::ScriptedDialogs dialogs;
         QTemporaryDir files;
         test::FakeHost host(files.path());
@@ -280,10 +299,12 @@ private Q_SLOTS:
         QCOMPARE(printInvoicePdf(host, dialogs, pdf, QStringLiteral("FM-2"), true),
                  std::optional<QString>(target));
         const QStringList texts = dialogs.texts();
-        QVERIFY2(texts.value(0).startsWith(
-                     QStringLiteral("L’impression sur Caisse a échoué : Printer not accepting")),
-                 qPrintable(texts.join(" | ")));
-        QVERIFY(texts.value(0).endsWith(printMessages::fallback));
+        QCOMPARE(
+            texts.value(0),
+            QStringLiteral("L’impression sur Caisse a échoué : l’imprimante refuse les documents pour le "
+                           "moment.\n") +
+                printMessages::fallback);
+        QVERIFY(logHas(QStringLiteral("Destination \"Caisse\" is not accepting jobs.")));
         QCOMPARE(host.saveDialogs.size(), 1);
         QFile saved(target);
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -307,6 +328,161 @@ private Q_SLOTS:
         QCOMPARE(host.saveDialogs.size(), 1);
     }
 
+    // Whatever kept a document from printing is told in French, with the
+    // printer's own reason, nothing is left in the queue, and the save follows.
+    void notPrintedIsToldAndSaved_data() {
+        using Q = PrintService::Queue::State;
+        using J = PrintService::JobStatus::State;
+        using R = PrintService::Refusal;
+        QTest::addColumn<int>("queue");
+        QTest::addColumn<bool>("accepting");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::addColumn<int>("refusal"); // -1: the job is taken
+        QTest::addColumn<int>("job");
+        QTest::addColumn<QStringList>("jobReasons");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("withdrawn"); // a job was sent, then cancelled
+        QTest::addColumn<QString>("told");
+        const QString nothing = QStringLiteral(" Rien n’a été imprimé.");
+        QTest::newRow("stopped, the printer's words")
+            << int(Q::Stopped) << true << "Bourrage papier" << QStringList{"paused"} << -1
+            << int(J::Completed) << QStringList{} << false << false
+            << QStringLiteral("L’imprimante Caisse est arrêtée : Bourrage papier.") + nothing;
+        QTest::newRow("stopped, CUPS's keywords")
+            << int(Q::Stopped) << true << "Paused" << QStringList{"paused", "media-empty-error"} << -1
+            << int(J::Completed) << QStringList{} << false << false
+            << QStringLiteral("L’imprimante Caisse est arrêtée : plus de papier.") + nothing;
+        QTest::newRow("stopped, no reason") << int(Q::Stopped) << true << "Paused" << QStringList{"paused"}
+                                            << -1 << int(J::Completed) << QStringList{} << false << false
+                                            << QStringLiteral("L’imprimante Caisse est arrêtée.") + nothing;
+        QTest::newRow("rejecting") << int(Q::Idle) << false << "Rejecting Jobs" << QStringList{} << -1
+                                   << int(J::Completed) << QStringList{} << false << false
+                                   << QStringLiteral(
+                                          "L’imprimante Caisse refuse les documents pour le moment.") +
+                                          nothing;
+        QTest::newRow("rejecting, with a reason")
+            << int(Q::Idle) << false << "Hors service" << QStringList{} << -1 << int(J::Completed)
+            << QStringList{} << false << false
+            << QStringLiteral("L’imprimante Caisse refuse les documents pour le moment : Hors service.") +
+                   nothing;
+        QTest::newRow("refused: gone")
+            << int(Q::Unknown) << true << "" << QStringList{} << int(R::NotFound) << int(J::Completed)
+            << QStringList{} << false << false
+            << QStringLiteral("L’impression sur Caisse a échoué : cette imprimante "
+                              "n’existe plus dans le service d’impression.");
+        QTest::newRow("refused: not allowed")
+            << int(Q::Idle) << true << "" << QStringList{} << int(R::Forbidden) << int(J::Completed)
+            << QStringList{} << false << false
+            << QStringLiteral("L’impression sur Caisse a échoué : le service d’impression n’autorise pas cet "
+                              "utilisateur à imprimer.");
+        QTest::newRow("refused: unknown")
+            << int(Q::Idle) << true << "" << QStringList{} << int(R::Other) << int(J::Completed)
+            << QStringList{} << false << false
+            << QStringLiteral(
+                   "L’impression sur Caisse a échoué : le service d’impression a refusé le document.");
+        QTest::newRow("service down")
+            << int(Q::Idle) << true << "" << QStringList{} << -1 << int(J::Completed) << QStringList{} << true
+            << false << QStringLiteral("Le service d’impression de cet ordinateur ne répond pas.") + nothing;
+        QTest::newRow("job held") << int(Q::Idle) << true << "" << QStringList{} << -1 << int(J::Held)
+                                  << QStringList{"job-hold-until-specified"} << false << true
+                                  << QStringLiteral(
+                                         "L’imprimante Caisse n’a pas commencé l’impression (le document "
+                                         "est retenu jusqu’à ce qu’on le libère) : le document a été "
+                                         "retiré de sa file.") +
+                                         nothing;
+        QTest::newRow("job waiting on an idle printer")
+            << int(Q::Idle) << true << "" << QStringList{} << -1 << int(J::Pending) << QStringList{} << false
+            << true
+            << QStringLiteral(
+                   "L’imprimante Caisse n’a pas commencé l’impression : le document a été retiré de sa "
+                   "file.") +
+                   nothing;
+        QTest::newRow("job aborted") << int(Q::Idle) << true << "" << QStringList{} << -1 << int(J::Aborted)
+                                     << QStringList{"document-format-error"} << false << false
+                                     << QStringLiteral(
+                                            "L’impression sur Caisse a échoué : l’imprimante ne sait pas "
+                                            "lire ce document.");
+    }
+    void notPrintedIsToldAndSaved() {
+        QFETCH(int, queue);
+        QFETCH(bool, accepting);
+        QFETCH(QString, message);
+        QFETCH(QStringList, reasons);
+        QFETCH(int, refusal);
+        QFETCH(int, job);
+        QFETCH(QStringList, jobReasons);
+        QFETCH(bool, down);
+        QFETCH(bool, withdrawn);
+        QFETCH(QString, told);
+        setJobStartWait(300);
+        m_fake.names = {QStringLiteral("Caisse")};
+        m_fake.down = down;
+        m_fake.queueState = {PrintService::Queue::State(queue), accepting, message, reasons};
+        if (refusal >= 0) {
+            m_fake.refusal = QStringLiteral("CUPS words");
+            m_fake.refusalKind = PrintService::Refusal(refusal);
+        }
+        m_fake.jobState = {PrintService::JobStatus::State(job), jobReasons, {}};
+        choose(QStringLiteral("Caisse"), true);
+
+        test::ScriptedDialogs dialogs;
+        QTemporaryDir files;
+        test::FakeHost host(files.path());
+        host.chooseSavePath(files.filePath(QStringLiteral("FM-4.pdf")));
+        const std::optional<QString> saved = printInvoicePdf(
+            host, dialogs, invoice(QStringLiteral("THERMAL_80"), 1), QStringLiteral("FM-4"), true);
+        QCOMPARE(dialogs.texts().value(0), told + QLatin1Char('\n') + printMessages::fallback);
+        QCOMPARE(saved, std::optional<QString>(files.filePath(QStringLiteral("FM-4.pdf"))));
+        // A job that was sent and did not start is withdrawn: it will not come out hours later.
+        QCOMPARE(m_fake.canceled.size(), withdrawn ? 1 : 0);
+        if (queue == int(PrintService::Queue::State::Stopped) || !accepting)
+            QVERIFY(m_fake.jobs.isEmpty()); // nothing handed to a stopped or refusing queue
+    }
+
+    // A printer busy with other jobs keeps ours in line: it will print.
+    void queuedBehindOtherJobsIsSent() {
+        setJobStartWait(200);
+        m_fake.names = {QStringLiteral("Caisse")};
+        m_fake.queueState.state = PrintService::Queue::State::Processing;
+        m_fake.jobState.state = PrintService::JobStatus::State::Pending;
+        const PrintResult r = printDocument(invoice(QStringLiteral("A5"), 1), QStringLiteral("FM-5"));
+        QCOMPARE(int(r.status), int(PrintResult::Status::Sent));
+        QVERIFY(m_fake.canceled.isEmpty());
+    }
+
+    // Each kind goes to its own printer: the invoices with their copies, the
+    // ticket once on the same roll, the A4 documents once on the sheet printer.
+    void eachKindOnItsPrinter_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("sheetPrinter");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("invoice") << int(PrintKind::Invoice) << "Bureau"
+                                 << "Caisse80" << 2;
+        QTest::newRow("ticket") << int(PrintKind::Ticket) << "Bureau"
+                                << "Caisse80" << 1;
+        QTest::newRow("sheet") << int(PrintKind::Sheet) << "Bureau"
+                               << "Bureau" << 1;
+        QTest::newRow("sheet, system default") << int(PrintKind::Sheet) << ""
+                                               << "Laser" << 1;
+    }
+    void eachKindOnItsPrinter() {
+        QFETCH(int, kind);
+        QFETCH(QString, sheetPrinter);
+        m_fake.names = {QStringLiteral("Caisse80"), QStringLiteral("Bureau"), QStringLiteral("Laser")};
+        m_fake.fallback = QStringLiteral("Laser");
+        PrintSettings s{QStringLiteral("Caisse80"), false, 2, sheetPrinter};
+        QVERIFY(localConfig::savePrintSettings(s));
+        QCOMPARE(localConfig::printSettings(), s);
+        const PrintResult r =
+            printDocument(invoice(QStringLiteral("A4"), 1), QStringLiteral("Doc"), PrintKind(kind));
+        QCOMPARE(int(r.status), int(PrintResult::Status::Sent));
+        QCOMPARE(m_fake.jobs.size(), 1);
+        QTEST(m_fake.jobs[0].printer, "printer");
+        QTEST(m_fake.jobs[0].copies, "copies");
+    }
+
     void pageSizeReadFromThePdf() {
         const PageSizeMm a4 = pdfPageSize(invoice(QStringLiteral("A4"), 1));
         QVERIFY(qAbs(a4.width - 210) < 0.5 && qAbs(a4.height - 297) < 0.5);
@@ -325,6 +501,7 @@ private Q_SLOTS:
             QFAIL(qPrintable(cups.error));
         }
         qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+        cupsSetServer(nullptr);
         struct Case {
             const char* format;
             const char* queue;
@@ -337,7 +514,7 @@ private Q_SLOTS:
                               {"THERMAL_58", "roll58", 58, 4}};
         for (const Case& c : cases)
             QVERIFY2(cups.addQueue(QLatin1String(c.queue)), qPrintable(cups.log()));
-        QCOMPARE(CupsPrintService().printers().size(), 4);
+        QCOMPARE(CupsPrintService().printers().value_or(QStringList()).size(), 4);
 
         for (const Case& c : cases) {
             const QString queue = QLatin1String(c.queue);
@@ -370,23 +547,85 @@ private Q_SLOTS:
         }
         // The long invoices really are longer than a page.
         QVERIFY(test::PdfProbe(invoice("A4", 60)).pageCount() > 1);
+    }
 
-        // A queue that refuses jobs: the failure is told and the save flow follows.
-        QVERIFY(cups.lpadmin({"-p", "refusing", "-E", "-v", "file://" + cups.output("refusing"), "-P",
-                              QFileInfo(cups.output("a4")).dir().filePath("../tofile.ppd")}));
-        QProcess reject;
-        reject.setProcessEnvironment(cups.environment());
-        reject.start(QStringLiteral("cupsreject"), {QStringLiteral("refusing")});
-        QVERIFY(reject.waitForFinished(10000) && reject.exitCode() == 0);
-        choose(QStringLiteral("refusing"));
-        test::ScriptedDialogs dialogs;
-        test::FakeHost host;
-        host.cancelSave();
-        QCOMPARE(printInvoicePdf(host, dialogs, invoice("A4", 1), QStringLiteral("FM-10"), false),
-                 std::nullopt);
-        QVERIFY2(dialogs.texts().value(0).startsWith(QStringLiteral("L’impression sur refusing a échoué")),
-                 qPrintable(dialogs.texts().join(" | ")));
-        QCOMPARE(host.saveDialogs.size(), 1);
+    // The real scheduler again: a stopped queue, a held job, a queue that
+    // refuses jobs, then the scheduler itself stopped. Each is told in French,
+    // leaves nothing in the queue and goes on to the save flow.
+    void stoppedRefusingAndDownThroughCups() {
+        setPrintService(nullptr);
+        Scheduler cups;
+        if (!cups.start()) {
+            if (cups.error.startsWith(QLatin1String("cupsd is not installed")))
+                QSKIP("CUPS is not installed (apt-get install cups): no scheduler to print to");
+            QFAIL(qPrintable(cups.error));
+        }
+        // libcups keeps the first server it was given: the previous scheduler's socket is gone.
+        qputenv("CUPS_SERVER", cups.socket.toLocal8Bit());
+        cupsSetServer(nullptr);
+        setJobStartWait(1500);
+        const QString fallback = QLatin1Char('\n') + printMessages::fallback;
+        auto print = [&](const QString& queue) {
+            choose(queue, true);
+            test::ScriptedDialogs dialogs;
+            test::FakeHost host;
+            host.cancelSave();
+            printInvoicePdf(host, dialogs, invoice(QStringLiteral("THERMAL_80"), 2), QStringLiteral("FM-11"),
+                            true);
+            if (host.saveDialogs.size() != 1)
+                return QStringLiteral("no save offered: ") + dialogs.texts().join(" | ");
+            return dialogs.texts().value(0);
+        };
+        auto waiting = [&](const QString& queue) {
+            QProcess p;
+            p.setProcessEnvironment(cups.environment());
+            p.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue});
+            p.waitForFinished(10000);
+            return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        };
+
+        QVERIFY2(cups.addQueue(QStringLiteral("caisse80")), qPrintable(cups.log()));
+        QVERIFY(cups.run(QStringLiteral("cupsdisable"), {"-r", "Bourrage papier", "caisse80"}));
+        QCOMPARE(
+            print(QStringLiteral("caisse80")),
+            QStringLiteral("L’imprimante caisse80 est arrêtée : Bourrage papier. Rien n’a été imprimé.") +
+                fallback);
+        QCOMPARE(waiting(QStringLiteral("caisse80")), QString());
+
+        // Jobs held until someone releases them: withdrawn after the short wait.
+        QVERIFY(cups.addQueue(QStringLiteral("retenue")));
+        QVERIFY(cups.lpadmin({"-p", "retenue", "-o", "job-hold-until-default=indefinite"}));
+        QCOMPARE(
+            print(QStringLiteral("retenue")),
+            QStringLiteral("L’imprimante retenue n’a pas commencé l’impression (le document est retenu "
+                           "jusqu’à ce qu’on le libère) : le document a été retiré de sa file. Rien n’a été "
+                           "imprimé.") +
+                fallback);
+        QCOMPARE(waiting(QStringLiteral("retenue")), QString());
+        QVERIFY(!QFile::exists(cups.output(QStringLiteral("retenue"))));
+
+        QVERIFY(cups.addQueue(QStringLiteral("refusing")));
+        QVERIFY(cups.run(QStringLiteral("cupsreject"), {"refusing"}));
+        QCOMPARE(print(QStringLiteral("refusing")),
+                 QStringLiteral(
+                     "L’imprimante refusing refuse les documents pour le moment. Rien n’a été imprimé.") +
+                     fallback);
+        // Asked directly, the scheduler refuses in its own English words, which the service classifies.
+        const PrintService::Job refused = CupsPrintService().printPdf(
+            QStringLiteral("refusing"), invoice("A4", 1), QStringLiteral("FM-12"), 1);
+        QCOMPARE(refused.id, 0);
+        QCOMPARE(int(refused.refusal), int(PrintService::Refusal::NotAccepting));
+        QVERIFY2(refused.error.contains(QLatin1String("not accepting")), qPrintable(refused.error));
+
+        // The scheduler stopped: not "no printer", but a service that does not answer.
+        cups.stop();
+        QVERIFY(!CupsPrintService().printers());
+        QCOMPARE(missingPrinter(), QString());
+        QCOMPARE(
+            print(QStringLiteral("caisse80")),
+            QStringLiteral("Le service d’impression de cet ordinateur ne répond pas. Rien n’a été imprimé.") +
+                fallback);
+        QVERIFY(logHas(QStringLiteral("does not answer")));
     }
 };
 

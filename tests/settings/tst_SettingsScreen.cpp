@@ -7,6 +7,8 @@
 #include "settings/DataMaintenance.h"
 #include "settings/SettingsForm.h"
 #include "settings/SettingsScreen.h"
+#include "store/Journal.h"
+#include "support/FakePrintService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,11 +58,19 @@ private Q_SLOTS:
         QVERIFY(s.screen->findChildren<QPushButton*>().isEmpty());
     }
 
-    // The "Impression" block writes this machine's file at each change, never the settings record.
+    // The "Impression" block writes this machine's file at each change, never the
+    // settings record, and journals each change with the choice's old and new value.
     void printingChoicesStayOnThisMachine() {
         QTemporaryDir config;
         localConfig::setFilePath(config.filePath(QStringLiteral("local-settings.json")));
-        const auto restore = qScopeGuard([] { localConfig::setFilePath({}); });
+        FakePrintService printers;
+        printers.names = {QStringLiteral("Caisse80"), QStringLiteral("Bureau A4")};
+        printers.fallback = QStringLiteral("Caisse80");
+        setPrintService(&printers);
+        const auto restore = qScopeGuard([] {
+            localConfig::setFilePath({});
+            setPrintService(nullptr);
+        });
         ScreenFixture f;
         const std::string before = f.store->get("settings", 1)->dump();
         Shown s(f.context);
@@ -70,15 +80,47 @@ private Q_SLOTS:
         QVERIFY(!afterSale->isChecked());
         QTest::mouseClick(afterSale, Qt::LeftButton);
         s.field<QSpinBox>("printCopies")->setValue(3);
-        QVERIFY(s.field<QComboBox>("invoicePrinter")->count() >= 1);
+        auto* sheet = s.field<QComboBox>("sheetPrinter");
+        QCOMPARE(sheet->itemText(0), QStringLiteral("Imprimante par défaut du système (Caisse80)"));
+        sheet->setCurrentIndex(sheet->findData(QStringLiteral("Bureau A4")));
+        QCOMPARE(s.field<QComboBox>("invoicePrinter")->count(), 3);
         const PrintSettings stored = localConfig::printSettings();
         QVERIFY(stored.printAfterSale);
         QCOMPARE(stored.copies, 3);
+        QCOMPARE(stored.printer, QString());
+        QCOMPARE(stored.sheetPrinter, QStringLiteral("Bureau A4"));
         QCOMPARE(f.store->get("settings", 1)->dump(), before);
-        // Opened again, the block shows what this machine keeps.
+
+        // Newest first: one entry per change, only what changed.
+        const std::vector<JournalRow> rows =
+            journal::read(*f.store, {QStringLiteral("settings"), {}, {}, {}}, 10);
+        QCOMPARE(rows.size(), size_t(3));
+        QCOMPARE(rows[0].summary,
+                 QStringLiteral("Impression sur cet ordinateur · Imprimante des documents A4 : "
+                                "imprimante par défaut du système → Bureau A4"));
+        QCOMPARE(rows[1].summary,
+                 QStringLiteral("Impression sur cet ordinateur · Nombre d’exemplaires des factures : 1 → 3"));
+        QCOMPARE(rows[2].summary, QStringLiteral("Impression sur cet ordinateur · Imprimer directement après "
+                                                 "chaque vente : non → oui"));
+        QCOMPARE(rows[2].record,
+                 QStringLiteral(R"({"before":{"printAfterSale":false},"after":{"printAfterSale":true}})"));
+        QVERIFY(!rows[0].userName.isEmpty());
+
+        // Opened again, the block shows what this machine keeps, and writes nothing.
         Shown again(f.context);
         QVERIFY(again.field<QCheckBox>("printAfterSale")->isChecked());
         QCOMPARE(again.field<QSpinBox>("printCopies")->value(), 3);
+        QCOMPARE(again.field<QComboBox>("sheetPrinter")->currentData().toString(),
+                 QStringLiteral("Bureau A4"));
+        QCOMPARE(journal::count(*f.store, {QStringLiteral("settings"), {}, {}, {}}), 3);
+
+        // No scheduler to ask: said so, not "no printer"; the choices stay shown.
+        printers.down = true;
+        Shown down(f.context);
+        auto* invoicePrinter = down.field<QComboBox>("invoicePrinter");
+        QCOMPARE(invoicePrinter->itemText(0), printMessages::serviceDown);
+        QCOMPARE(down.field<QComboBox>("sheetPrinter")->currentText(), QStringLiteral("Bureau A4"));
+        QCOMPARE(localConfig::printSettings(), stored);
     }
 
     // Typing never changes the number under the cursor: 12 is typed through 1, and

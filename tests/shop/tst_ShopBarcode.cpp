@@ -8,10 +8,10 @@
 #include "core/Barcode.h"
 #include "host/Printing.h"
 #include "modules/common/logic/CustomerDirectory.h"
+#include "modules/shop/ShopScreen.h"
 #include "modules/shop/logic/InventoryTable.h"
 #include "modules/shop/logic/ProductCatalog.h"
 #include "modules/shop/logic/ShopSale.h"
-#include "modules/shop/ShopScreen.h"
 #include "modules/shop/logic/ShopStock.h"
 
 #include <QLabel>
@@ -186,7 +186,7 @@ private Q_SLOTS:
             setPrintService(nullptr);
             localConfig::setFilePath({});
         });
-        QVERIFY(localConfig::savePrintSettings({QString(), true, 1}));
+        QVERIFY(localConfig::savePrintSettings({QString(), true, 1, {}}));
 
         test::ScreenFixture f;
         const qint64 id = addProduct(f, "Cahier", 5, nullptr);
@@ -213,7 +213,8 @@ private Q_SLOTS:
         QVERIFY(sale.confirmShopSale());
         QCOMPARE(f.store->count("transactions"), 2);
         QCOMPARE(f.dialogs.texts().value(0),
-                 QStringLiteral("L’impression sur Caisse a échoué : Imprimante hors ligne\n") +
+                 QStringLiteral("L’impression sur Caisse a échoué : le service d’impression a refusé le "
+                                "document.\n") +
                      printMessages::fallback);
         QVERIFY(QFile::exists(target));
         QCOMPARE(printer.jobs.size(), 1);

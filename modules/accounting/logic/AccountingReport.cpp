@@ -330,8 +330,8 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const Re
 
 void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
                               const ReportRange* range, bool toPrinter) {
-    if (toPrinter && resolvePrinter(printService(), localConfig::printSettings()).isEmpty()) {
-        dialogs.showMessage(printMessages::noPrinter);
+    if (const QString missing = toPrinter ? missingPrinter() : QString(); !missing.isEmpty()) {
+        dialogs.showMessage(missing);
         return;
     }
     const QDateTime now = clock.now();
@@ -345,8 +345,15 @@ void generateAccountingReport(Store& store, HostServices& host, DialogService& d
         return;
     }
     const QString fileName = accountingReportFileName(now);
+    if (range) {
+        if (toPrinter)
+            printDocumentPdf(host, dialogs, pdf, fileName, PrintKind::Sheet, periodReportTexts, false);
+        else
+            saveDocumentPdf(host, dialogs, pdf, fileName, periodReportTexts);
+        return;
+    }
     if (toPrinter) {
-        const PrintResult sent = sendToPrinter(dialogs, pdf, fileName, true);
+        const PrintResult sent = sendToPrinter(dialogs, pdf, fileName, true, PrintKind::Sheet);
         if (sent.status == PrintResult::Status::Sent) {
             dialogs.showMessage(printMessages::documentSent.arg(sent.printer));
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/PdfSave.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -21,6 +23,15 @@ inline const QString browserMode =
 inline const QString buildFailed = QStringLiteral("Le rapport comptable PDF n’a pas pu être généré.");
 } // namespace reportMessages
 
+// The report of a chosen period names itself in its save flow and when printed.
+inline const DocumentTexts periodReportTexts{
+    QStringLiteral("Choisir l’emplacement du rapport de la période"),
+    QStringLiteral("Enregistrement du rapport de la période annulé : aucun emplacement n’a été choisi."),
+    QStringLiteral("Rapport de la période PDF généré avec succès :"),
+    QStringLiteral("La boîte de dialogue d’enregistrement de l’application n’a pas pu enregistrer le rapport "
+                   "de la période."),
+    QStringLiteral("Rapport de la période envoyé à l’imprimante %1.")};
+
 // A report limited to the records dated in [from, to): a period's local days.
 struct ReportRange {
     QDateTime from;
@@ -39,8 +50,9 @@ QByteArray buildAccountingReportPdf(Store& store, const QDateTime& now, const Re
 
 // The "Export PDF" action of the accounting screen: builds the report and saves
 // it through the native flow or the download fallback, with their messages.
-// toPrinter: its "Imprimer" sends it to the printer instead (nothing happens
-// without one; a failed print goes on to the save flow).
+// toPrinter: its "Imprimer" sends it to the printer of A4 documents instead
+// (nothing happens without one; a failed print goes on to the save flow). A
+// period's report (range set) takes the period's own texts.
 void generateAccountingReport(Store& store, HostServices& host, DialogService& dialogs, const Clock& clock,
                               const ReportRange* range = nullptr, bool toPrinter = false);
 

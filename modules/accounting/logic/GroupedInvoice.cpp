@@ -164,8 +164,8 @@ std::optional<Customer> GroupedInvoice::invoiceCustomer(const std::vector<Transa
 
 bool GroupedInvoice::generateGroupedInvoice(bool toPrinter) {
     DialogService& dialogs = m_context.dialogs;
-    if (toPrinter && resolvePrinter(printService(), localConfig::printSettings()).isEmpty()) {
-        dialogs.showMessage(printMessages::noPrinter);
+    if (const QString missing = toPrinter ? missingPrinter() : QString(); !missing.isEmpty()) {
+        dialogs.showMessage(missing);
         return false;
     }
     std::vector<const ReceiptRow*> picked;

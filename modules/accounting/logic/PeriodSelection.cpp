@@ -84,4 +84,12 @@ void PeriodSelection::exportPdf() {
     generateAccountingReport(m_context.store, m_context.host, m_context.dialogs, m_context.clock, &range);
 }
 
+void PeriodSelection::printPdf() {
+    const Period& p = m_figures.period;
+    const ReportRange range{p.first.startOfDay(Qt::LocalTime), p.last.addDays(1).startOfDay(Qt::LocalTime),
+                            QStringLiteral("Rapport Comptable ") + periodText(p)};
+    generateAccountingReport(m_context.store, m_context.host, m_context.dialogs, m_context.clock, &range,
+                             true);
+}
+
 } // namespace korivano

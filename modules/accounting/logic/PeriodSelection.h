@@ -34,6 +34,8 @@ public:
     bool exportCsv();
     // "Exporter PDF": the accounting report limited to the period's days.
     void exportPdf();
+    // "Imprimer": the same report on the printer of A4 documents.
+    void printPdf();
 
 Q_SIGNALS:
     void changed();

@@ -58,7 +58,7 @@ struct Closing {
 namespace closingTexts {
 inline const QString title = QStringLiteral("Clôture de caisse");
 inline const QString confirm = QStringLiteral("Clôturer la journée ?\n\nLa clôture sera enregistrée avec "
-                                              "l’espèce comptée et ne pourra plus être modifiée.");
+                                              "les espèces comptées et ne pourra plus être modifiée.");
 inline const QString done = QStringLiteral("Clôture de caisse enregistrée avec succès.");
 inline const QString failed =
     QStringLiteral("La clôture n’a pas pu être enregistrée. Vos données n’ont pas été modifiées.");

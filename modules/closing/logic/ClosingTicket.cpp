@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "documents/Invoice.h"
 #include "documents/PdfWriter.h"
+#include "documents/PrintFlow.h"
 #include "host/DiagnosticLog.h"
 #include "modules/closing/logic/CashClosing.h"
 #include "store/Records.h"
@@ -106,17 +107,39 @@ QByteArray buildClosingTicketPdf(const Settings& settings, const Closing& closin
     return pdf.finish();
 }
 
-std::optional<QString> saveClosingTicket(const AppContext& context, const Closing& closing) {
-    QByteArray pdf;
+namespace {
+
+std::optional<QByteArray> ticketPdf(const AppContext& context, const Closing& closing) {
     try {
         const std::optional<Record> stored = context.store.get("settings", Json(1));
-        pdf = buildClosingTicketPdf(stored ? Settings::fromJson(*stored) : Settings(), closing);
+        return buildClosingTicketPdf(stored ? Settings::fromJson(*stored) : Settings(), closing);
     } catch (const std::exception& e) {
         diagnosticLog::write(QStringLiteral("Ticket de clôture : ") + QString::fromUtf8(e.what()));
         context.dialogs.showMessage(QStringLiteral("Le ticket de clôture n’a pas pu être généré."));
         return std::nullopt;
     }
-    return saveInvoicePdf(context.host, context.dialogs, pdf, closingTicketName(closing));
+}
+
+} // namespace
+
+std::optional<QString> saveClosingTicket(const AppContext& context, const Closing& closing) {
+    const std::optional<QByteArray> pdf = ticketPdf(context, closing);
+    if (!pdf)
+        return std::nullopt;
+    return saveDocumentPdf(context.host, context.dialogs, *pdf,
+                           closingTicketName(closing) + QStringLiteral(".pdf"), closingTicketTexts);
+}
+
+void printClosingTicket(const AppContext& context, const Closing& closing) {
+    if (const QString missing = missingPrinter(); !missing.isEmpty()) {
+        context.dialogs.showMessage(missing);
+        return;
+    }
+    const std::optional<QByteArray> pdf = ticketPdf(context, closing);
+    if (!pdf)
+        return;
+    printDocumentPdf(context.host, context.dialogs, *pdf, closingTicketName(closing) + QStringLiteral(".pdf"),
+                     PrintKind::Ticket, closingTicketTexts, false);
 }
 
 } // namespace korivano

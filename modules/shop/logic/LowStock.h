@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/PdfSave.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -30,5 +32,16 @@ QByteArray buildReorderSheetPdf(const std::vector<LowStockProduct>& products, co
                                 const QDateTime& now);
 // "Reapprovisionnement_yyyyMMdd_HHmm.pdf" in local time.
 QString reorderSheetFileName(const QDateTime& now);
+
+// The sheet names itself in its save flow and when printed.
+inline const DocumentTexts reorderSheetTexts{
+    QStringLiteral("Choisir l’emplacement de la fiche de réapprovisionnement"),
+    QStringLiteral(
+        "Enregistrement de la fiche de réapprovisionnement annulé : aucun emplacement n’a été choisi."),
+    QStringLiteral("Fiche de réapprovisionnement générée :"),
+    QStringLiteral(
+        "La boîte de dialogue d’enregistrement de l’application n’a pas pu enregistrer la fiche de "
+        "réapprovisionnement."),
+    QStringLiteral("Fiche de réapprovisionnement envoyée à l’imprimante %1.")};
 
 } // namespace korivano
