@@ -1,8 +1,10 @@
 #include "frame/AppShell.h"
 
 #include "core/Accounts.h"
+#include "core/DialogService.h"
 #include "frame/FlowLayout.h"
 #include "frame/Icons.h"
+#include "frame/OpenBasket.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -260,8 +262,17 @@ void AppShell::buildNavigation() {
     QPushButton* logout =
         addButton(QStringLiteral("logout"), QStringLiteral(" Déconnexion"), QStringLiteral("log-out"));
     logout->setProperty("logout", true);
-    connect(logout, &QPushButton::clicked, this, [this] { m_context.accounts.logout(); });
+    connect(logout, &QPushButton::clicked, this, &AppShell::logout);
     fitNavigation();
+}
+
+void AppShell::logout() {
+    // The screen goes with the user: a basket with lines would be lost without a word.
+    if (openBasket::anyIn(m_screen) &&
+        !m_context.dialogs.askConfirmation(QStringLiteral(
+            "Un panier en cours n’a pas été validé et sera perdu. Se déconnecter quand même ?")))
+        return;
+    m_context.accounts.logout();
 }
 
 void AppShell::resizeEvent(QResizeEvent* event) {

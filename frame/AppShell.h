@@ -43,6 +43,8 @@ protected:
 
 private:
     void buildNavigation();
+    // " Déconnexion": asks first when the screen holds a basket with lines.
+    void logout();
     // Keeps the navigation to two rows at the current width.
     void fitNavigation();
     void showSelected();

@@ -10,6 +10,7 @@
 #include "modules/accounting/PeriodCharts.h"
 #include "modules/accounting/logic/Dashboard.h"
 #include "modules/common/PanelParts.h"
+#include "modules/media/MediaScreen.h"
 #include "modules/shop/ShopScreen.h"
 
 #include <QEvent>
@@ -73,10 +74,13 @@ DashboardScreen::DashboardScreen(const AppContext& context, QWidget* parent)
     for (int i = 0; i < kCards; ++i)
         m_cards[i] = figureCard(figures[i], m_values[i], this);
     layout->addLayout(m_cardGrid);
-    // The low-stock card opens its list.
+    // The low-stock card opens its list; the overdue card, the rentals that are late.
     m_cards[2]->setCursor(Qt::PointingHandCursor);
     m_cards[2]->setToolTip(QStringLiteral("Voir les produits en stock faible"));
     m_cards[2]->installEventFilter(this);
+    m_cards[5]->setCursor(Qt::PointingHandCursor);
+    m_cards[5]->setToolTip(QStringLiteral("Voir les locations en retard"));
+    m_cards[5]->installEventFilter(this);
 
     if (context.accounts.isOwner()) {
         auto* chartPanel = new QFrame(this);
@@ -131,6 +135,10 @@ void DashboardScreen::resizeEvent(QResizeEvent* event) {
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_cards[2] && event->type() == QEvent::MouseButtonRelease)
         showLowStock(!m_lowStock || m_lowStock->isHidden());
+    if (watched == m_cards[5] && event->type() == QEvent::MouseButtonRelease) {
+        openOverdueRentals(); // this screen is gone after it
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -156,6 +164,17 @@ void DashboardScreen::openStockAddition(qint64 productId) {
             shell->navigation().select(ShopScreen::moduleId);
             if (auto* shop = qobject_cast<ShopScreen*>(shell->currentScreen()))
                 shop->openStockAddition(productId);
+            return;
+        }
+}
+
+void DashboardScreen::openOverdueRentals() {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* shell = qobject_cast<AppShell*>(w)) {
+            // This screen is discarded by the change of module: nothing of it is used after.
+            shell->navigation().select(MediaScreen::moduleId);
+            if (auto* media = qobject_cast<MediaScreen*>(shell->currentScreen()))
+                media->showOverdueRentals();
             return;
         }
 }

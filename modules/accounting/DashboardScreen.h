@@ -38,6 +38,8 @@ private:
     // As many cards a row as fit whole: five on a wide screen, fewer in a small window.
     void arrangeCards();
     void openStockAddition(qint64 productId);
+    // The media screen's rentals tab, the overdue rentals alone.
+    void openOverdueRentals();
 
     static constexpr int kCards = 6;
 

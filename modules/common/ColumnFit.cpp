@@ -96,15 +96,25 @@ void ColumnFit::fit() {
     const int wanted = std::accumulate(natural.cbegin(), natural.cend(), 0);
     if (wanted <= room || text.isEmpty()) {
         width = natural;
-        // The room left goes to the longest text.
-        int longest = -1;
-        for (int c : std::as_const(text))
-            if (longest < 0 || natural[c] > natural[longest])
-                longest = c;
-        if (longest < 0)
-            longest = columns - 1;
-        if (longest >= 0 && wanted < room)
-            width[longest] += room - wanted;
+        // The room left goes to the texts, each in proportion to its length: all
+        // of it to the longest one would leave a short title tight against the next
+        // column beside a name with hundreds of pixels to spare.
+        const int spare = room - wanted;
+        if (spare > 0 && !text.isEmpty()) {
+            qint64 texts = 0;
+            for (int c : std::as_const(text))
+                texts += natural[c];
+            int given = 0;
+            for (int c : std::as_const(text)) {
+                const int share = texts > 0 ? static_cast<int>(spare * qint64(natural[c]) / texts)
+                                            : spare / static_cast<int>(text.size());
+                width[c] += share;
+                given += share;
+            }
+            width[text.back()] += spare - given; // what the rounding left
+        } else if (spare > 0 && columns > 0) {
+            width[columns - 1] += spare;
+        }
         m_view->setWordWrap(false);
     } else {
         int left = room;

@@ -11,7 +11,7 @@ namespace korivano {
 
 // Shares a table's width among its columns, and follows the table as it is
 // resized or its rows change. Each column gets the width of its contents when
-// they all fit, and what is left goes to the column whose text is longest.
+// they all fit, and what is left goes to the text columns in proportion to their length.
 // When they do not, the columns listed as whole (amounts, dates, invoice
 // numbers, ticks, buttons) keep their width, the text columns share the rest,
 // the shortest texts first, and their text wraps onto a second line.

@@ -1,9 +1,11 @@
 #include "modules/common/PanelParts.h"
 
+#include "core/Barcode.h"
 #include "modules/common/Palette.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/common/logic/ScreenRead.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,20 +147,44 @@ public:
 };
 } // namespace
 
-void acceptScans(QLineEdit* field, const std::function<bool(const QString&)>& add) {
+void acceptScans(QLineEdit* field, QLabel* note, const SearchEnter& enter) {
     field->installEventFilter(new FocusOnShow(field));
-    QObject::connect(field, &QLineEdit::returnPressed, field, [field, add] {
-        const QString code = field->text().trimmed();
-        if (code.isEmpty())
+    if (note)
+        QObject::connect(field, &QLineEdit::textChanged, note, [note] { note->hide(); });
+    QObject::connect(field, &QLineEdit::returnPressed, field, [field, note, enter] {
+        const QString text = field->text().trimmed();
+        if (text.isEmpty())
             return;
-        if (add(code)) {
+        const bool added =
+            (enter.byCode && enter.byCode(text)) ||
+            (enter.shown && enter.addShown && enter.shown->rowCount() == 1 && enter.addShown(0));
+        field->setFocus();
+        if (added) {
             field->clear();
-            field->setFocus();
-        } else {
-            field->setFocus();
+            return;
+        }
+        if (enter.byCode && looksLikeBarcode(text) && (!enter.shown || enter.shown->rowCount() == 0)) {
+            if (note) {
+                note->setText(barcodeMessages::noArticle.arg(text));
+                note->show();
+            }
             field->selectAll();
         }
     });
+}
+
+QLabel* searchNote(QWidget* parent) {
+    auto* note = new QLabel(parent);
+    note->setObjectName(QStringLiteral("searchNote"));
+    note->setTextFormat(Qt::PlainText); // the scanned text is shown as it came
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
+
+void focusAfterSale(QWidget* target) {
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void acceptNumbersOnly(QLineEdit* field) {

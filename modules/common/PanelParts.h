@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractItemModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -40,11 +41,29 @@ QLineEdit* searchField(const QString& placeholder, const QString& objectName, QW
 // Ctrl+Enter (either Enter key) clicks button while it is shown and enabled;
 // its tooltip says so.
 void confirmOnCtrlEnter(QPushButton* button);
-// Enter in a search field as a barcode scanner sends it: add(code) adds the
-// item and gives true, then the field is cleared and keeps the focus for the
-// next scan; false keeps the text, selected. The field takes the focus each
-// time its page is shown, so that a scan made on arrival lands in it.
-void acceptScans(QLineEdit* field, const std::function<bool(const QString&)>& add);
+// What Enter does in a sale screen's search field, as a barcode scanner or a
+// cashier types it. The text is first taken as a code: byCode(text) adds the
+// item that carries it and gives true. Otherwise, when the search shows one
+// tile only (shown has one row), addShown(0) adds it and gives true. Either way
+// the field is then cleared and keeps the focus for the next scan. When nothing
+// went in, nothing modal is opened: a text that looks like a code, on a screen
+// that has codes and with no tile shown, gets "Aucun article pour le code-barres …"
+// in note, under the field, selected so that the next scan replaces it; a plain
+// search stays as typed. The note goes as soon as the text changes. The field
+// takes the focus each time its page is shown, so that a scan made on arrival
+// lands in it.
+struct SearchEnter {
+    std::function<bool(const QString&)> byCode; // none: the screen's items carry no code
+    const QAbstractItemModel* shown = nullptr;
+    std::function<bool(int)> addShown;
+};
+void acceptScans(QLineEdit* field, QLabel* note, const SearchEnter& enter);
+// The note under a search field that acceptScans writes into, hidden until then.
+QLabel* searchNote(QWidget* parent);
+// After a sale, whatever confirmed it (a click, Enter on the button, Ctrl+Enter),
+// the keyboard focus goes back to target, the screen's search field, so that the
+// next scanned code lands there and not on "EDITION FACTURE" or the button.
+void focusAfterSale(QWidget* target);
 // Makes a text field behave as a number field: digits, a leading minus and one
 // decimal point or comma; anything else typed is refused as it is typed.
 void acceptNumbersOnly(QLineEdit* field);

@@ -1,6 +1,7 @@
 #include "modules/common/SaleBasketCard.h"
 
 #include "core/Format.h"
+#include "frame/OpenBasket.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
 
@@ -58,6 +59,10 @@ void SaleBasketCard::setFocusTarget(QWidget* target) {
     m_lines->setFocusTarget(target);
 }
 
+void SaleBasketCard::saleConfirmed() {
+    panelParts::focusAfterSale(m_focusTarget);
+}
+
 void SaleBasketCard::showSale(const std::vector<SaleLine>& lines, double total, bool invoiceFlag) {
     // The cashier stays where the sale was made: the confirm button of an
     // emptied basket hands its focus on before it is disabled.
@@ -70,6 +75,7 @@ void SaleBasketCard::showSale(const std::vector<SaleLine>& lines, double total, 
     }
     m_total->setText(formatMoney(total));
     m_confirm->setEnabled(!lines.empty());
+    openBasket::mark(this, !lines.empty());
 }
 
 } // namespace korivano

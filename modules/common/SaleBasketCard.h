@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -44,6 +45,8 @@ public:
     // Where the focus goes from a line or the confirm button about to go or be
     // disabled (the tile search, where the next sale starts); none: left to Qt.
     void setFocusTarget(QWidget* target);
+    // A sale just ended: the focus goes back to that target, wherever it was.
+    void saleConfirmed();
     // The basket as it stands; the button confirms only a basket with lines.
     void showSale(const std::vector<SaleLine>& lines, double total, bool invoiceFlag);
 
@@ -62,7 +65,10 @@ template <typename Sale> void connectSale(SaleBasketCard* card, Sale* sale, bool
     QObject::connect(card->lines(), &SaleLineList::decreased, sale, &Sale::decrement);
     QObject::connect(card->invoiceFlag(), &QCheckBox::toggled, sale, &Sale::setInvoiceFlag);
     QObject::connect(card->confirmButton(), &QPushButton::clicked, sale,
-                     [sale, confirm] { (sale->*confirm)(); });
+                     [card = QPointer(card), sale, confirm] {
+                         if ((sale->*confirm)() && card)
+                             card->saleConfirmed();
+                     });
 }
 
 } // namespace korivano

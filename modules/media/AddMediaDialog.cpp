@@ -1,5 +1,6 @@
 #include "modules/media/AddMediaDialog.h"
 
+#include "modules/common/Palette.h"
 #include "modules/common/PanelParts.h"
 #include "modules/common/SaleIcons.h"
 #include "modules/media/logic/MediaCatalog.h"
@@ -50,8 +51,12 @@ AddMediaDialog::AddMediaDialog(MediaCatalog& catalog, QWidget* window)
     layout->setSpacing(10);
     auto* head = new QHBoxLayout;
     head->addWidget(panelParts::title(QStringLiteral("Ajouter au catalogue partagé"), card), 1);
-    auto* close = new QPushButton(QStringLiteral("×"), card);
+    // Closes as the product form does: the house's round icon button.
+    auto* close = new QPushButton(card);
     close->setObjectName(QStringLiteral("closeAddMedia"));
+    close->setProperty("rowAction", true);
+    close->setIcon(saleIcons::icon(QStringLiteral("x"), palette::accent));
+    close->setToolTip(QStringLiteral("Fermer"));
     close->setFixedSize(32, 32);
     close->setCursor(Qt::PointingHandCursor);
     head->addWidget(close);
@@ -85,9 +90,8 @@ AddMediaDialog::AddMediaDialog(MediaCatalog& catalog, QWidget* window)
     prices->addLayout(rentalBox);
     prices->addLayout(saleBox);
     form->addRow(prices);
-    auto* poster = new QPushButton(QStringLiteral("Choisir une image"), card);
-    poster->setObjectName(QStringLiteral("choosePoster"));
-    poster->setCursor(Qt::PointingHandCursor);
+    QPushButton* poster = panelParts::button(QStringLiteral("Choisir une image"),
+                                             QStringLiteral("choosePoster"), card, "secondary");
     form->addRow(QStringLiteral("Affiche facultative (JPG/PNG)"), poster);
     m_posterLoaded = new QLabel(QStringLiteral("Image chargée."), card);
     m_posterLoaded->setObjectName(QStringLiteral("posterLoaded"));

@@ -76,6 +76,9 @@ QVBoxLayout* MediaCataloguePage::buildCatalogue(const QString& title, const QStr
     auto* search = panelParts::searchField(
         QStringLiteral("Rechercher par titre, catégorie, langue ou prix..."), searchName, card);
     cardLayout->addWidget(search);
+    m_search = search;
+    QLabel* note = panelParts::searchNote(card);
+    cardLayout->addWidget(note);
     QListView* view = catalogueView(cards, posters, card);
     cardLayout->addWidget(view);
     top->addWidget(card, 3);
@@ -83,12 +86,24 @@ QVBoxLayout* MediaCataloguePage::buildCatalogue(const QString& title, const QStr
     layout->addLayout(top);
 
     connect(search, &QLineEdit::textChanged, cards, &MediaCardModel::setSearch);
-    panelParts::acceptScans(search, [this, pick, scanPick](const QString& code) {
+    // Enter as a scan, or on the one card a search leaves: never takes a copy
+    // back out of the basket, as a second click on its card would.
+    const auto add = scanPick ? scanPick : pick;
+    panelParts::SearchEnter enter;
+    enter.byCode = [this, add](const QString& code) {
         const MediaRow* media = m_catalog->scanned(code);
         if (media)
-            (scanPick ? scanPick : pick)(*media);
+            add(*media);
         return media != nullptr;
-    });
+    };
+    enter.shown = cards;
+    enter.addShown = [this, cards, add](int row) {
+        const MediaRow* media = m_catalog->find(cards->idAt(row));
+        if (media)
+            add(*media);
+        return media != nullptr;
+    };
+    panelParts::acceptScans(search, note, enter);
     connect(view, &QListView::clicked, this, [this, cards, pick](const QModelIndex& index) {
         if (const MediaRow* media = m_catalog->find(cards->idAt(index.row())))
             pick(*media);

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QListView;
 class QVBoxLayout;
 
@@ -36,6 +37,8 @@ protected:
     static SaleLineLook lineLook();
 
     MediaCatalog* m_catalog;
+    // The page's search, where the focus goes back after a sale.
+    QLineEdit* m_search = nullptr;
 
 private:
     QListView* catalogueView(MediaCardModel* model, PosterCache* posters, QWidget* parent);

@@ -1,6 +1,7 @@
 #include "modules/media/MediaRentalPage.h"
 
 #include "core/Format.h"
+#include "frame/OpenBasket.h"
 #include "modules/common/CustomerPanelWidget.h"
 #include "modules/common/CustomerPickerWidget.h"
 #include "modules/common/PanelParts.h"
@@ -98,7 +99,10 @@ QWidget* MediaRentalPage::buildRentalBasket(QWidget* parent) {
             m_desk->setDaysEntry(QStringLiteral("1"));
         refreshRentalBasket();
     });
-    connect(m_confirmRental, &QPushButton::clicked, this, [this] { m_desk->confirmRental(); });
+    connect(m_confirmRental, &QPushButton::clicked, this, [this] {
+        if (m_desk->confirmRental())
+            panelParts::focusAfterSale(m_search);
+    });
     connect(m_rentalLines, &SaleLineList::removed, this,
             [this](const QString& key) { m_desk->removeMedia(key.toLongLong()); });
     return card;
@@ -128,6 +132,7 @@ void MediaRentalPage::refreshRentalBasket() {
 
     const auto& basket = m_desk->rentalBasket();
     m_selectionHead->setText(QStringLiteral("Sélection (%1)").arg(basket.size()));
+    openBasket::mark(this, !basket.empty());
     const double days = m_desk->rentalDays();
     std::vector<SaleLine> lines;
     for (const RentalDesk::Entry& e : basket)
@@ -135,6 +140,9 @@ void MediaRentalPage::refreshRentalBasket() {
                          e.rentalPrice * days, 1, e.rentalPrice});
     m_rentalLines->setLines(lines);
     m_rentalTotal->setText(formatMoney(m_desk->total()));
+    // A focused button about to be disabled hands the focus to the search rather than down the page.
+    if (!m_desk->canConfirm() && m_search)
+        panelParts::keepFocusFrom(m_confirmRental, m_search);
     m_confirmRental->setEnabled(m_desk->canConfirm());
 }
 

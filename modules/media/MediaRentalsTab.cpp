@@ -15,9 +15,11 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korivano {
 
@@ -39,14 +41,20 @@ public:
         const QString first = index.data().toString();
         if (index.column() == RentalHistory::Action)
             return {metrics.horizontalAdvance(first) + 2 * kButtonPadding + 12, kRentalRowHeight};
-        int width = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
-        int height = 2 * metrics.lineSpacing();
-        if ((option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid()) {
-            const QRect wrapped = firstLine(metrics, option.rect, first);
-            width = std::max(wrapped.width(), metrics.horizontalAdvance(second));
-            height = wrapped.height() + metrics.lineSpacing();
-        }
-        return {width + 16, height + 12};
+        // To the next whole pixel: a width rounded down would wrap a short title ("Le Roi / Lion").
+        const QFontMetricsF exact(option.font);
+        const auto advance = [&exact](const QString& t) {
+            return static_cast<int>(std::ceil(exact.horizontalAdvance(t)));
+        };
+        if (!(option.features & QStyleOptionViewItem::WrapText) || !option.rect.isValid())
+            return {std::max(advance(first), advance(second)) + 16, 2 * metrics.lineSpacing() + 12};
+        // Wrapped: the lines as paint() lays them out in the cell.
+        const Lines lines = layOut(option, index, option.rect.width() - 16);
+        int width = 0;
+        for (const QString& line : lines.first + lines.second)
+            width = std::max(width, advance(line));
+        return {width + 16,
+                static_cast<int>(lines.first.size() + lines.second.size()) * metrics.lineSpacing() + 12};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -86,27 +94,70 @@ public:
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
         painter->save();
         const QRect r = option.rect.adjusted(8, 6, -8, -6);
-        const QFontMetrics& metrics = option.fontMetrics;
-        const QRect first = firstLine(metrics, option.rect, index.data().toString());
-        const int top = r.top() + std::max(0, (r.height() - first.height() - metrics.lineSpacing()) / 2);
+        const int spacing = option.fontMetrics.lineSpacing();
+        const Lines lines = layOut(option, index, r.width());
+        int y =
+            r.top() +
+            std::max(0,
+                     (r.height() - static_cast<int>(lines.first.size() + lines.second.size()) * spacing) / 2);
         painter->setPen(QColor(0x1a, 0x1a, 0x1a));
-        painter->drawText(QRect(r.left(), top, r.width(), first.height()), Qt::AlignLeft | Qt::TextWordWrap,
-                          index.data().toString());
+        for (const QString& line : lines.first) {
+            painter->drawText(QRect(r.left(), y, r.width(), spacing), Qt::AlignLeft, line);
+            y += spacing;
+        }
         // The delay of an overdue rental reads in the alert colour.
         const bool late = index.column() == RentalHistory::Status &&
                           index.data(RentalHistory::kOverdueRole).toLongLong() > 0;
         painter->setPen(late ? QColor(0xb7, 0x1c, 0x1c) : QColor(0x7a, 0x6e, 0x6f));
-        painter->drawText(QRect(r.left(), top + first.height(), r.width(), metrics.lineSpacing()),
-                          Qt::AlignLeft, metrics.elidedText(second, Qt::ElideRight, r.width()));
+        for (const QString& line : lines.second) {
+            painter->drawText(QRect(r.left(), y, r.width(), spacing), Qt::AlignLeft, line);
+            y += spacing;
+        }
         painter->restore();
     }
 
 private:
     static constexpr int kButtonPadding = 12;
 
-    static QRect firstLine(const QFontMetrics& metrics, const QRect& cell, const QString& text) {
-        return metrics.boundingRect(QRect(0, 0, cell.width() - 16, 10000), Qt::AlignLeft | Qt::TextWordWrap,
-                                    text);
+    struct Lines {
+        QStringList first, second;
+    };
+    // A cell's two texts in lines of at most width: as many lines as the row
+    // holds, the first text wrapped and ended on "…" when it needs more. A late
+    // rental's delay may take two lines in a narrow column; a phone or a language
+    // keeps to one, cut on "…".
+    static Lines layOut(const QStyleOptionViewItem& option, const QModelIndex& index, int width) {
+        const QFontMetrics& metrics = option.fontMetrics;
+        const int rowLines = std::max(2, (kRentalRowHeight - 12) / metrics.lineSpacing());
+        const QString second = index.data(RentalHistory::kSecondLineRole).toString();
+        Lines out;
+        if (index.column() == RentalHistory::Status)
+            out.second = wrapped(option.font, width, second, rowLines - 1);
+        else
+            out.second = {metrics.elidedText(second, Qt::ElideRight, width)};
+        out.first = wrapped(option.font, width, index.data().toString(),
+                            rowLines - static_cast<int>(out.second.size()));
+        return out;
+    }
+    static QStringList wrapped(const QFont& font, int width, const QString& text, int maxLines) {
+        QTextLayout layout(text, font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            if (lines.size() + 1 == std::max(1, maxLines)) {
+                // The last line the row holds takes the rest of the text, cut on "…" if it must be.
+                lines << QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight,
+                                                       std::max(1, width));
+                break;
+            }
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
     }
 };
 
@@ -151,8 +202,9 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
     m_rentalTable->setWordWrap(false);
     m_rentalTable->setFocusPolicy(Qt::NoFocus);
     m_rentalTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    new ColumnFit(m_rentalTable, {RentalHistory::Tick, RentalHistory::Status, RentalHistory::RentDate,
-                                  RentalHistory::ReturnDate, RentalHistory::Action});
+    // The status gives way too: a late rental's delay goes over two lines in a small window.
+    new ColumnFit(m_rentalTable, {RentalHistory::Tick, RentalHistory::RentDate, RentalHistory::ReturnDate,
+                                  RentalHistory::Action});
     m_rentalPages->addWidget(m_rentalTable);
     auto* empty = new QLabel(QStringLiteral("Aucune location enregistrée."), m_rentalPages);
     empty->setObjectName(QStringLiteral("rentalsEmpty"));
@@ -173,6 +225,10 @@ MediaRentalsTab::MediaRentalsTab(RentalHistory& rentals, QWidget* parent)
     connect(m_rentals, &RentalHistory::modelReset, this, &MediaRentalsTab::refreshRentals);
     connect(m_rentals, &RentalHistory::ticksChanged, this, &MediaRentalsTab::refreshRentals);
     refreshRentals();
+}
+
+void MediaRentalsTab::showOverdueOnly(bool on) {
+    m_overdueOnly->setChecked(on);
 }
 
 void MediaRentalsTab::refreshRentals() {

@@ -18,6 +18,8 @@ class MediaRentalsTab : public QWidget {
     Q_OBJECT
 public:
     explicit MediaRentalsTab(RentalHistory& rentals, QWidget* parent = nullptr);
+    // Ticks or unticks "En retard seulement".
+    void showOverdueOnly(bool on);
 
 private:
     void refreshRentals();

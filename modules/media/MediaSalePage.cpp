@@ -8,6 +8,7 @@
 #include "modules/media/logic/MediaSale.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,6 +25,7 @@ MediaSalePage::MediaSalePage(MediaCatalog& catalog, MediaCardModel& cards, Media
                        QStringLiteral("Le catalogue est exactement le même que dans Location."),
                        QStringLiteral("saleSearch"), &cards, nullptr, buildSaleBasket(page),
                        [this](const MediaRow& media) { m_sale->addMedia(media); });
+    m_saleBasket->setFocusTarget(m_search); // the next sale starts with a scan
     layout->addWidget(new MediaPacksPanel(packs, sale, page));
     layout->addWidget(new SalesHistoryWidget(history, page));
     connect(m_sale, &MediaSale::changed, this, &MediaSalePage::refreshSaleBasket);

@@ -105,7 +105,8 @@ MediaScreen::MediaScreen(const AppContext& context, QWidget* parent)
     catalogueLayout->addWidget(m_subPages);
     catalogueLayout->addStretch(1);
     m_pages->addWidget(cataloguePage);
-    m_pages->addWidget(new MediaRentalsTab(*m_rentals, m_pages));
+    m_rentalsTab = new MediaRentalsTab(*m_rentals, m_pages);
+    m_pages->addWidget(m_rentalsTab);
     layout->addWidget(m_pages);
     layout->addStretch(1);
 
@@ -200,6 +201,11 @@ void MediaScreen::showSubTab(int subTab) {
     if (m_subTabs->currentIndex() != subTab)
         m_subTabs->setCurrentIndex(subTab);
     showPage(m_subPages, subTab);
+}
+
+void MediaScreen::showOverdueRentals() {
+    showTab(1);
+    m_rentalsTab->showOverdueOnly(true);
 }
 
 void MediaScreen::refreshTabs() {

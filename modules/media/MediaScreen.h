@@ -18,6 +18,7 @@ class CustomerDirectory;
 class MediaCardModel;
 class MediaCatalog;
 class MediaPacks;
+class MediaRentalsTab;
 class MediaSale;
 class PosterCache;
 class RentalDesk;
@@ -53,6 +54,8 @@ public:
     // 0: catalogue, 1: rentals; sub-tabs 0: "Location", 1: "Vente".
     void showTab(int tab);
     void showSubTab(int subTab);
+    // The rentals tab with the overdue rentals alone (the dashboard's way in).
+    void showOverdueRentals();
 
 private:
     // Keeps the tab bar as wide as its tabs, whichever is selected.
@@ -79,6 +82,7 @@ private:
     QStackedWidget* m_pages;
     QTabBar* m_subTabs;
     QStackedWidget* m_subPages;
+    MediaRentalsTab* m_rentalsTab;
     AddMediaDialog* m_addDialog = nullptr;
     ScreenBody m_body; // last: its widgets go first
 };

@@ -121,8 +121,18 @@ QWidget* ServicesScreen::buildTiles(QWidget* parent) {
         m_sale->search = text;
         refreshTiles();
     });
-    panelParts::acceptScans(m_tileSearch,
-                            [this](const QString& code) { return m_sale->addScannedService(code); });
+    // Services carry no barcode: Enter adds the one tile a search leaves, and does nothing else.
+    panelParts::SearchEnter enter;
+    enter.shown = m_tiles;
+    enter.addShown = [this](int row) {
+        const ServiceItem* tile = m_tiles->at(row);
+        if (!tile)
+            return false;
+        const ServiceItem service = *tile;
+        m_sale->addService(service);
+        return true;
+    };
+    panelParts::acceptScans(m_tileSearch, nullptr, enter);
     return card;
 }
 

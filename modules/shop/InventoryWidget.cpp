@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace korivano {
 
@@ -141,11 +142,16 @@ public:
         const QString text = wholeAmounts(index.data().toString());
         const QString sub = index.data(InventoryTable::SubTextRole).toString();
         const int badge = column == InventoryTable::Stock ? 14 : 0;
-        int width = std::max(metrics.horizontalAdvance(text) + badge, smallMetrics.horizontalAdvance(sub));
+        // Measured to the next whole pixel: a width rounded down elides the grey line
+        // ("MAJ : 18/12/20…") when it is the widest text of the column.
+        const auto advance = [](const QFont& f, const QString& t) {
+            return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(t)));
+        };
+        int width = std::max(advance(font, text) + badge, advance(small, sub));
         int height = metrics.height() + (sub.isEmpty() ? 0 : smallMetrics.height() + 4);
         const bool wrapping = (option.features & QStyleOptionViewItem::WrapText) && option.rect.isValid();
         if (wrapping && column == InventoryTable::Stock) {
-            width = metrics.horizontalAdvance(text) + badge; // the grey line under it gives way first
+            width = advance(font, text) + badge; // the grey line under it gives way first
         } else if (wrapping) {
             const int room = option.rect.width() - 2 * kCellMargin;
             const QRect wrapped = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text);

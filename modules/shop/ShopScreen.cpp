@@ -256,11 +256,21 @@ QWidget* ShopScreen::buildTiles(QWidget* parent) {
     m_tileSearch = search;
     search->setText(m_tiles->search());
     layout->addWidget(search);
+    QLabel* note = panelParts::searchNote(card);
+    layout->addWidget(note);
     auto* grid = new TileGrid(*m_tiles, card);
     layout->addWidget(grid);
     layout->addStretch(1);
     connect(search, &QLineEdit::textChanged, this, [this](const QString& text) { m_tiles->setSearch(text); });
-    panelParts::acceptScans(search, [this](const QString& code) { return m_sale->addScannedProduct(code); });
+    panelParts::SearchEnter enter;
+    enter.byCode = [this](const QString& code) { return m_sale->addScannedProduct(code); };
+    enter.shown = m_tiles;
+    // The one tile a search leaves goes in as its "Détail" button would put it.
+    enter.addShown = [this](int row) {
+        m_sale->addToShopBasket(m_tiles->idAt(row), QStringLiteral("detail"));
+        return true;
+    };
+    panelParts::acceptScans(search, note, enter);
     connect(grid, &TileGrid::buttonClicked, this,
             [this](qint64 id, const QString& mode) { m_sale->addToShopBasket(id, mode); });
     return card;

@@ -8,8 +8,10 @@
 #include "frame/AppShell.h"
 #include "frame/MainWindow.h"
 #include "frame/Resources.h"
+#include "modules/accounting/DashboardScreen.h"
 #include "modules/media/MediaCardDelegate.h"
 #include "modules/shop/TileGrid.h"
+#include "modules/shop/logic/InventoryTable.h"
 #include "modules/shop/logic/ProductTiles.h"
 #include "store/Records.h"
 #include "store/Seed.h"
@@ -96,6 +98,7 @@ void addLongSamples(Store& store, const QDateTime& now) {
         {"Rame papier A4 80 g Double A", "Consommable Info", 15000, 18000, 85000, 48, 5, "Ramette", "Carton"},
         {"Stylo bleu", "Fourniture", 150, 300, 5500, 340, 24, "Pièce", "Paquet"},
         {"Classeur à levier dos 80 mm", "Fourniture de bureau", 4500, 6500, 60000, 22, 10, "Pièce", "Carton"},
+        {"Gomme", "Fourniture", 100, 200, 2200, 2, 12, "Pièce", "Boîte"}, // a short name, low in stock
     };
     for (const auto& s : products) {
         Product p;
@@ -141,7 +144,7 @@ void addLongSamples(Store& store, const QDateTime& now) {
         r.customerPhone = QStringLiteral("034 12 345 67");
         r.deliveryAddress = QStringLiteral("Lot IVX 123 Bis, rue du Docteur Raseta, Andravoahangy Ambony");
         r.rentDate = toIsoUtc(now.addDays(-i));
-        r.expectedReturnDate = toIsoUtc(now.addDays(2 - i));
+        r.expectedReturnDate = toIsoUtc(now.addDays(i == 2 ? -3 : 2 - i)); // the third one late
         r.status = i == 1 ? QStringLiteral("returned") : QStringLiteral("active");
         store.add("rentals", r.toJson());
     }
@@ -344,9 +347,10 @@ private:
     void text(QWidget* w) {
         if (auto* label = qobject_cast<QLabel*>(w))
             labelText(label);
-        else if (auto* button = qobject_cast<QPushButton*>(w))
+        else if (auto* button = qobject_cast<QPushButton*>(w)) {
             buttonText(button);
-        else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            focusShows(button);
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
             if (w->sizeHint().width() > w->width())
                 fail(describe(w) + QStringLiteral(" is cut"));
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
@@ -361,6 +365,7 @@ private:
                                            .arg(tabs->height()));
         } else if (auto* table = qobject_cast<QTableView*>(w)) {
             tableText(table);
+            tableLook(table);
         } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
             dateText(date);
         } else if (auto* chart = qobject_cast<QChartView*>(w)) {
@@ -422,6 +427,82 @@ private:
             if (text.contains(QChar(0x2026)) || text.endsWith(QLatin1String("...")))
                 fail(describe(view) + QStringLiteral(" elides «%1»").arg(text));
         }
+    }
+
+    // A button that takes the keyboard focus shows it plainly (a frame in a colour
+    // of its own, not a faint line), and keeps the room of its text as it does.
+    void focusShows(QPushButton* button) {
+        if (button->focusPolicy() == Qt::NoFocus || !button->isEnabled() || !button->isVisible())
+            return;
+        QWidget* before = QApplication::focusWidget();
+        if (button->hasFocus())
+            button->clearFocus();
+        const auto contents = [button] {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        };
+        // Seen on the ground it stands on: a frame that only turns opaque is a change too.
+        // The page is scrolled to it for that, and put back after.
+        QScrollArea* page = nullptr;
+        for (QWidget* w = button->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea*>(w);
+        const int scrolled = page ? page->verticalScrollBar()->value() : 0;
+        const auto restore = qScopeGuard([&] {
+            if (page)
+                page->verticalScrollBar()->setValue(scrolled);
+        });
+        if (page)
+            page->ensureWidgetVisible(button, 0, 0);
+        if (button->visibleRegion().boundingRect() != button->rect())
+            return; // not wholly in sight, even so
+        QWidget* window = button->window();
+        const QRect area(button->mapTo(window, QPoint()), button->size());
+        const QRect plainRoom = contents();
+        const QImage plain = window->grab(area).toImage();
+        button->setFocus(Qt::TabFocusReason);
+        if (!button->hasFocus())
+            return; // the window is not the active one: nothing to see
+        const QRect focusedRoom = contents();
+        const QImage focused = window->grab(area).toImage();
+        if (before)
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            button->clearFocus();
+        int changed = 0;
+        for (int y = 0; y < plain.height() && y < focused.height(); ++y)
+            for (int x = 0; x < plain.width() && x < focused.width(); ++x) {
+                const QColor a = plain.pixelColor(x, y), b = focused.pixelColor(x, y);
+                changed += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                                       std::abs(a.blue() - b.blue()) >
+                                   90
+                               ? 1
+                               : 0;
+            }
+        if (changed < std::min(button->width(), button->height()) * 2)
+            fail(describe(button) +
+                 QStringLiteral(" barely shows the keyboard focus (%1 px change)").arg(changed));
+        if (focusedRoom != plainRoom)
+            fail(describe(button) + QStringLiteral(" changes its room with the focus"));
+    }
+
+    // Every table in the house's look, as the sales history: no grid on the
+    // cells, plain white headings, a chosen row in the light red.
+    void tableLook(QTableView* table) {
+        if (table->showGrid())
+            fail(describe(table) + QStringLiteral(" draws a grid on every cell"));
+        QHeaderView* header = table->horizontalHeader();
+        if (header->isVisible() && header->count() > 0) {
+            const QImage heading = header->grab().toImage();
+            const QColor ground = heading.pixelColor(header->sectionViewportPosition(0) + 2, 2);
+            if (ground != QColor(Qt::white))
+                fail(describe(table) + QStringLiteral(" has headings on %1, not white").arg(ground.name()));
+        }
+        if (table->selectionMode() != QAbstractItemView::NoSelection &&
+            table->palette().color(QPalette::Highlight) != QColor(0xfd, 0xe4, 0xe4))
+            fail(describe(table) + QStringLiteral(" shows a chosen row in %1")
+                                       .arg(table->palette().color(QPalette::Highlight).name()));
     }
 
     void labelText(QLabel* label) {
@@ -596,6 +677,8 @@ private Q_SLOTS:
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Active, so that the buttons can be seen with the keyboard focus.
+        QApplication::setActiveWindow(&window);
         QVERIFY(window.start(context));
         if (owner)
             QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
@@ -633,9 +716,46 @@ private Q_SLOTS:
         for (const ModuleEntry& module : shell->navigation().visibleModules()) {
             shell->navigation().select(module.id);
             check(module.id);
-            if (module.id == QLatin1String("boutique")) {
+            if (module.id == QLatin1String("dashboard")) {
+                if (auto* dashboard = qobject_cast<DashboardScreen*>(shell->currentScreen())) {
+                    dashboard->showLowStock(true);
+                    check(QStringLiteral("dashboard, stock faible"));
+                    // The overdue card leads to the late rentals.
+                    if (auto* late = dashboard->findChild<QLabel*>(QStringLiteral("overdueRentals")))
+                        QTest::mouseClick(late->parentWidget(), Qt::LeftButton);
+                    check(QStringLiteral("dashboard, locations en retard"));
+                }
+            } else if (module.id == QLatin1String("boutique")) {
+                // A code no product carries: the note under the search.
+                if (auto* search = shell->findChild<QLineEdit*>(QStringLiteral("tileSearch"))) {
+                    search->setFocus();
+                    QTest::keyClicks(search, QStringLiteral("1234567890128"));
+                    QTest::keyClick(search, Qt::Key_Return);
+                    check(QStringLiteral("boutique, code inconnu"));
+                    search->clear();
+                }
                 if (click(QStringLiteral("tab_stock"))) {
                     check(QStringLiteral("boutique, stock"));
+                    // One short name left: the date under it is the widest text of its column, and
+                    // whole where the columns have their room (in a small window the grey line gives way
+                    // first).
+                    auto* search = shell->findChild<QLineEdit*>(QStringLiteral("inventorySearch"));
+                    auto* view = shell->findChild<QTableView*>(QStringLiteral("inventoryView"));
+                    if (search && view && size.width() >= 1280) {
+                        search->setText(QStringLiteral("Gomme"));
+                        check(QStringLiteral("boutique, stock, un seul produit"));
+                        QFont small = view->font();
+                        small.setPixelSize(11);
+                        for (int row = 0; row < view->model()->rowCount(); ++row) {
+                            const QModelIndex name = view->model()->index(row, InventoryTable::Name);
+                            const QString date = name.data(InventoryTable::SubTextRole).toString();
+                            if (QFontMetrics(small).elidedText(
+                                    date, Qt::ElideRight, view->columnWidth(InventoryTable::Name) - 12) !=
+                                date)
+                                inspect.fail(QStringLiteral("boutique, stock: «%1» is elided").arg(date));
+                        }
+                        search->clear();
+                    }
                     click(QStringLiteral("tab_vente"));
                     check(QStringLiteral("boutique, back to the sale"));
                 }

@@ -5,11 +5,11 @@
 #include "support/ScreenFixture.h"
 
 #include "core/Barcode.h"
+#include "modules/media/MediaScreen.h"
 #include "modules/media/logic/DelimitedText.h"
 #include "modules/media/logic/MediaCatalog.h"
 #include "modules/media/logic/MediaImport.h"
 #include "modules/media/logic/MediaImportRows.h"
-#include "modules/media/MediaScreen.h"
 #include "modules/media/logic/RentalDesk.h"
 
 #include <QFile>
@@ -42,10 +42,12 @@ private Q_SLOTS:
         QCOMPARE(v.media[0].barcode, QStringLiteral("4006381333931"));
         QCOMPARE(v.media[1].barcode, QString());
         QCOMPARE(v.media[2].barcode, QStringLiteral("CLIP-0042"));
+        // Each refusal names its own reason; only the code met earlier counts as taken.
         QCOMPARE(
             v.errors,
-            (QStringList{QStringLiteral("Ligne 4 : code-barres invalide ou déjà présent dans la liste."),
-                         QStringLiteral("Ligne 5 : code-barres invalide ou déjà présent dans la liste.")}));
+            (QStringList{QStringLiteral("Ligne 4 : code-barres 4006381333932 invalide."),
+                         QStringLiteral("Ligne 5 : code-barres 4006381333931 déjà présent dans la liste.")}));
+        QCOMPARE(v.codesTaken, 1);
     }
 
     void importRefusesACodeAlreadyStoredAndStoresTheRest() {
@@ -61,6 +63,10 @@ private Q_SLOTS:
         MediaImport(f.context).importMediaFile();
         MediaCatalog catalog(f.context);
         QCOMPARE(catalog.rows().size(), size_t(2));
+        QVERIFY2(f.dialogs.lastText().startsWith(QStringLiteral(
+                     "Import terminé : 2 média(s) ajouté(s), 0 doublon(s) ignoré(s), 0 ligne(s) "
+                     "invalide(s), 1 code(s)-barres déjà utilisé(s).\n")),
+                 qPrintable(f.dialogs.lastText()));
         QVERIFY2(f.dialogs.lastText().contains(QStringLiteral("« A » : code-barres 96385074 déjà utilisé.")),
                  qPrintable(f.dialogs.lastText()));
         const MediaRow* b = catalog.scanned(QStringLiteral("036000291452"));
@@ -96,12 +102,10 @@ private Q_SLOTS:
         QCOMPARE(catalog.rentalView(QStringLiteral("0360002914")).size(), size_t(1));
         QCOMPARE(catalog.saleView(QStringLiteral("036000291452")).size(), size_t(1));
 
+        // An unknown code opens nothing: the screen says so under its search.
         f.dialogs.clear();
         QVERIFY(!catalog.scanned(QStringLiteral("1234567890128")));
-        QCOMPARE(f.dialogs.texts(),
-                 QStringList{QStringLiteral("Aucun article pour le code-barres 1234567890128.")});
-        f.dialogs.clear();
-        QVERIFY(!catalog.scanned(QStringLiteral("titanic"))); // a typed title: no message
+        QVERIFY(!catalog.scanned(QStringLiteral("titanic")));
         QVERIFY(f.dialogs.texts().isEmpty());
     }
 

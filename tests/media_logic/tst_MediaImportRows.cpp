@@ -381,22 +381,29 @@ private Q_SLOTS:
 
     void summaryMessage_data() {
         QTest::addColumn<int>("errorCount");
+        QTest::addColumn<int>("codesTaken");
         QTest::addColumn<QString>("message");
         const QString head =
             text("Import terminé : 3 média(s) ajouté(s), 1 doublon(s) ignoré(s), %1 ligne(s) "
                  "invalide(s).");
-        QTest::newRow("no errors") << 0 << head.arg(0);
-        QTest::newRow("five listed") << 5 << head.arg(5) + "\nL2\nL3\nL4\nL5\nL6";
+        QTest::newRow("no errors") << 0 << 0 << head.arg(0);
+        QTest::newRow("five listed") << 5 << 0 << head.arg(5) + "\nL2\nL3\nL4\nL5\nL6";
         QTest::newRow("seven: five and the rest")
-            << 7 << head.arg(7) + text("\nL2\nL3\nL4\nL5\nL6\n… et 2 autre(s) erreur(s).");
+            << 7 << 0 << head.arg(7) + text("\nL2\nL3\nL4\nL5\nL6\n… et 2 autre(s) erreur(s).");
+        // Codes already held are counted apart, never as invalid lines.
+        QTest::newRow("two codes taken of three")
+            << 3 << 2
+            << text("Import terminé : 3 média(s) ajouté(s), 1 doublon(s) ignoré(s), 1 ligne(s) invalide(s), "
+                    "2 code(s)-barres déjà utilisé(s).\nL2\nL3\nL4");
     }
     void summaryMessage() {
         QFETCH(int, errorCount);
+        QFETCH(int, codesTaken);
         QFETCH(QString, message);
         QStringList errors;
         for (int i = 0; i < errorCount; ++i)
             errors << QStringLiteral("L%1").arg(i + 2);
-        QCOMPARE(importSummaryMessage(3, 1, errors), message);
+        QCOMPARE(importSummaryMessage(3, 1, errors, codesTaken), message);
     }
 
     void templateBytes() {

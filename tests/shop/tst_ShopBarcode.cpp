@@ -149,18 +149,22 @@ private Q_SLOTS:
         QVERIFY(search->hasFocus());
         QVERIFY(f.dialogs.texts().isEmpty());
 
+        // An unknown code opens nothing: a note under the field says it.
         scan(QStringLiteral("1234567890128"));
-        QCOMPARE(f.dialogs.texts(),
-                 QStringList{QStringLiteral("Aucun article pour le code-barres 1234567890128.")});
+        QVERIFY(f.dialogs.texts().isEmpty());
+        auto* note = child<QLabel>(screen, "searchNote");
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("Aucun article pour le code-barres 1234567890128."));
         QCOMPARE(search->text(), QStringLiteral("1234567890128"));
         QCOMPARE(search->selectedText(), search->text());
         QCOMPARE(screen.sale().lines().size(), size_t(2));
 
-        // Enter on a typed name stays a plain search.
+        // A typed name that leaves one tile: Enter adds it, as its "Détail" button would.
         f.dialogs.clear();
         search->clear();
         scan(QStringLiteral("cahier"));
         QVERIFY(f.dialogs.texts().isEmpty());
+        QCOMPARE(screen.sale().lines()[0].quantity, 3);
 
         // Out of stock: the shop's own refusal.
         search->clear();

@@ -141,8 +141,6 @@ const MediaRow* MediaCatalog::scanned(const QString& code) const {
     const auto it = m_byBarcode.constFind(code);
     if (it != m_byBarcode.constEnd())
         return &m_rows[size_t(*it)];
-    if (looksLikeBarcode(code))
-        m_context.dialogs.showMessage(barcodeMessages::noArticle.arg(code));
     return nullptr;
 }
 

@@ -64,7 +64,7 @@ public:
     const std::vector<MediaRow>& rows() const { return m_rows; }
     const MediaRow* find(qint64 id) const;
     // Enter in a videoclub search: the media whose barcode is code, or null
-    // after telling a text that looks like a code that no media has it.
+    // (silently: the screen says so under its field).
     const MediaRow* scanned(const QString& code) const;
     // Indexes into rows() of the media matching a search of the rental or the sale view.
     std::vector<int> rentalView(const QString& search) const;

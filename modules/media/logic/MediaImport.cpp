@@ -324,6 +324,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
 
         MediaImportSummary summary;
         summary.errors = std::move(valid.errors);
+        summary.codesTaken = valid.codesTaken;
         QSet<QString> known;
         try {
             known = catalogue.valid() ? progress.wait(catalogue) : catalogueIdentityKeys(m_context.store);
@@ -343,6 +344,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
                     return false;
                 summary.errors
                     << QStringLiteral("« %1 » : code-barres %2 déjà utilisé.").arg(m.title, m.barcode);
+                ++summary.codesTaken;
                 return true;
             });
         }
@@ -385,7 +387,7 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         });
         progress.done();
         m_context.dialogs.showMessage(
-            importSummaryMessage(summary.added, summary.duplicates, summary.errors));
+            importSummaryMessage(summary.added, summary.duplicates, summary.errors, summary.codesTaken));
         return summary;
     } catch (const StoreError& e) {
         return failed(QStringLiteral("Import de médias refusé par la base : ") + QString::fromUtf8(e.what()));

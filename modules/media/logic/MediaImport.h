@@ -40,6 +40,7 @@ struct MediaImportSummary {
     int added = 0;
     int duplicates = 0;
     QStringList errors;
+    int codesTaken = 0; // of the errors, barcodes already held (in the list or the store)
 };
 
 // The window a long import shows over the screen, made by the screen (Qt's

@@ -243,12 +243,20 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
             // A code read as a number by the workbook comes back as its digits.
             media.barcode = normalizedBarcode(importText(at(barcode)));
             if (!media.barcode.isEmpty()) {
+                // Each refusal says its own reason: a wrong code, or a code met earlier in the list.
+                if (barcodeProblem(media.barcode)) {
+                    out.errors << QStringLiteral("Ligne %1 : code-barres %2 invalide.")
+                                      .arg(i + 2)
+                                      .arg(media.barcode);
+                    continue;
+                }
                 const qsizetype before = barcodes.size();
                 barcodes.insert(media.barcode);
-                if (barcodeProblem(media.barcode) || barcodes.size() == before) {
-                    out.errors << QStringLiteral(
-                                      "Ligne %1 : code-barres invalide ou déjà présent dans la liste.")
-                                      .arg(i + 2);
+                if (barcodes.size() == before) {
+                    out.errors << QStringLiteral("Ligne %1 : code-barres %2 déjà présent dans la liste.")
+                                      .arg(i + 2)
+                                      .arg(media.barcode);
+                    ++out.codesTaken;
                     continue;
                 }
             }
@@ -277,12 +285,16 @@ DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString>& kn
     return out;
 }
 
-QString importSummaryMessage(int added, int duplicates, const QStringList& errors) {
+QString importSummaryMessage(int added, int duplicates, const QStringList& errors, int codesTaken) {
     QString message = QStringLiteral("Import terminé : %1 média(s) ajouté(s), %2 doublon(s) ignoré(s), "
-                                     "%3 ligne(s) invalide(s).")
+                                     "%3 ligne(s) invalide(s)")
                           .arg(added)
                           .arg(duplicates)
-                          .arg(errors.size());
+                          .arg(errors.size() - codesTaken);
+    // A code already held is no fault of its line: it gets a count of its own.
+    if (codesTaken > 0)
+        message += QStringLiteral(", %1 code(s)-barres déjà utilisé(s)").arg(codesTaken);
+    message += QLatin1Char('.');
     if (errors.isEmpty())
         return message;
     message += QLatin1Char('\n') + errors.mid(0, 5).join(QLatin1Char('\n'));

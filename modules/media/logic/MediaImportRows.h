@@ -91,6 +91,7 @@ double parseImportNumber(const std::optional<ImportValue>& value);
 struct ImportValidation {
     std::vector<Media> media; // valid rows, in row order
     QStringList errors;       // one "Ligne {n} : …" per invalid row
+    int codesTaken = 0;       // of those, the rows whose barcode came earlier in the list
 };
 // Checks each record; line numbers count the header as line 1 and skip blank rows.
 ImportValidation validateImportRows(const std::vector<ImportRecord>& records);
@@ -105,7 +106,9 @@ struct DuplicateFilter {
 DuplicateFilter filterDuplicateMedia(std::vector<Media> media, QSet<QString>& known);
 
 // "Import terminé : …" then at most five error lines and the count of the others.
-QString importSummaryMessage(int added, int duplicates, const QStringList& errors);
+// codesTaken of the errors are barcodes already held (earlier in the list or in
+// the store): counted apart from the invalid lines, and named only when there are some.
+QString importSummaryMessage(int added, int duplicates, const QStringList& errors, int codesTaken = 0);
 
 inline const QString kImportTemplateName = QStringLiteral("MODELE_IMPORT_FILMS.csv");
 inline const QString kImportTemplateType = QStringLiteral("text/csv;charset=utf-8");

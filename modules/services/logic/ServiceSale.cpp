@@ -1,6 +1,5 @@
 #include "modules/services/logic/ServiceSale.h"
 
-#include "core/Barcode.h"
 #include "core/DialogService.h"
 #include "core/Format.h"
 #include "documents/Invoice.h"
@@ -53,12 +52,6 @@ void ServiceSale::addService(const ServiceItem& service) {
     else
         m_lines.push_back({service.id, service.name, 1, service.price});
     Q_EMIT changed();
-}
-
-bool ServiceSale::addScannedService(const QString& code) {
-    if (looksLikeBarcode(code))
-        m_context.dialogs.showMessage(barcodeMessages::noArticle.arg(code));
-    return false;
 }
 
 void ServiceSale::increment(const QString& id) {

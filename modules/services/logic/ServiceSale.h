@@ -34,9 +34,6 @@ public:
     const std::vector<Line>& lines() const { return m_lines; }
     double total() const;
     void addService(const ServiceItem& service);
-    // Enter in the tile search: services carry no barcode, so a text that
-    // looks like a code is told that no article has it. Always false.
-    bool addScannedService(const QString& code);
     void increment(const QString& id);
     void decrement(const QString& id);
     // The unit-price field: the number typed, 0 when empty, unreadable or negative.

@@ -51,11 +51,8 @@ double ShopSale::total() const {
 
 bool ShopSale::addScannedProduct(const QString& code) {
     const ProductCatalog::Entry* e = m_catalog.findBarcode(code);
-    if (!e) {
-        if (looksLikeBarcode(code))
-            m_context.dialogs.showMessage(barcodeMessages::noArticle.arg(code));
+    if (!e)
         return false;
-    }
     addToShopBasket(e->id(), QStringLiteral("detail"));
     return true;
 }

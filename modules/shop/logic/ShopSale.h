@@ -38,7 +38,7 @@ public:
     // A tile button: one piece ("detail") or one pack ("wholesale") of the product.
     void addToShopBasket(qint64 productId, const QString& mode);
     // Enter in the tile search: the product whose barcode is code, one piece.
-    // False when none has it (a text that looks like a code is told so).
+    // False, silently, when none has it: the screen says so under its field.
     bool addScannedProduct(const QString& code);
     void increment(const QString& key);
     void decrement(const QString& key);
