@@ -249,7 +249,9 @@ void ClosingScreen::refresh() {
     std::vector<Closing> closings;
     const bool owner = m_context.accounts.isOwner();
     m_readFailed = !readForScreen(QStringLiteral("Lecture de la clôture de caisse impossible"), [&] {
-        figures = computeClosingFigures(m_context.store, m_context.clock.now());
+        // Up to and with this millisecond: what was just recorded shows at once. The
+        // closing itself stops before its own millisecond (closeDay).
+        figures = computeClosingFigures(m_context.store, m_context.clock.now().addMSecs(1));
         if (owner)
             closings = allClosings(m_context.store);
     });
