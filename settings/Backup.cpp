@@ -27,22 +27,29 @@ namespace {
 
 constexpr int kMaxDepth = 64; // records of the application are a few levels deep
 
+bool isExtraMember(std::string_view name) {
+    return std::find(backup::kExtraMembers.begin(), backup::kExtraMembers.end(), name) !=
+           backup::kExtraMembers.end();
+}
+
 bool isTableName(std::string_view name) {
-    return name == backup::kClosingsMember ||
+    return isExtraMember(name) ||
            std::find(backup::kTables.begin(), backup::kTables.end(), name) != backup::kTables.end();
 }
 
 std::string_view tableName(std::string_view name) {
-    if (name == backup::kClosingsMember)
-        return backup::kClosingsMember;
+    if (isExtraMember(name))
+        return *std::find(backup::kExtraMembers.begin(), backup::kExtraMembers.end(), name);
     return *std::find(backup::kTables.begin(), backup::kTables.end(), name);
 }
 
-// The tables a backup writes: the twelve, then the closings when there are some.
+// The tables a backup writes: the twelve, then the closings and the
+// withdrawals, each only when there are some.
 std::vector<std::string_view> writtenTables(Store& store) {
     std::vector<std::string_view> tables(backup::kTables.begin(), backup::kTables.end());
-    if (store.count(backup::kClosingsMember) > 0)
-        tables.push_back(backup::kClosingsMember);
+    for (std::string_view extra : backup::kExtraMembers)
+        if (store.count(extra) > 0)
+            tables.push_back(extra);
     return tables;
 }
 
@@ -112,7 +119,8 @@ public:
                 m_store.deferIndexes(table);
                 m_store.clear(table);
             }
-        m_store.clear(backup::kClosingsMember);
+        for (std::string_view extra : backup::kExtraMembers)
+            m_store.clear(extra);
     }
 
     void record(std::string_view table, Json&& record) {
@@ -597,7 +605,7 @@ void applyBackup(Store& store, const Json& backup, const QDateTime& now) {
     store.transaction([&] {
         Restorer restorer(store);
         std::vector<std::string_view> tables(backup::kTables.begin(), backup::kTables.end());
-        tables.push_back(backup::kClosingsMember);
+        tables.insert(tables.end(), backup::kExtraMembers.begin(), backup::kExtraMembers.end());
         for (std::string_view table : tables) {
             const auto it = backup.find(table);
             if (it == backup.end() || !it->is_array())

@@ -35,6 +35,10 @@ inline constexpr std::array<std::string_view, 12> kTables = {
 // are some: a reader that knows the twelve alone skips the member, and a file
 // without it restores with no closings.
 inline constexpr std::string_view kClosingsMember = "closings";
+// The withdrawals from the drawer ride along the same way, after the closings.
+inline constexpr std::string_view kWithdrawalsMember = "withdrawals";
+// The members written after the twelve when their table holds records, in this order.
+inline constexpr std::array<std::string_view, 2> kExtraMembers = {kClosingsMember, kWithdrawalsMember};
 // Far above what years of sales at one counter produce; a larger file is refused
 // before it is read, so it cannot exhaust the memory of the shop's computer.
 inline constexpr qint64 kMaxFileBytes = qint64(768) * 1024 * 1024;

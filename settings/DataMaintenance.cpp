@@ -194,7 +194,8 @@ bool resetAllData(const AppContext& context) {
                 for (std::string_view table : backup::kTables)
                     if (table != table::kUserAccounts)
                         context.store.clear(table);
-                context.store.clear(backup::kClosingsMember);
+                for (std::string_view extra : backup::kExtraMembers)
+                    context.store.clear(extra);
                 seedDefaults(context.store, now, now);
                 context.store.journal({journalActions::reset,
                                        QStringLiteral("Données de gestion réinitialisées"),

@@ -55,9 +55,9 @@ namespace sharedCopy {
 // writes by itself (the settings record, the service items, the cyber pricing,
 // the two accounts, the journal of their logins) does not count: the copy
 // replaces it with this counter's own.
-inline constexpr std::string_view kDataTables[] = {"customers",  "products",      "medias",
-                                                   "mediaPacks", "rentals",       "transactions",
-                                                   "expenses",   "cyberMachines", "closings"};
+inline constexpr std::string_view kDataTables[] = {"customers", "products",     "medias",   "mediaPacks",
+                                                   "rentals",   "transactions", "expenses", "cyberMachines",
+                                                   "closings",  "withdrawals"};
 
 // The first table of the list that holds a record, or nothing.
 std::optional<std::string_view> heldData(Store& store);

@@ -27,6 +27,7 @@ inline constexpr std::string_view reset = "reset";
 inline constexpr std::string_view login = "login";
 inline constexpr std::string_view loginFailed = "loginFailed";
 inline constexpr std::string_view closing = "closing";
+inline constexpr std::string_view withdrawal = "withdrawal";
 } // namespace journalActions
 
 struct JournalEntry {

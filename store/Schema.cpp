@@ -44,6 +44,7 @@ constexpr Lookup kLookups[] = {
     {table::kUserAccounts, key::kUsername},   {table::kUserAccounts, key::kRole},
     {table::kUserAccounts, key::kActive},     {table::kUserAccounts, key::kUpdatedAt},
     {"closings", "day"},                      {"closings", "closedAt"},
+    {"withdrawals", "at"},
 };
 // clang-format on
 
@@ -161,7 +162,7 @@ bool isTable(std::string_view name) {
 }
 
 bool isStoreTable(std::string_view name) {
-    return name == kClosingsTable || isTable(name);
+    return name == kClosingsTable || name == kWithdrawalsTable || isTable(name);
 }
 
 bool hasTextKey(std::string_view table) {
@@ -275,6 +276,14 @@ void createVersion(SqliteDb& db, int version) {
         createIndex(db, "journal", "day");
         createIndex(db, "journal", "action");
         createIndex(db, "journal", "userName");
+        break;
+    case 10:
+    case 11:
+        break;
+    case 12:
+        // The closing reads the withdrawals of its period: a range of instants.
+        db.exec("CREATE TABLE withdrawals (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL, at)");
+        createIndex(db, "withdrawals", "at");
         break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));

@@ -247,6 +247,13 @@ void addSamples(Store& store, const QDateTime& now) {
     }
 }
 
+// The system's time, moved on when the shots show a later day.
+class ShiftedClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc().addDays(days); }
+    int days = 0;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -260,7 +267,7 @@ int main(int argc, char* argv[]) {
     resources::useFrenchLocale();
 
     QTemporaryDir dir;
-    SystemClock clock;
+    ShiftedClock clock;
     Store store(dir.filePath(QStringLiteral("KorivanoDB.sqlite")));
     seedDefaults(store, clock.now(), clock.now());
     addSamples(store, clock.now());
@@ -559,11 +566,21 @@ int main(int argc, char* argv[]) {
         const std::vector<Record> sales = store.all("transactions");
         if (!sales.empty())
             store.remove("transactions", sales.back()["id"]);
-        ClosingFigures figures = computeClosingFigures(store, clock.now());
+        ClosingFigures figures = computeClosingFigures(store, clock.now().addSecs(-3600));
         figures.openingFloat = 20000;
-        recordClosing(store, figures, figures.expectedCash() - 500,
-                      QStringLiteral("Billet de 500 Ar manquant"), JournalUser{user->id, user->fullName},
-                      clock.now().addSecs(-3600));
+        recordClosing(store, figures, figures.expectedCash() + 500,
+                      QStringLiteral("Billet de 500 Ar en trop"), JournalUser{user->id, user->fullName});
+        // After the closing: a sale and a withdrawal, which belong to the next closing.
+        Transaction late;
+        late.type = QStringLiteral("service");
+        late.category = QStringLiteral("Multiservice");
+        late.description = QStringLiteral("Services Multiservice : 3x Photocopie");
+        late.amount = 1500;
+        late.date = toIsoUtc(clock.now().addSecs(-600));
+        late.customerName = QStringLiteral("Client comptoir");
+        store.add("transactions", late.toJson());
+        recordWithdrawal(store, 50000, QStringLiteral("Dépôt à la banque"),
+                         JournalUser{user->id, user->fullName}, clock.now().addSecs(-300));
     }
     closingShots(QStringLiteral("owner"));
     shootAccounting(QStringLiteral("owner"));
@@ -590,7 +607,9 @@ int main(int argc, char* argv[]) {
                              QStringLiteral("motdepasse2"), QStringLiteral("motdepasse2"),
                              recoveryQuestions().at(1), QStringLiteral("Antsirabe"));
     shootAccounting(QStringLiteral("cashier"));
+    clock.days = 1; // the next day's closing takes the evening's sale and withdrawal
     closingShots(QStringLiteral("cashier"));
+    clock.days = 0;
     cyberShots(QStringLiteral("cashier"));
     videoclub(QStringLiteral("cashier"));
     shootShop(QStringLiteral("10-shop-cashier"), false);

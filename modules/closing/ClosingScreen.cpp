@@ -36,25 +36,40 @@ QLabel* figure(const QString& text, QWidget* parent, bool bold = false, Qt::Alig
     return label;
 }
 
-// Green when the drawer holds what it should, red otherwise.
+// Green when the drawer holds what it should, blue for an excess, red only for a shortage.
+QColor differenceColour(double difference) {
+    if (difference < 0)
+        return QColor(0xc6, 0x28, 0x28);
+    return difference > 0 ? QColor(0x15, 0x65, 0xc0) : QColor(0x2e, 0x7d, 0x32);
+}
+
 void colourDifference(QLabel* label, double difference) {
     label->setProperty("balanced", difference == 0);
-    label->setStyleSheet(difference == 0 ? QStringLiteral("color: #2e7d32; font-weight: 700;")
-                                         : QStringLiteral("color: #c62828; font-weight: 700;"));
+    label->setProperty("shortage", difference < 0);
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 700;").arg(differenceColour(difference).name()));
 }
 
 QString closingDetail(const Closing& c) {
+    const ClosingFigures& f = c.figures;
     QStringList lines;
     lines << QStringLiteral("Clôture du %1 par %2").arg(formatDate(c.closedAt, kDateTime), c.userName);
-    lines << QStringLiteral("Période depuis le %1").arg(formatDate(c.figures.since, kDateTime));
-    for (const ModuleReceipts& r : c.figures.receipts)
+    lines << QStringLiteral("Période ") + closingPeriodText(f);
+    for (const ModuleReceipts& r : f.receipts)
         lines << QStringLiteral("%1 : %2 (%3 opération(s))").arg(r.title, formatMoney(r.amount)).arg(r.count);
     lines << QStringLiteral("Recettes : %1 · Dépenses : %2 · Net : %3")
-                 .arg(formatMoney(c.figures.receiptsTotal), formatMoney(c.figures.expensesTotal),
-                      formatMoney(c.figures.net()));
+                 .arg(formatMoney(f.receiptsTotal), formatMoney(f.expensesTotal), formatMoney(f.net()));
+    if (f.withdrawalCount > 0)
+        lines << QStringLiteral("Retraits : %1 (%2)")
+                     .arg(formatMoney(f.withdrawalsTotal))
+                     .arg(f.withdrawalCount);
+    if (f.deletedSalesCount > 0)
+        lines << QStringLiteral("Ventes supprimées : %1 (%2)")
+                     .arg(formatMoney(f.deletedSalesAmount))
+                     .arg(f.deletedSalesCount);
     lines << QStringLiteral("Fond de caisse : %1 · Attendu : %2 · Compté : %3 · Écart : %4")
-                 .arg(formatMoney(c.figures.openingFloat), formatMoney(c.figures.expectedCash()),
-                      formatMoney(c.countedCash), formatMoney(c.difference));
+                 .arg(formatMoney(f.openingFloat), formatMoney(f.expectedCash()), formatMoney(c.countedCash),
+                      formatSignedMoney(c.difference));
     if (!c.comment.isEmpty())
         lines << QStringLiteral("Commentaire : ") + c.comment;
     return lines.join(u'\n');
@@ -142,7 +157,32 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
     actions->addWidget(m_lastPrint);
     actions->addStretch(1);
     body->addLayout(actions);
+
+    body->addWidget(panelParts::subTitle(QStringLiteral("Retrait"), card));
+    body->addWidget(panelParts::text(QStringLiteral("L’argent sorti du tiroir (dépôt en banque, remise au "
+                                                    "propriétaire…) est déduit des espèces attendues."),
+                                     card));
+    auto* withdrawal = new QHBoxLayout;
+    withdrawal->setSpacing(12);
+    m_withdrawalAmount = new QLineEdit(card);
+    m_withdrawalAmount->setObjectName(QStringLiteral("withdrawalAmount"));
+    m_withdrawalAmount->setPlaceholderText(QStringLiteral("Montant"));
+    panelParts::acceptNumbersOnly(m_withdrawalAmount);
+    m_withdrawalReason = new QLineEdit(card);
+    m_withdrawalReason->setObjectName(QStringLiteral("withdrawalReason"));
+    m_withdrawalReason->setPlaceholderText(QStringLiteral("Motif du retrait"));
+    m_withdrawalReason->setMaxLength(200);
+    auto* withdraw = new QPushButton(QStringLiteral("Enregistrer le retrait"), card);
+    withdraw->setObjectName(QStringLiteral("recordWithdrawal"));
+    withdraw->setProperty("secondary", true);
+    withdraw->setCursor(Qt::PointingHandCursor);
+    withdrawal->addWidget(m_withdrawalAmount, 1);
+    withdrawal->addWidget(m_withdrawalReason, 2);
+    withdrawal->addWidget(withdraw);
+    body->addLayout(withdrawal);
     layout->addWidget(panel);
+    connect(withdraw, &QPushButton::clicked, this, [this] { withdrawCash(); });
+    connect(m_withdrawalReason, &QLineEdit::returnPressed, this, [this] { withdrawCash(); });
 
     connect(m_float, &QLineEdit::textChanged, this, &ClosingScreen::showDifference);
     connect(m_counted, &QLineEdit::textChanged, this, &ClosingScreen::showDifference);
@@ -221,7 +261,8 @@ ClosingScreen::ClosingScreen(const AppContext& context, QWidget* parent)
 
     new ObservedQuery(
         m_context.store,
-        {QStringLiteral("transactions"), QStringLiteral("expenses"), QStringLiteral("closings")},
+        {QStringLiteral("transactions"), QStringLiteral("expenses"), QStringLiteral("closings"),
+         QStringLiteral("withdrawals")},
         [this] { refresh(); }, this);
 }
 
@@ -230,7 +271,9 @@ void ClosingScreen::refresh() {
     std::vector<Closing> closings;
     const bool owner = m_context.accounts.isOwner();
     m_readFailed = !readForScreen(QStringLiteral("Lecture de la clôture de caisse impossible"), [&] {
-        figures = computeClosingFigures(m_context.store, m_context.clock.now());
+        // Up to and with this millisecond: what was just recorded shows at once. The
+        // closing itself stops before its own millisecond (closeDay).
+        figures = computeClosingFigures(m_context.store, m_context.clock.now().addMSecs(1));
         if (owner)
             closings = allClosings(m_context.store);
     });
@@ -245,20 +288,28 @@ void ClosingScreen::refresh() {
 }
 
 void ClosingScreen::showFigures() {
-    m_period->setText(m_readFailed ? QStringLiteral("Les chiffres de la journée n’ont pas pu être lus.")
-                                   : QStringLiteral("Journée du %1, depuis %2.")
-                                         .arg(m_figures.day.toString(QStringLiteral("dd/MM/yyyy")),
-                                              formatDate(m_figures.since, QStringLiteral("HH:mm"))));
+    QString period;
+    if (m_readFailed)
+        period = QStringLiteral("Les chiffres de la caisse n’ont pas pu être lus.");
+    else if (!m_figures.firstClosing)
+        period = QStringLiteral("Opérations %1 (clôture précédente).").arg(closingPeriodText(m_figures));
+    else if (m_figures.since != m_figures.until)
+        period = QStringLiteral("Première clôture : opérations %1 (premier enregistrement).")
+                     .arg(closingPeriodText(m_figures));
+    else
+        period = QStringLiteral("Première clôture : opérations %1.").arg(closingPeriodText(m_figures));
+    m_period->setText(period);
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     int row = 0;
-    auto add = [&](const QString& title, const QString& count, const QString& amount, bool bold) {
+    auto add = [&](const QString& title, const QString& count, const QString& amount, bool bold,
+                   const QString& name = QString()) {
         m_rows->addWidget(figure(title, m_rowsHost, bold), row, 0);
         m_rows->addWidget(figure(count, m_rowsHost, bold, Qt::AlignRight), row, 1);
         QLabel* value = figure(amount, m_rowsHost, bold, Qt::AlignRight);
-        value->setObjectName(QStringLiteral("closingFigure%1").arg(row));
+        value->setObjectName(name.isEmpty() ? QStringLiteral("closingFigure%1").arg(row) : name);
         m_rows->addWidget(value, row++, 2);
     };
     for (const ModuleReceipts& r : m_figures.receipts)
@@ -267,8 +318,13 @@ void ClosingScreen::showFigures() {
         add(QStringLiteral("Aucune recette depuis la dernière clôture"), QString(), formatMoney(0.0), false);
     add(QStringLiteral("Opérations"), QString::number(m_figures.operationCount), QString(), false);
     add(QStringLiteral("Recettes"), QString(), formatMoney(m_figures.receiptsTotal), true);
-    add(QStringLiteral("Dépenses du jour"), QString(), formatMoney(m_figures.expensesTotal), false);
+    add(QStringLiteral("Dépenses"), QString(), formatMoney(m_figures.expensesTotal), false);
     add(QStringLiteral("Net"), QString(), formatMoney(m_figures.net()), true);
+    add(QStringLiteral("Retraits"), QString::number(m_figures.withdrawalCount),
+        formatMoney(m_figures.withdrawalsTotal), false, QStringLiteral("closingWithdrawals"));
+    // Not in the drawer's figures: the receipts above no longer hold them.
+    add(QStringLiteral("Ventes supprimées (pour information)"), QString::number(m_figures.deletedSalesCount),
+        formatMoney(m_figures.deletedSalesAmount), false, QStringLiteral("closingDeletedSales"));
 
     m_float->setReadOnly(m_figures.floatCarried);
     m_floatNote->setText(m_figures.floatCarried
@@ -297,9 +353,10 @@ void ClosingScreen::showDifference() {
         m_difference->setText(QStringLiteral("—"));
         m_difference->setStyleSheet(QStringLiteral("font-weight: 700;"));
         m_difference->setProperty("balanced", QVariant());
+        m_difference->setProperty("shortage", QVariant());
         return;
     }
-    m_difference->setText(formatMoney(*difference));
+    m_difference->setText(formatSignedMoney(*difference));
     colourDifference(m_difference, *difference);
 }
 
@@ -311,13 +368,13 @@ void ClosingScreen::showClosings() {
         const Closing& c = m_closings[static_cast<size_t>(r)];
         const QStringList cells = {formatDate(c.closedAt, kDateTime), c.userName,
                                    formatMoney(c.figures.expectedCash()), formatMoney(c.countedCash),
-                                   formatMoney(c.difference)};
+                                   formatSignedMoney(c.difference)};
         for (int col = 0; col < cells.size(); ++col) {
             auto* item = new QTableWidgetItem(cells[col]);
             if (col >= 2)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (col == 4)
-                item->setForeground(c.difference == 0 ? QColor(0x2e, 0x7d, 0x32) : QColor(0xc6, 0x28, 0x28));
+                item->setForeground(differenceColour(c.difference));
             m_table->setItem(r, col, item);
         }
     }
@@ -344,8 +401,8 @@ std::optional<Closing> ClosingScreen::closeDay() {
         if (!figures.floatCarried)
             figures.openingFloat = *opening;
         const QString name = user->fullName.trimmed().isEmpty() ? user->username : user->fullName;
-        made = recordClosing(m_context.store, figures, *counted, m_comment->text(),
-                             JournalUser{user->id, name}, m_context.clock.now());
+        made =
+            recordClosing(m_context.store, figures, *counted, m_comment->text(), JournalUser{user->id, name});
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Clôture de caisse impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(closingTexts::failed);
@@ -357,7 +414,37 @@ std::optional<Closing> ClosingScreen::closeDay() {
     m_lastTicket->setVisible(true);
     m_lastPrint->setVisible(true);
     m_context.dialogs.showMessage(closingTexts::done + QStringLiteral("\nÉcart : ") +
-                                  formatMoney(made->difference));
+                                  formatSignedMoney(made->difference));
+    return made;
+}
+
+std::optional<Withdrawal> ClosingScreen::withdrawCash() {
+    const auto& user = m_context.accounts.currentUser();
+    if (!user)
+        return std::nullopt;
+    const std::optional<double> amount = parseCashAmount(m_withdrawalAmount->text());
+    const QString reason = m_withdrawalReason->text().trimmed();
+    const bool amountOk = amount && *amount > 0;
+    panelParts::markInvalid(m_withdrawalAmount, !amountOk);
+    panelParts::markInvalid(m_withdrawalReason, reason.isEmpty());
+    if (!amountOk || reason.isEmpty()) {
+        m_context.dialogs.showMessage(closingTexts::withdrawalIncomplete);
+        return std::nullopt;
+    }
+    std::optional<Withdrawal> made;
+    try {
+        const QString name = user->fullName.trimmed().isEmpty() ? user->username : user->fullName;
+        made = recordWithdrawal(m_context.store, *amount, reason, JournalUser{user->id, name},
+                                m_context.clock.now());
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Retrait impossible : ") + QString::fromUtf8(e.what()));
+        m_context.dialogs.showMessage(closingTexts::withdrawalFailed);
+        return std::nullopt;
+    }
+    m_withdrawalAmount->clear();
+    m_withdrawalReason->clear();
+    m_context.dialogs.showMessage(closingTexts::withdrawalDone + QStringLiteral("\n") +
+                                  formatMoney(made->amount) + QStringLiteral(" · ") + made->reason);
     return made;
 }
 

@@ -18,9 +18,10 @@ namespace korivano {
 
 class ObservedQuery;
 
-// "Clôture de caisse": the day's receipts by module since its last closing, the
+// "Clôture de caisse": the receipts by module since the previous closing, the
 // cash the drawer should hold, the cash counted and the difference; closing
-// stores it for good. The owner also sees every past closing and prints any of
+// stores it for good. Cash taken out between two closings is recorded here as a
+// withdrawal. The owner also sees every past closing and prints any of
 // them again; a cashier prints the closing just made.
 class ClosingScreen : public QWidget {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     std::optional<double> typedDifference() const;
     // "Clôturer la journée": checks, asks, stores. The closing stored, or nothing.
     std::optional<Closing> closeDay();
+    // "Enregistrer le retrait": checks the amount and the reason, stores the
+    // withdrawal with its journal entry. The withdrawal stored, or nothing.
+    std::optional<Withdrawal> withdrawCash();
     const std::vector<Closing>& pastClosings() const { return m_closings; }
     // Saves the ticket of a past closing (owner) or of the last one made here.
     std::optional<QString> saveTicket(const Closing& closing);
@@ -59,6 +63,8 @@ private:
     QLineEdit* m_counted = nullptr;
     QLabel* m_difference = nullptr;
     QLineEdit* m_comment = nullptr;
+    QLineEdit* m_withdrawalAmount = nullptr;
+    QLineEdit* m_withdrawalReason = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_lastTicket = nullptr;
     QPushButton* m_lastPrint = nullptr;

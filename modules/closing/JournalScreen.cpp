@@ -38,6 +38,7 @@ const ActionLabel kActions[] = {
     {journalActions::login, "Connexion"},
     {journalActions::loginFailed, "Échec de connexion"},
     {journalActions::closing, "Clôture de caisse"},
+    {journalActions::withdrawal, "Retrait"},
 };
 
 QString tableLabel(const QString& table) {
@@ -54,6 +55,7 @@ QString tableLabel(const QString& table) {
         {QStringLiteral("settings"), QStringLiteral("Paramètres de la boutique")},
         {QStringLiteral("cyberSettings"), QStringLiteral("Tarifs du cyber")},
         {QStringLiteral("closings"), QStringLiteral("Clôture")},
+        {QStringLiteral("withdrawals"), QStringLiteral("Retrait")},
     };
     return labels.value(table, table);
 }

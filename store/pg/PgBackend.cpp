@@ -37,11 +37,40 @@ std::string keyText(const StoreKey& key) {
     return std::string(std::get<std::string_view>(key));
 }
 
-// The tables of records: the twelve and the cash closings.
-std::vector<std::string_view> recordTables() {
+// The tables of records that version 9 created: the twelve and the cash closings.
+std::vector<std::string_view> firstRecordTables() {
     std::vector<std::string_view> tables(schema::kTableNames.begin(), schema::kTableNames.end());
     tables.push_back(schema::kClosingsTable);
     return tables;
+}
+
+// Every table of records, with those that later versions added.
+std::vector<std::string_view> recordTables() {
+    std::vector<std::string_view> tables = firstRecordTables();
+    tables.push_back(schema::kWithdrawalsTable);
+    return tables;
+}
+
+// A table of records as version 9 made them: its key counter, the record as
+// text and as jsonb, an index per lookup field, and its number of records kept
+// by the server.
+void createRecordTable(PgConnection& db, std::string_view table) {
+    const bool textKey = schema::hasTextKey(table);
+    if (!textKey)
+        db.exec("CREATE SEQUENCE " + sequenceOf(table));
+    db.exec("CREATE TABLE " + ident(table) + " (id " + (textKey ? std::string("text") : "bigint") +
+            " PRIMARY KEY, data text NOT NULL, doc jsonb GENERATED ALWAYS AS (data::jsonb) STORED)");
+    // The lookups of where(): one expression index per lookup field.
+    for (std::string_view field : schema::lookupFields(table))
+        db.exec("CREATE INDEX ON " + ident(table) + " ((doc->'" + std::string(field) + "'))");
+}
+
+void countRecords(PgConnection& db, std::string_view table) {
+    db.exec("INSERT INTO \"korivanoCounts\" VALUES ($1, 0)", {std::string(table)});
+    db.exec("CREATE TRIGGER counted_in AFTER INSERT ON " + ident(table) +
+            " REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION korivano_added()");
+    db.exec("CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
+            " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
 }
 
 // Version 9 is the first a shared database knows: it is created whole, with
@@ -51,16 +80,8 @@ void createSharedVersion(PgConnection& db, int version) {
     switch (version) {
     case 9: {
         db.exec("CREATE TABLE korivano_version (version integer NOT NULL)");
-        for (std::string_view table : recordTables()) {
-            const bool textKey = schema::hasTextKey(table);
-            if (!textKey)
-                db.exec("CREATE SEQUENCE " + sequenceOf(table));
-            db.exec("CREATE TABLE " + ident(table) + " (id " + (textKey ? std::string("text") : "bigint") +
-                    " PRIMARY KEY, data text NOT NULL, doc jsonb GENERATED ALWAYS AS (data::jsonb) STORED)");
-            // The lookups of where(): one expression index per lookup field.
-            for (std::string_view field : schema::lookupFields(table))
-                db.exec("CREATE INDEX ON " + ident(table) + " ((doc->'" + std::string(field) + "'))");
-        }
+        for (std::string_view table : firstRecordTables())
+            createRecordTable(db, table);
         // One account per user name and a single owner, as in the local file.
         db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'username'))");
         db.exec("CREATE UNIQUE INDEX ON \"userAccounts\" ((doc->>'role'))");
@@ -102,14 +123,8 @@ void createSharedVersion(PgConnection& db, int version) {
         db.exec(R"(CREATE FUNCTION korivano_removed() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN
                      UPDATE "korivanoCounts" SET records = records - (SELECT count(*) FROM removed)
                      WHERE tableName = TG_TABLE_NAME; RETURN NULL; END $$)");
-        for (std::string_view table : recordTables()) {
-            db.exec("INSERT INTO \"korivanoCounts\" VALUES ($1, 0)", {std::string(table)});
-            db.exec("CREATE TRIGGER counted_in AFTER INSERT ON " + ident(table) +
-                    " REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION korivano_added()");
-            db.exec(
-                "CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
-                " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
-        }
+        for (std::string_view table : firstRecordTables())
+            countRecords(db, table);
         // The receipts of each type (its stored JSON text, "null" when
         // absent): their count, smallest key and amount sum, kept the same
         // way. The dashboard's total and the accounting screen's modules read
@@ -157,6 +172,20 @@ void createSharedVersion(PgConnection& db, int version) {
         db.exec("INSERT INTO korivano_version VALUES (9)");
         break;
     }
+    case 10:
+    case 11:
+        break;
+    case 12:
+        createRecordTable(db, schema::kWithdrawalsTable);
+        countRecords(db, schema::kWithdrawalsTable);
+        // A closing reads the withdrawals of its period: a range of instants, compared as the local file
+        // does.
+        db.exec(
+            "CREATE INDEX ON withdrawals ((CASE jsonb_typeof(doc->'at') WHEN 'string' THEN 2 WHEN 'object' "
+            "THEN 2 WHEN 'array' THEN 2 WHEN 'number' THEN 1 WHEN 'boolean' THEN 1 ELSE 0 END), "
+            "((CASE WHEN jsonb_typeof(doc->'at') IN ('string', 'object', 'array') THEN doc->>'at' END) "
+            "COLLATE \"C\"))");
+        break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
     }

@@ -7,7 +7,9 @@
 #include "modules/closing/logic/CashClosing.h"
 #include "modules/closing/logic/ClosingTicket.h"
 #include "store/Journal.h"
+#include "store/Keys.h"
 #include "store/Records.h"
+#include "support/BackendStore.h"
 #include "support/FakePrintService.h"
 #include "support/ScreenFixture.h"
 
@@ -19,10 +21,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using namespace korivano;
 using test::ScreenFixture;
@@ -54,10 +59,10 @@ class TestClosing : public QObject {
 private Q_SLOTS:
     void initTestCase() { diagnosticLog::setPath(m_logDir.filePath(QStringLiteral("korivano.log"))); }
 
-    void figuresSinceTheLastClosingOfTheDay() {
+    void figuresSinceThePreviousClosing() {
         ScreenFixture f(roles::cashier);
         f.clock.set(at(2, 18));
-        f.addSale("service", 4000, at(1, 17)); // yesterday: not counted
+        f.addSale("service", 4000, at(1, 17)); // the first record: the first closing ever starts there
         f.addSale("service", 1500, at(2, 8));
         f.addSale("cyber", 600, at(2, 9));
         f.addSale("service", 2500, at(2, 10));
@@ -65,29 +70,33 @@ private Q_SLOTS:
             "transactions",
             Json{{"type", "boutique"}, {"amount", "1200"}, {"date", toIsoUtc(at(2, 11)).toStdString()}});
         addExpense(f, 800, 2);
-        addExpense(f, 5000, 1); // another day
+        addExpense(f, 5000, 1); // another day, never counted before
 
         ClosingFigures first = computeClosingFigures(*f.store, f.clock.now());
-        QCOMPARE(first.since, at(2, 0));
+        QVERIFY(first.firstClosing);
+        QCOMPARE(first.since, at(1, 17));
+        QCOMPARE(first.until, at(2, 18));
+        QCOMPARE(closingPeriodText(first), QStringLiteral("depuis le 01/05/2024 à 17:00"));
         QCOMPARE(first.receipts.size(), size_t(3));
         QCOMPARE(first.receipts[0].title,
                  QStringLiteral("Multiservice")); // the accounting breakdown's titles
-        QCOMPARE(first.receipts[0].count, qint64(2));
-        QCOMPARE(first.receipts[0].amount, 4000.0);
+        QCOMPARE(first.receipts[0].count, qint64(3));
+        QCOMPARE(first.receipts[0].amount, 8000.0);
         QCOMPARE(first.receipts[1].title, QStringLiteral("CYBER"));
         QCOMPARE(first.receipts[2].title, QStringLiteral("FOURNITURES DE BUREAU"));
         QCOMPARE(first.receipts[2].amount, 1200.0); // an amount stored as text counts by its value
-        QCOMPARE(first.operationCount, qint64(4));
-        QCOMPARE(first.receiptsTotal, 5800.0);
-        QCOMPARE(first.expensesTotal, 800.0);
-        QCOMPARE(first.net(), 5000.0);
+        QCOMPARE(first.operationCount, qint64(5));
+        QCOMPARE(first.receiptsTotal, 9800.0);
+        QCOMPARE(first.expensesTotal, 5800.0);
+        QCOMPARE(first.net(), 4000.0);
         QVERIFY(!first.floatCarried);
         first.openingFloat = 10000;
-        QCOMPARE(first.expectedCash(), 15000.0);
+        QCOMPARE(first.expectedCash(), 14000.0);
 
         const JournalUser user{2, QStringLiteral("Rasoa Hélène")};
         const Closing made =
-            recordClosing(*f.store, first, 14500, QStringLiteral("  Billet déchiré  "), user, f.clock.now());
+            recordClosing(*f.store, first, 13500, QStringLiteral("  Billet déchiré  "), user);
+        QCOMPARE(made.closedAt, at(2, 18));
         QCOMPARE(made.difference, -500.0);
         QCOMPARE(made.comment, QStringLiteral("Billet déchiré"));
 
@@ -96,31 +105,161 @@ private Q_SLOTS:
         f.addSale("cyber", 900, at(2, 19));
         addExpense(f, 100, 2);
         const ClosingFigures second = computeClosingFigures(*f.store, f.clock.now());
+        QVERIFY(!second.firstClosing);
         QCOMPARE(second.since, at(2, 18));
+        QCOMPARE(closingPeriodText(second), QStringLiteral("depuis le 02/05/2024 à 18:00"));
         QVERIFY(second.floatCarried);
-        QCOMPARE(second.openingFloat, 14500.0);
+        QCOMPARE(second.openingFloat, 13500.0);
         QCOMPARE(second.receiptsTotal, 900.0);
         QCOMPARE(second.operationCount, qint64(1));
         QCOMPARE(second.expensesTotal, 100.0);
-        QCOMPARE(second.expectedCash(), 15300.0);
+        QCOMPARE(second.expectedCash(), 14300.0);
 
-        // The next day starts at midnight, its float proposed from the last count.
+        // The next day without a closing in between: the evening's sale is not left out.
         const ClosingFigures next = computeClosingFigures(*f.store, at(3, 9));
-        QCOMPARE(next.since, at(3, 0));
+        QCOMPARE(next.since, at(2, 18));
         QVERIFY(!next.floatCarried);
-        QCOMPARE(next.openingFloat, 14500.0);
-        QCOMPARE(next.receiptsTotal, 0.0);
+        QCOMPARE(next.openingFloat, 13500.0);
+        QCOMPARE(next.receiptsTotal, 900.0);
+        QCOMPARE(next.expensesTotal, 100.0);
 
         // Stored as it was, with its journal entry.
         const std::vector<Closing> all = allClosings(*f.store);
         QCOMPARE(all.size(), size_t(1));
         QCOMPARE(all[0].userName, QStringLiteral("Rasoa Hélène"));
         QCOMPARE(all[0].figures.receipts.size(), size_t(3));
-        QCOMPARE(all[0].figures.expectedCash(), 15000.0);
+        QCOMPARE(all[0].figures.expectedCash(), 14000.0);
+        QVERIFY(all[0].figures.firstClosing);
+        QCOMPARE(all[0].figures.since, at(1, 17));
         const auto entries = journalOf(f, QStringLiteral("closing"));
         QCOMPARE(entries.size(), size_t(1));
         QCOMPARE(entries[0].userName, QStringLiteral("Rasoa Hélène"));
         QVERIFY(entries[0].summary.contains(formatMoney(-500.0)));
+    }
+
+    // Every sale, expense, withdrawal and deletion counts in exactly one closing,
+    // whatever the days and the midnights between closings, on both databases.
+    // At the shop's zone (UTC+3), so that local midnight is not UTC's.
+    void everyRecordInExactlyOneClosing_data() { test::BackendStore::rows(); }
+    void everyRecordInExactlyOneClosing() {
+        QFETCH(QString, backend);
+        qputenv("TZ", "Indian/Antananarivo");
+        tzset();
+        const auto restoreZone = qScopeGuard([] {
+            qputenv("TZ", "UTC");
+            tzset();
+        });
+        test::BackendStore s(backend);
+        test::FixedClock clock;
+        s->setJournalUser(JournalUser{2, QStringLiteral("Rasoa Hélène")}, &clock);
+        auto local = [](int day, int h, int m, int sec = 0, int ms = 0) {
+            return QDateTime(QDate(2026, 12, day), QTime(h, m, sec, ms), Qt::LocalTime).toUTC();
+        };
+        // The closings, in order; -1 below: not closed yet.
+        const QDateTime closings[] = {local(16, 19, 42), local(18, 19, 42), local(18, 21, 0),
+                                      local(20, 9, 0)};
+        struct Sale {
+            const char* when;
+            QDateTime at;
+            int closing;
+        };
+        const Sale sales[] = {
+            {"first record ever", local(10, 10, 0), 0},
+            {"a millisecond before", closings[0].addMSecs(-1), 0},
+            {"in the closing's millisecond", closings[0], 1},
+            {"after the evening's closing", local(16, 23, 59, 59, 999), 1},
+            {"at local midnight", local(17, 0, 0), 1},
+            {"on a day without a closing", local(17, 12, 0), 1},
+            {"just after", closings[1].addMSecs(1), 2},
+            {"just before the second of the day", closings[2].addMSecs(-1), 2},
+            {"in the second's millisecond", closings[2], 3},
+            {"after midnight", local(19, 0, 30), 3},
+            {"after the last closing", closings[3].addSecs(60), -1},
+        };
+        std::vector<Json> keys;
+        double amount = 1;
+        std::map<int, double> expected; // by closing, amounts as powers of two name each sale
+        for (const Sale& sale : sales) {
+            keys.push_back(s->add(
+                "transactions",
+                Json{{"type", "service"}, {"amount", amount}, {"date", toIsoUtc(sale.at).toStdString()}}));
+            expected[sale.closing] += amount;
+            amount *= 2;
+        }
+        // Withdrawals by their instant, deletions by the journal's, expenses by when they were entered.
+        struct Moment {
+            QDateTime at;
+            int closing;
+        };
+        const Moment withdrawals[] = {{closings[0], 1}, {local(17, 8, 0), 1}, {closings[2].addMSecs(-1), 2}};
+        for (const Moment& w : withdrawals) {
+            clock.set(w.at);
+            recordWithdrawal(*s, 1000 * (w.closing + 1), QStringLiteral("Dépôt en banque"),
+                             JournalUser{2, QStringLiteral("Rasoa Hélène")}, clock.now());
+        }
+        const Moment deletions[] = {{local(16, 19, 41), 0}, {closings[1], 2}};
+        double deletedAmount = 1u << 20;
+        std::map<int, double> deleted;
+        for (const Moment& d : deletions) {
+            const Json key =
+                s->add("transactions", Json{{"type", "service"},
+                                            {"amount", deletedAmount},
+                                            {"date", toIsoUtc(d.at.addSecs(-600)).toStdString()}});
+            clock.set(d.at);
+            QVERIFY(s->remove("transactions", key));
+            deleted[d.closing] += deletedAmount;
+            deletedAmount *= 2;
+        }
+        // Entered just before each closing, dated any day (the expense of an earlier
+        // day entered after a closing belongs to the next one).
+        const int expenseDays[] = {10, 15, 19, 17};
+
+        double counted = 0;
+        for (int c = 0; c < 4; ++c) {
+            s->add(table::kExpenses,
+                   Json{{"category", "Fournitures"},
+                        {"amount", 100 * (c + 1)},
+                        {"date", toIsoUtc(QDateTime(QDate(2026, 12, expenseDays[c]), QTime(0, 0), Qt::UTC))
+                                     .toStdString()}});
+            const ClosingFigures figures = computeClosingFigures(*s, closings[c]);
+            const QByteArray which = QByteArray("closing ") + QByteArray::number(c);
+            QCOMPARE(figures.firstClosing, c == 0);
+            QCOMPARE(figures.since, c == 0 ? sales[0].at : closings[c - 1]);
+            QVERIFY2(figures.receiptsTotal == expected[c], which);
+            QVERIFY2(figures.expensesTotal == 100 * (c + 1), which);
+            double withdrawn = 0;
+            for (const Moment& w : withdrawals)
+                withdrawn += w.closing == c ? 1000 * (w.closing + 1) : 0;
+            QVERIFY2(figures.withdrawalsTotal == withdrawn, which);
+            QVERIFY2(figures.deletedSalesAmount == deleted[c], which);
+            QCOMPARE(figures.deletedSalesCount, qint64(deleted[c] > 0 ? 1 : 0));
+            QCOMPARE(figures.floatCarried, c == 2); // the second closing of the 18th
+            QCOMPARE(figures.openingFloat, counted);
+            counted = figures.expectedCash() + 5;
+            recordClosing(*s, figures, counted, {}, JournalUser{2, QStringLiteral("Rasoa Hélène")});
+        }
+        QCOMPARE(computeClosingFigures(*s, closings[3].addDays(1)).receiptsTotal, expected[-1]);
+        const QString text = closingPeriodText(computeClosingFigures(*s, closings[3].addDays(1)));
+        QCOMPARE(text, QStringLiteral("depuis le 20/12/2026 à 09:00"));
+    }
+
+    // A closing stored before the period ran from closing to closing knew the
+    // last expense of its own day only: the next one takes the later days' above it.
+    void afterAClosingOfTheFormerKind() {
+        ScreenFixture f(roles::cashier);
+        addExpense(f, 300, 1);  // counted by the former closing of the 1st
+        addExpense(f, 5000, 2); // entered before it, for the next day: not counted then
+        f.store->add("closings", Json{{"closedAt", toIsoUtc(at(1, 18)).toStdString()},
+                                      {"day", "2024-05-01"},
+                                      {"since", toIsoUtc(at(1, 0)).toStdString()},
+                                      {"lastExpenseId", 1},
+                                      {"countedCash", 20000}});
+        addExpense(f, 700, 1); // the same day, after the closing
+        const ClosingFigures figures = computeClosingFigures(*f.store, at(2, 18));
+        QCOMPARE(figures.expensesTotal, 5700.0);
+        QCOMPARE(figures.expensesThrough, qint64(3));
+        QCOMPARE(figures.since, at(1, 18));
+        QCOMPARE(figures.openingFloat, 20000.0);
     }
 
     void noClosingWithoutItsEntry() {
@@ -141,31 +280,74 @@ private Q_SLOTS:
         f.addSale("service", 3000, at(1, 9));
         const Json wrong = f.addSale("service", 7000, at(1, 10), "Rakoto Jean");
         QVERIFY(f.store->remove("transactions", wrong)); // from a history, as the cashier
+        f.clock.set(at(1, 17, 30));
 
         ClosingScreen screen(f.context);
+        QCOMPARE(screen.findChild<QLabel*>("closingPeriod")->text(),
+                 QStringLiteral(
+                     "Première clôture : opérations depuis le 01/05/2024 à 09:00 (premier enregistrement)."));
+        // The deletion shows beside the figures, outside the drawer's sums.
+        QCOMPARE(screen.findChild<QLabel*>("closingDeletedSales")->text(), formatMoney(7000.0));
+        QCOMPARE(screen.figures().deletedSalesCount, qint64(1));
+        QCOMPARE(screen.figures().receiptsTotal, 3000.0);
         QVERIFY(!screen.findChild<QTableWidget*>("pastClosings")); // the owner's list only
         auto* opening = screen.findChild<QLineEdit*>("openingFloat");
         auto* counted = screen.findChild<QLineEdit*>("countedCash");
         auto* difference = screen.findChild<QLabel*>("cashDifference");
         opening->setText("2000");
         QCOMPARE(screen.findChild<QLabel*>("expectedCash")->text(), formatMoney(5000.0));
-        // The difference follows every keystroke: green at 0, red otherwise.
+        // The difference follows every keystroke: green at 0, an excess with its "+"
+        // and not in red, red for a shortage only.
         struct Case {
             const char* typed;
-            double difference;
+            const char* shown;
+            bool balanced;
+            bool red;
         };
-        for (const Case& c : {Case{"5000", 0}, Case{"4500", -500}, Case{"5200", 200}}) {
+        for (const Case& c : {Case{"5000", "0 Ar", true, false}, Case{"4500", "-500 Ar", false, true},
+                              Case{"5200", "+200 Ar", false, false}}) {
             counted->setText(c.typed);
-            QCOMPARE(difference->text(), formatMoney(c.difference));
-            QCOMPARE(difference->property("balanced").toBool(), c.difference == 0);
+            QCOMPARE(difference->text(), QString::fromUtf8(c.shown));
+            QCOMPARE(difference->property("balanced").toBool(), c.balanced);
+            QCOMPARE(difference->property("shortage").toBool(), c.red);
+            QCOMPARE(difference->styleSheet().contains("#c62828"), c.red);
         }
         counted->setText("");
         QCOMPARE(difference->text(), QStringLiteral("—"));
 
+        // A withdrawal wants an amount above 0 and a reason; it lowers the cash expected.
+        auto* amount = screen.findChild<QLineEdit*>("withdrawalAmount");
+        auto* reason = screen.findChild<QLineEdit*>("withdrawalReason");
+        struct Refused {
+            const char* amount;
+            const char* reason;
+        };
+        for (const Refused& r : {Refused{"", "Banque"}, Refused{"0", "Banque"}, Refused{"1000", "  "}}) {
+            amount->setText(r.amount);
+            reason->setText(r.reason);
+            QVERIFY(!screen.withdrawCash());
+            QCOMPARE(f.dialogs.lastText(), closingTexts::withdrawalIncomplete);
+        }
+        QCOMPARE(f.store->count("withdrawals"), 0);
+        amount->setText("1000");
+        reason->setText("Monnaie pour la banque");
+        f.clock.set(at(1, 17, 40));
+        QVERIFY(screen.withdrawCash());
+        QVERIFY(f.dialogs.lastText().startsWith(closingTexts::withdrawalDone));
+        QVERIFY(amount->text().isEmpty());
+        QCOMPARE(screen.figures().withdrawalsTotal, 1000.0);
+        QCOMPARE(screen.findChild<QLabel*>("expectedCash")->text(), formatMoney(4000.0));
+        QCOMPARE(difference->text(), QStringLiteral("—"));
+        const auto withdrawn = journalOf(f, QStringLiteral("withdrawal"));
+        QCOMPARE(withdrawn.size(), size_t(1));
+        QVERIFY(withdrawn[0].summary.contains("Monnaie pour la banque"));
+        QVERIFY(withdrawn[0].record.contains("1000"));
+        f.clock.set(at(1, 17, 45));
+
         // Refused, cancelled, then done.
         QVERIFY(!screen.closeDay());
         QCOMPARE(f.dialogs.lastText(), closingTexts::badAmount);
-        counted->setText("4500");
+        counted->setText("3500");
         f.dialogs.answer(false);
         QVERIFY(!screen.closeDay());
         QCOMPARE(f.store->count("closings"), 0);
@@ -175,6 +357,8 @@ private Q_SLOTS:
         QVERIFY(made);
         QCOMPARE(made->difference, -500.0);
         QCOMPARE(made->figures.openingFloat, 2000.0);
+        QCOMPARE(made->figures.withdrawalsTotal, 1000.0);
+        QCOMPARE(made->figures.deletedSalesAmount, 7000.0);
         QVERIFY(screen.findChild<QPushButton*>("lastClosingTicket")->isVisibleTo(&screen));
         QVERIFY(screen.figures().floatCarried); // the screen follows the store
 
@@ -269,6 +453,10 @@ private Q_SLOTS:
         c.countedCash = 13300;
         c.difference = -500;
         c.comment = QStringLiteral("Billet déchiré");
+        c.figures.deletedSalesCount = 2;
+        c.figures.deletedSalesAmount = 7000;
+        c.figures.withdrawalCount = 1;
+        c.figures.withdrawalsTotal = 5000;
         struct Case {
             const char* format;
             double width;
@@ -282,13 +470,18 @@ private Q_SLOTS:
             QVERIFY2(pdf.valid(), k.format);
             QVERIFY(std::abs(pdf.pageSize(0).first - k.width) < 1);
             const QString text = pdf.text(0);
-            for (const QString& expected : {QStringLiteral("CLÔTURE DE CAISSE"),
-                                            QStringLiteral("Boutique Fanilo"), QStringLiteral("Multiservice"),
-                                            QStringLiteral("Rasoa Hélène"), QStringLiteral("Billet déchiré")})
+            for (const QString& expected :
+                 {QStringLiteral("CLÔTURE DE CAISSE"), QStringLiteral("depuis le 02/05/2024 à 00:00"),
+                  QStringLiteral("Ventes supprimées (2)"), QStringLiteral("Retraits (1)"),
+                  QStringLiteral("Boutique Fanilo"), QStringLiteral("Multiservice"),
+                  QStringLiteral("Rasoa Hélène"), QStringLiteral("Billet déchiré")})
                 QVERIFY2(text.contains(expected),
                          qPrintable(QString::fromLatin1(k.format) + ": " + expected));
         }
         QCOMPARE(closingTicketName(c), QStringLiteral("Cloture-20240502-180000"));
+        c.difference = 500; // an excess keeps its sign
+        QVERIFY(
+            test::PdfProbe(buildClosingTicketPdf(Settings(), c)).text(0).contains(QStringLiteral("+500 Ar")));
 
         // Saved through its own flow, which names the ticket, not an invoice.
         ScreenFixture f(roles::owner);

@@ -73,6 +73,38 @@ private Q_SLOTS:
         QCOMPARE(g.store->count("closings"), 2);
     }
 
+    // The withdrawals follow the closings the same way: a member only when there are some.
+    void withdrawalsTravelAfterTheClosings() {
+        ScreenFixture f;
+        const QDateTime now = f.clock.now();
+        f.store->add("closings", closing(0));
+        const std::string closingsOnly = backupText(*f.store, now);
+        QVERIFY(closingsOnly.find("\"withdrawals\"") == std::string::npos);
+        f.store->add("withdrawals", Json{{"at", "2024-05-01T18:00:00.000Z"},
+                                         {"amount", 20000},
+                                         {"reason", "Dépôt en banque"},
+                                         {"userId", 1},
+                                         {"userName", "Hery Rakoto"}});
+        const std::string text = backupText(*f.store, now);
+        const size_t closings = text.find("\"closings\"");
+        const size_t withdrawals = text.find("\"withdrawals\"");
+        QVERIFY(withdrawals != std::string::npos && withdrawals > closings);
+        QVERIFY(Json::parse(text) == buildBackup(*f.store, now));
+
+        ScreenFixture g;
+        restoreBackupFromText(g.context, text);
+        QCOMPARE(g.store->count("withdrawals"), 1);
+        QVERIFY(g.store->get("withdrawals", Json(1))->at("reason") == Json("Dépôt en banque"));
+        restoreBackupFromText(g.context, closingsOnly); // an older file: none
+        QCOMPARE(g.store->count("withdrawals"), 0);
+        QCOMPARE(g.store->count("closings"), 1);
+        restoreBackupFromText(g.context, text);
+        g.dialogs.answer(true);
+        g.dialogs.answer(true);
+        QVERIFY(resetAllData(g.context));
+        QCOMPARE(g.store->count("withdrawals"), 0);
+    }
+
     void resetEmptiesClosingsAndKeepsTheJournal() {
         ScreenFixture f;
         f.store->add("closings", closing(-500));

@@ -38,8 +38,9 @@ class TestJournal : public QObject {
 private Q_SLOTS:
     void freshAndUpgradedDatabasesHaveTheNewTables() {
         test::TempStore db;
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("closings"), 0);
+        QCOMPARE(db->count("withdrawals"), 0);
         QCOMPARE(db->db().scalarInt("SELECT count(*) FROM journal"), 0);
         // The twelve keep their meaning: the closings are an extra table.
         QVERIFY(!schema::isTable("closings"));
@@ -53,12 +54,14 @@ private Q_SLOTS:
             SqliteDb raw(db.path());
             raw.exec("DROP TABLE closings");
             raw.exec("DROP TABLE journal");
+            raw.exec("DROP TABLE withdrawals");
             raw.exec("PRAGMA user_version = 8");
         }
         db.reopen();
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("transactions"), 1);
         QCOMPARE(db->count("closings"), 0);
+        QCOMPARE(db->count("withdrawals"), 0);
     }
 
     void deletionWritesTheWholeRecordWithItsUser() {

@@ -28,8 +28,7 @@ std::vector<Line> ticketLines(const Closing& c) {
     const ClosingFigures& f = c.figures;
     lines.push_back(
         {QStringLiteral("Date : ") + formatDate(c.closedAt, QStringLiteral("dd/MM/yyyy HH:mm")), {}});
-    lines.push_back(
-        {QStringLiteral("Depuis : ") + formatDate(f.since, QStringLiteral("dd/MM/yyyy HH:mm")), {}});
+    lines.push_back({QStringLiteral("Période ") + closingPeriodText(f), {}});
     lines.push_back({QStringLiteral("Clôturée par : ") + c.userName, {}});
     lines.push_back({});
     for (const ModuleReceipts& r : f.receipts)
@@ -40,11 +39,15 @@ std::vector<Line> ticketLines(const Closing& c) {
     lines.push_back({QStringLiteral("Recettes"), formatMoney(f.receiptsTotal), true});
     lines.push_back({QStringLiteral("Dépenses"), formatMoney(f.expensesTotal)});
     lines.push_back({QStringLiteral("Net"), formatMoney(f.net()), true});
+    lines.push_back(
+        {QStringLiteral("Retraits (%1)").arg(f.withdrawalCount), formatMoney(f.withdrawalsTotal)});
+    lines.push_back({QStringLiteral("Ventes supprimées (%1)").arg(f.deletedSalesCount),
+                     formatMoney(f.deletedSalesAmount)});
     lines.push_back({});
     lines.push_back({QStringLiteral("Fond de caisse"), formatMoney(f.openingFloat)});
     lines.push_back({QStringLiteral("Espèces attendues"), formatMoney(f.expectedCash())});
     lines.push_back({QStringLiteral("Espèces comptées"), formatMoney(c.countedCash)});
-    lines.push_back({QStringLiteral("Écart"), formatMoney(c.difference), true});
+    lines.push_back({QStringLiteral("Écart"), formatSignedMoney(c.difference), true});
     if (!c.comment.isEmpty()) {
         lines.push_back({});
         lines.push_back({QStringLiteral("Commentaire : ") + c.comment, {}});

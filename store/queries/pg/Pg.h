@@ -112,6 +112,13 @@ qint64 overdueRentalCount(PgConnection& db, const QDateTime& before);
 // Closing.h
 std::optional<std::string> lastClosing(PgConnection& db, const QString& day);
 void closingsNewestFirst(PgConnection& db, const std::function<void(std::string_view record)>& visit);
+std::optional<QString> firstReceiptDate(PgConnection& db);
+void expensesForClosing(PgConnection& db, qint64 above, const std::optional<QDate>& fromDay,
+                        const std::function<void(qint64 id, const Cell& amount)>& visit);
+void deletedSalesBetween(PgConnection& db, const QDateTime& from, const QDateTime& to,
+                         const std::function<void(std::string_view record)>& visit);
+void withdrawalsBetween(PgConnection& db, const QDateTime& from, const QDateTime& to,
+                        const std::function<void(qint64 id, const Cell& amount)>& visit);
 
 // Backup.h
 qint64 storedRecordBytes(PgConnection& db, const std::vector<std::string_view>& tables);

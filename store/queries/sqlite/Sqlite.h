@@ -86,6 +86,13 @@ qint64 overdueRentalCount(SqliteDb& db, const QDateTime& before);
 // Closing.h
 std::optional<std::string> lastClosing(SqliteDb& db, const QString& day);
 void closingsNewestFirst(SqliteDb& db, const std::function<void(std::string_view record)>& visit);
+std::optional<QString> firstReceiptDate(SqliteDb& db);
+void expensesForClosing(SqliteDb& db, qint64 above, const std::optional<QDate>& fromDay,
+                        const std::function<void(qint64 id, const Cell& amount)>& visit);
+void deletedSalesBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to,
+                         const std::function<void(std::string_view record)>& visit);
+void withdrawalsBetween(SqliteDb& db, const QDateTime& from, const QDateTime& to,
+                        const std::function<void(qint64 id, const Cell& amount)>& visit);
 
 // Backup.h
 qint64 storedRecordBytes(SqliteDb& db, const std::vector<std::string_view>& tables);
