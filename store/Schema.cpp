@@ -276,6 +276,10 @@ void createVersion(SqliteDb& db, int version) {
         createIndex(db, "journal", "action");
         createIndex(db, "journal", "userName");
         break;
+    case 10:
+    case 11:
+        // Steps of the shared database only: nothing changes here.
+        break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
     }

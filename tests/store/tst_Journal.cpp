@@ -38,7 +38,7 @@ class TestJournal : public QObject {
 private Q_SLOTS:
     void freshAndUpgradedDatabasesHaveTheNewTables() {
         test::TempStore db;
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("closings"), 0);
         QCOMPARE(db->db().scalarInt("SELECT count(*) FROM journal"), 0);
         // The twelve keep their meaning: the closings are an extra table.
@@ -56,7 +56,7 @@ private Q_SLOTS:
             raw.exec("PRAGMA user_version = 8");
         }
         db.reopen();
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("transactions"), 1);
         QCOMPARE(db->count("closings"), 0);
     }

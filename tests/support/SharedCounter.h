@@ -7,6 +7,7 @@
 #include "store/Store.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
+#include "support/PgCluster.h"
 #include "support/ScriptedDialogs.h"
 
 #include <memory>
@@ -36,5 +37,14 @@ struct SharedCounter {
         accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1"));
     }
 };
+
+// Ends the counters' sessions on the database, as a dropped link ends them:
+// their next statement finds the link gone, and they reconnect in the background.
+inline void endSessions(const PgTarget& target) {
+    PgConnection(PgCluster::shared().target(target.database))
+        .exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+              "WHERE datname = $1 AND pid <> pg_backend_pid()",
+              {target.database.toStdString()});
+}
 
 } // namespace korivano::test
