@@ -72,7 +72,7 @@ private Q_SLOTS:
             counter.sale.addMedia(film(media));
             counter.sale.setInvoiceFlag(true);
         }
-        test::endSessions(db.target);
+        test::dropLink(*counter.store);
         QVERIFY(!counter.confirm(rental));
         QCOMPARE(counter.dialogs.lastText(), kSharedWriteFailed);
         QCOMPARE(counter.basket(rental), size_t(1));

@@ -39,7 +39,7 @@ private Q_SLOTS:
         counter.sale.addService(
             ServiceItem{QStringLiteral("photo-nb"), QStringLiteral("Photocopie N/B"), 100, true, {}});
         counter.sale.setInvoiceFlag(true);
-        test::endSessions(db.target);
+        test::dropLink(*counter.store);
         QVERIFY(!counter.sale.validateServiceSale());
         QCOMPARE(counter.dialogs.lastText(), kSharedWriteFailed);
         QCOMPARE(counter.sale.lines().size(), size_t(1));

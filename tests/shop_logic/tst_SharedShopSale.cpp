@@ -165,7 +165,7 @@ private Q_SLOTS:
         counter.customers.select(customer);
         counter.sale.addToShopBasket(pen, QStringLiteral("detail"));
         counter.sale.setInvoiceFlag(true);
-        test::endSessions(db.target);
+        test::dropLink(*counter.store);
         QVERIFY(!counter.sale.confirmShopSale());
         QCOMPARE(counter.dialogs.lastText(), kSharedWriteFailed);
         QCOMPARE(counter.sale.lines().size(), size_t(1));

@@ -262,21 +262,27 @@ private Q_SLOTS:
         test::BackendStore db(QStringLiteral("postgresql"));
         const WriteId id = WriteId::make();
         QVERIFY(id != WriteId::make());
-        const auto sale = [&] { db->add("transactions", Json{{"type", "service"}, {"amount", 100}}); };
+        const auto sale = [](Store& store) {
+            return [&store] { store.add("transactions", Json{{"type", "service"}, {"amount", 100}}); };
+        };
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction(
                                                          [&] {
-                                                             sale();
+                                                             sale (*db)();
                                                              throw std::runtime_error("refused");
                                                          },
                                                          id));
-        db->transaction(sale, id);
+        db->transaction(sale(*db), id);
         std::unique_ptr<Store> other = db.open();
-        QVERIFY_THROWS_EXCEPTION(AlreadyStored, other->transaction(sale, id));
+        QVERIFY_THROWS_EXCEPTION(AlreadyStored, other->transaction(sale(*other), id));
         QCOMPARE(db->count("transactions"), int64_t(1));
         // Ordinary groups take an identity each.
+        const auto identities = [&] {
+            return db->pg()->exec("SELECT count(*) FROM \"korivanoWrites\"").toInt64(0, 0);
+        };
+        const int64_t before = identities();
         db->add("customers", Json{{"name", "R"}});
         db->add("customers", Json{{"name", "S"}});
-        QCOMPARE(db->pg()->exec("SELECT count(*) FROM \"korivanoWrites\"").toInt64(0, 0), int64_t(3));
+        QCOMPARE(identities(), before + 2);
     }
 
     // A shared database of version 9 gains the identities' table, its records kept.

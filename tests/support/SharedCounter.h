@@ -38,13 +38,13 @@ struct SharedCounter {
     }
 };
 
-// Ends the counters' sessions on the database, as a dropped link ends them:
-// their next statement finds the link gone, and they reconnect in the background.
-inline void endSessions(const PgTarget& target) {
+// Ends the session of this counter's connection on the server, as a dropped
+// link ends it: its next statement finds the link gone, and it reconnects in
+// the background.
+inline void dropLink(Store& counter) {
+    const PgTarget& target = counter.pg()->target();
     PgConnection(PgCluster::shared().target(target.database))
-        .exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-              "WHERE datname = $1 AND pid <> pg_backend_pid()",
-              {target.database.toStdString()});
+        .exec("SELECT pg_terminate_backend($1::int)", {std::to_string(counter.pg()->backendPid())});
 }
 
 } // namespace korivano::test
