@@ -7,11 +7,11 @@
 
 namespace korivano {
 
-const QString WaitIndicator::text =
+const QString WaitIndicator::kText =
     QStringLiteral("Enregistrement en cours : la base partagée tarde à répondre. Patientez…");
 
 WaitIndicator::WaitIndicator(QWidget& window, Store& store)
-    : QLabel(text, &window) {
+    : QLabel(kText, &window) {
     setObjectName(QStringLiteral("waitIndicator"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);

@@ -15,7 +15,7 @@ public:
     WaitIndicator(QWidget& window, Store& store);
     ~WaitIndicator() override;
 
-    static const QString text;
+    static const QString kText;
 
     void setWaiting(bool waiting);
     bool isWaiting() const { return m_waiting; }

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Q_EMIT store.waiting(true);
         QVERIFY(indicator.isVisible());
-        QCOMPARE(indicator.text(), WaitIndicator::text);
+        QCOMPARE(indicator.text(), WaitIndicator::kText);
         QVERIFY(QApplication::overrideCursor());
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         Q_EMIT store.waiting(false);
