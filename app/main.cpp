@@ -1,16 +1,19 @@
 #include "app/ModuleScreens.h"
 #include "core/Accounts.h"
 #include "core/InitialPasswords.h"
+#include "frame/GuardedApplication.h"
 #include "frame/MainWindow.h"
 #include "frame/MessageDialog.h"
 #include "frame/NativeHost.h"
 #include "frame/Resources.h"
+#include "frame/WaitIndicator.h"
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/CrashHandler.h"
 #include "host/DiagnosticLog.h"
 #include "host/InstanceLock.h"
 #include "host/SharedDatabase.h"
+#include "modules/common/logic/SearchText.h"
 #include "settings/AutomaticBackups.h"
 #include "settings/SharedCopy.h"
 #include "settings/WaitCursor.h"
@@ -161,7 +164,7 @@ int run(int argc, char* argv[]) {
         }
     }
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KORIVANO"));
     QApplication::setOrganizationName(QStringLiteral("KORIVANO"));
     QApplication::setApplicationVersion(QStringLiteral(KORIVANO_VERSION));
@@ -206,6 +209,7 @@ int run(int argc, char* argv[]) {
     MainWindow window;
     MessageDialog dialogs(&window);
     NativeHost host(&window);
+    app.setFailureHandler([&dialogs](const std::exception& e) { dialogs.showMessage(storeWriteFailed(e)); });
     window.showStatus(QStringLiteral("Initialisation sécurisée…"));
     window.show();
     QApplication::processEvents(); // draw the initialisation text before the store opens
@@ -248,6 +252,7 @@ int run(int argc, char* argv[]) {
         return initialPasswords::read(initialPasswords::defaultPath(), error);
     });
     const AppContext context{*store, dialogs, host, clock, accounts};
+    WaitIndicator waitIndicator(window, *store);
     registerModuleScreens(window);
     // Started from the desktop menu there is no terminal for korivano-setup: the
     // window asks for the initial passwords itself when they are missing.

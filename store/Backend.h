@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/Json.h"
+#include "store/WriteGroup.h"
 
 #include <QSet>
 #include <QString>
@@ -60,10 +61,16 @@ public:
     // after it (commit, rollback): 0 is the outermost group.
     virtual void begin(int depth) = 0;
     // The outermost commit names the tables the group touched and those it
-    // rewrote, for a database that tells other connections.
+    // rewrote, for a database that tells other connections, and the group's
+    // identity. A database shared over a network keeps the identity with the
+    // group's writes, throws AlreadyStored when it holds it already, and
+    // CommitInDoubt when the commit was sent but its answer lost.
     virtual void commit(int depth, const QSet<QString>& touched,
-                        const std::set<std::string, std::less<>>& rewritten) = 0;
+                        const std::set<std::string, std::less<>>& rewritten, const WriteId& id) = 0;
     virtual void rollback(int depth) = 0;
+    // Whether the group of that identity was committed. A local file has no
+    // lost answers: no group of it is ever in doubt.
+    virtual bool committed(const WriteId& /*id*/) { return false; }
     // A failure after which the whole outermost group may run again (two
     // connections waiting on each other, say).
     virtual bool retryable(const std::exception&) const { return false; }
@@ -109,6 +116,9 @@ public:
     std::function<void(const QSet<QString>& tables, const QSet<QString>& rewritten)> onOtherChanges;
     // The link to a database server was lost (false) or is back (true).
     std::function<void(bool connected)> onConnection;
+    // A statement has waited more than a moment for a database server (true),
+    // or its answer came (false). Called on the store's thread, while it waits.
+    std::function<void(bool waiting)> onWaiting;
 };
 
 } // namespace korivano

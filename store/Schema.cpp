@@ -279,6 +279,7 @@ void createVersion(SqliteDb& db, int version) {
         break;
     case 10:
     case 11:
+        // Steps of the shared database only: nothing changes here.
         break;
     case 12:
         // The closing reads the withdrawals of its period: a range of instants.

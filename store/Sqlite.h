@@ -21,6 +21,9 @@ public:
     const QString& userMessage() const { return m_userMessage; }
     // True when a shared database's link was lost: nothing of the write was kept.
     virtual bool isConnectionLost() const { return false; }
+    // True when a shared database refused to wait longer for a record another
+    // counter holds in a group of its own: nothing of the write was kept.
+    virtual bool isLockRefused() const { return false; }
 
 private:
     QString m_userMessage;

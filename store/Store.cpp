@@ -88,6 +88,7 @@ void Store::attach() {
             Q_EMIT changed(tables);
     };
     m_backend->onConnection = [this](bool connected) { Q_EMIT connectionChanged(connected); };
+    m_backend->onWaiting = [this](bool waiting) { Q_EMIT this->waiting(waiting); };
     try {
         journal::prune(*this, QDateTime::currentDateTimeUtc());
     } catch (const StoreError& e) {
@@ -132,7 +133,9 @@ void Store::touched(std::string_view table) {
     m_touched.insert(QString::fromUtf8(table.data(), table.size()));
 }
 
-void Store::begin() {
+void Store::begin(const WriteId* id) {
+    if (m_depth == 0)
+        m_groupId = id ? *id : WriteId::make();
     m_backend->begin(m_depth);
     ++m_depth;
 }
@@ -140,11 +143,16 @@ void Store::begin() {
 void Store::commit() {
     --m_depth;
     if (m_depth > 0) {
-        m_backend->commit(m_depth, m_touched, m_rewritten);
+        m_backend->commit(m_depth, m_touched, m_rewritten, m_groupId);
         return;
     }
     try {
-        m_backend->commit(0, m_touched, m_rewritten);
+        m_backend->commit(0, m_touched, m_rewritten, m_groupId);
+    } catch (const CommitInDoubt&) {
+        m_inDoubt.insert(m_groupId);
+        ++m_depth;
+        rollback();
+        throw;
     } catch (...) {
         ++m_depth;
         rollback();
@@ -167,12 +175,28 @@ void Store::rollback() {
 }
 
 void Store::transaction(const std::function<void()>& body) {
+    runGroup(body, nullptr);
+}
+
+void Store::transaction(const std::function<void()>& body, const WriteId& id) {
+    if (m_depth == 0 && m_inDoubt.contains(id)) {
+        // Its last commit went unanswered: the answer is asked for now (this
+        // throws while the link is still down, and the doubt stays).
+        const bool stored = m_backend->committed(id);
+        m_inDoubt.erase(id);
+        if (stored)
+            throw AlreadyStored("write group " + id.text() + " was stored by its earlier attempt");
+    }
+    runGroup(body, &id);
+}
+
+void Store::runGroup(const std::function<void()>& body, const WriteId* id) {
     // A shared database may refuse a group because another counter's group
     // held what it needed: the outermost group then runs again whole.
     constexpr int kAttempts = 8;
     for (int attempt = 1;; ++attempt) {
         const bool outermost = m_depth == 0;
-        begin();
+        begin(id);
         try {
             body();
         } catch (const std::exception& e) {

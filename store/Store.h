@@ -4,6 +4,7 @@
 #include "store/JournalEntry.h"
 #include "store/Json.h"
 #include "store/Sqlite.h"
+#include "store/WriteGroup.h"
 
 #include <QObject>
 #include <QSet>
@@ -82,7 +83,14 @@ public:
     void clear(std::string_view table);
 
     // Runs body as one atomic group: all its writes are stored, or none when it throws.
+    // Each outermost group runs under an identity of its own (store/WriteGroup.h).
     void transaction(const std::function<void()>& body);
+    // The same under an identity the caller keeps until the group is stored (a
+    // sale's, kept by its basket across a retry). A commit whose answer was lost
+    // throws CommitInDoubt; the next run under that identity first asks the
+    // database whether it was stored, and throws AlreadyStored without running
+    // body if it was.
+    void transaction(const std::function<void()>& body, const WriteId& id);
     // Inside a group: drops the indexes of table and builds them again, each in
     // one sorted pass, just before the group commits. For a group that
     // rewrites a whole table (a restore): keeping an index up to date row by
@@ -128,10 +136,16 @@ Q_SIGNALS:
     void changed(const QSet<QString>& tables);
     // A shared database's server was lost (false) or is back (true).
     void connectionChanged(bool connected);
+    // A shared database's server takes more than a moment to answer (true), or
+    // answered (false). Emitted while the statement waits, the event loop held:
+    // a receiver shows the wait at once (a wait cursor, a text repainted), and
+    // must not touch the store.
+    void waiting(bool waiting);
 
 private:
     void attach();
-    void begin();
+    void runGroup(const std::function<void()>& body, const WriteId* id);
+    void begin(const WriteId* id = nullptr);
     void commit();
     void rollback();
     void touched(std::string_view table);
@@ -150,6 +164,8 @@ private:
 
     std::unique_ptr<StoreBackend> m_backend;
     int m_depth = 0;
+    WriteId m_groupId;           // of the outermost group under way
+    std::set<WriteId> m_inDoubt; // groups whose commit was sent and never answered
     QSet<QString> m_touched;
     std::set<std::string, std::less<>> m_rewritten; // in the current group
     std::map<std::string, quint64, std::less<>> m_rewrites;

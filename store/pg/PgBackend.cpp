@@ -173,7 +173,14 @@ void createSharedVersion(PgConnection& db, int version) {
         break;
     }
     case 10:
+        break;
     case 11:
+        // The identity of every committed write group, written in the group's
+        // own transaction: a group sent again after its answer was lost is
+        // refused by the key, and a counter can ask whether it went through.
+        db.exec(
+            "CREATE TABLE \"korivanoWrites\" (id uuid PRIMARY KEY, at timestamptz NOT NULL DEFAULT now())");
+        db.exec("CREATE INDEX ON \"korivanoWrites\" (at)");
         break;
     case 12:
         createRecordTable(db, schema::kWithdrawalsTable);
@@ -221,6 +228,9 @@ PgBackend::PgBackend(const PgTarget& target)
             createSharedVersion(m_conn, v);
             m_conn.exec("UPDATE korivano_version SET version = " + std::to_string(v));
         }
+        // A group's identity is asked about only by the counter that sent it,
+        // while its basket waits: a month is far beyond that.
+        m_conn.exec("DELETE FROM \"korivanoWrites\" WHERE at < now() - interval '30 days'");
         m_conn.exec("COMMIT");
     } catch (...) {
         try {
@@ -230,6 +240,10 @@ PgBackend::PgBackend(const PgTarget& target)
         }
         throw;
     }
+    m_conn.setWaitObserver([this](bool waiting) {
+        if (onWaiting)
+            onWaiting(waiting);
+    });
     m_conn.listen(kChannel);
     watchSocket();
     m_reconnect.setInterval(kReconnectMs);
@@ -415,7 +429,7 @@ void PgBackend::begin(int depth) {
 }
 
 void PgBackend::commit(int depth, const QSet<QString>& touched,
-                       const std::set<std::string, std::less<>>& rewritten) {
+                       const std::set<std::string, std::less<>>& rewritten, const WriteId& id) {
     if (depth > 0) {
         run("RELEASE g" + std::to_string(depth));
         m_depth = depth;
@@ -424,6 +438,14 @@ void PgBackend::commit(int depth, const QSet<QString>& touched,
     while (!m_highestKeys.empty())
         raiseSequence(m_highestKeys.begin()->first);
     if (!touched.isEmpty()) {
+        // Kept with the writes: the key refuses a group the server already holds.
+        try {
+            run("INSERT INTO \"korivanoWrites\" (id) VALUES ($1)", {id.text()});
+        } catch (const PgError& e) {
+            if (e.isUniqueViolation())
+                throw AlreadyStored("write group " + id.text() + " is stored already");
+            throw;
+        }
         // Delivered to the others by the commit itself, and only if it commits.
         QString payload;
         for (const QString& table : touched) {
@@ -435,10 +457,24 @@ void PgBackend::commit(int depth, const QSet<QString>& touched,
         }
         run("SELECT pg_notify($1, $2)", {std::string(kChannel), payload.toStdString()});
     }
-    run("COMMIT");
+    // A link already known lost refuses the commit at once: not sent, not in doubt.
+    const bool sent = m_conn.isOpen() && m_connected;
+    try {
+        run("COMMIT");
+    } catch (const PgError& e) {
+        // Sent, and the link went before its answer: the server may have stored it.
+        if (sent && e.isConnectionLost())
+            throw CommitInDoubt("commit of write group " + id.text() + " unanswered: " + e.what(),
+                                pgMessages::connectionLost);
+        throw;
+    }
     m_depth = 0;
     m_highestKeys.clear();
     deliver();
+}
+
+bool PgBackend::committed(const WriteId& id) {
+    return run("SELECT 1 FROM \"korivanoWrites\" WHERE id = $1", {id.text()}).rows() > 0;
 }
 
 void PgBackend::rollback(int depth) {

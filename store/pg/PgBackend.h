@@ -39,9 +39,10 @@ public:
     PgConnection* pg() override { return &m_conn; }
 
     void begin(int depth) override;
-    void commit(int depth, const QSet<QString>& touched,
-                const std::set<std::string, std::less<>>& rewritten) override;
+    void commit(int depth, const QSet<QString>& touched, const std::set<std::string, std::less<>>& rewritten,
+                const WriteId& id) override;
     void rollback(int depth) override;
+    bool committed(const WriteId& id) override;
     bool retryable(const std::exception& e) const override;
 
     int64_t nextKey(std::string_view table) override;

@@ -3,11 +3,14 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <poll.h>
 #include <utility>
 
 namespace korivano {
@@ -217,7 +220,8 @@ PgConnection::PgConnection(PgConnection&& other) noexcept
     , m_conn(std::exchange(other.m_conn, nullptr))
     , m_pending(std::exchange(other.m_pending, nullptr))
     , m_channels(std::move(other.m_channels))
-    , m_prepared(std::move(other.m_prepared)) {}
+    , m_prepared(std::move(other.m_prepared))
+    , m_waitObserver(std::move(other.m_waitObserver)) {}
 
 PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
     if (this != &other) {
@@ -228,6 +232,7 @@ PgConnection& PgConnection::operator=(PgConnection&& other) noexcept {
         m_pending = std::exchange(other.m_pending, nullptr);
         m_channels = std::move(other.m_channels);
         m_prepared = std::move(other.m_prepared);
+        m_waitObserver = std::move(other.m_waitObserver);
     }
     return *this;
 }
@@ -260,6 +265,12 @@ void PgConnection::refuse(pg_conn* conn, const QString& failureMessage) {
 
 void PgConnection::opened() {
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
+    // A counter stopped in the middle of a sale must not hold the others'
+    // records: see kLockTimeoutMs. The server's keepalives cover TCP sessions
+    // only, libpq's (SessionOptions) the other direction.
+    exec("SET lock_timeout = " + std::to_string(kLockTimeoutMs) +
+         "; SET idle_in_transaction_session_timeout = " + std::to_string(kIdleInGroupMs) +
+         "; SET tcp_keepalives_idle = 10; SET tcp_keepalives_interval = 5; SET tcp_keepalives_count = 3");
     for (const std::string& channel : m_channels)
         exec("LISTEN " + quoteIdentifier(channel));
 }
@@ -354,11 +365,63 @@ PgResult PgConnection::check(pg_result* result, std::string_view sql) {
     }
 }
 
+pg_result* PgConnection::await(bool sent) {
+    if (!sent)
+        return nullptr;
+    m_awaiting = true;
+    struct Awaiting {
+        bool& flag;
+        ~Awaiting() { flag = false; }
+    } awaiting{m_awaiting};
+    // As PQexec(), but watching the time: the caller's window shows the wait.
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    pg_result* last = nullptr;
+    for (;;) {
+        while (PQisBusy(m_conn)) {
+            int timeout = -1;
+            if (m_waitObserver && !told) {
+                const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count();
+                timeout = static_cast<int>(std::max<long long>(0, kWaitNoticeMs - waited));
+            }
+            pollfd socket{PQsocket(m_conn), POLLIN, 0};
+            const int ready = ::poll(&socket, 1, timeout);
+            if (ready == 0) {
+                told = true;
+                m_waitObserver(true);
+                continue;
+            }
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0 || !PQconsumeInput(m_conn))
+                break; // PQgetResult() then reports the failure
+        }
+        pg_result* result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        PQclear(last);
+        last = result;
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    if (told)
+        m_waitObserver(false);
+    return last;
+}
+
+void PgConnection::refuseWhileAwaiting(std::string_view sql) const {
+    if (m_awaiting)
+        throw PgError("a statement is under way on this connection: " + std::string(sql), "55006", false);
+}
+
 PgResult PgConnection::exec(std::string_view sql) {
+    refuseWhileAwaiting(sql);
     if (!m_conn)
         fail(nullptr, sql);
     const std::string text(sql);
-    return check(PQexec(m_conn, text.c_str()), sql);
+    return check(await(PQsendQuery(m_conn, text.c_str()) == 1), sql);
 }
 
 namespace {
@@ -376,28 +439,30 @@ struct ParamArrays {
 } // namespace
 
 PgResult PgConnection::exec(std::string_view sql, const PgParams& params) {
+    refuseWhileAwaiting(sql);
     if (!m_conn)
         fail(nullptr, sql);
     const std::string text(sql);
     const ParamArrays arrays(params);
-    return check(PQexecParams(m_conn, text.c_str(), arrays.count(), nullptr, arrays.values.data(), nullptr,
-                              nullptr, 0),
+    return check(await(PQsendQueryParams(m_conn, text.c_str(), arrays.count(), nullptr, arrays.values.data(),
+                                         nullptr, nullptr, 0) == 1),
                  sql);
 }
 
 PgResult PgConnection::execPrepared(const std::string& sql, const PgParams& params) {
+    refuseWhileAwaiting(sql);
     if (!m_conn)
         fail(nullptr, sql);
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         std::string name = "korivano_" + std::to_string(m_prepared.size() + 1);
-        check(PQprepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr), sql);
+        check(await(PQsendPrepare(m_conn, name.c_str(), sql.c_str(), 0, nullptr) == 1), sql);
         it = m_prepared.emplace(sql, std::move(name)).first;
     }
     const ParamArrays arrays(params);
-    return check(
-        PQexecPrepared(m_conn, it->second.c_str(), arrays.count(), arrays.values.data(), nullptr, nullptr, 0),
-        sql);
+    return check(await(PQsendQueryPrepared(m_conn, it->second.c_str(), arrays.count(), arrays.values.data(),
+                                           nullptr, nullptr, 0) == 1),
+                 sql);
 }
 
 std::string PgConnection::quoteIdentifier(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +84,8 @@ public:
     // The connection is gone or was never made: reconnect() before anything else.
     bool isConnectionLost() const override { return m_connectionLost; }
     bool isUniqueViolation() const { return m_sqlState == "23505"; }
+    // The session's lock_timeout ran out.
+    bool isLockRefused() const override { return m_sqlState == "55P03"; }
 
 private:
     std::string m_sqlState;
@@ -145,6 +148,16 @@ public:
 
     // How long a connection may take before libpq gives up on it, in seconds.
     static constexpr int kConnectTimeoutSeconds = 5;
+    // The limits every session sets on itself. A statement waits at most
+    // kLockTimeoutMs for a record another session holds (then fails with SQLSTATE
+    // 55P03, isLockRefused()); the server ends a session left inside a
+    // transaction for kIdleInGroupMs (a counter frozen in the middle of a sale
+    // frees what it held), and asks a silent peer of a TCP session whether it is
+    // still there after 10 s, every 5 s, three times.
+    static constexpr int kLockTimeoutMs = 5000;
+    static constexpr int kIdleInGroupMs = 30000;
+    // How long a statement runs before the wait observer hears of it.
+    static constexpr int kWaitNoticeMs = 400;
 
     const PgTarget& target() const { return m_target; }
     // false from the moment an error isConnectionLost() until a reconnection succeeds.
@@ -192,6 +205,10 @@ public:
     std::vector<PgNotification> takeNotifications();
     void notify(std::string_view channel, std::string_view payload);
 
+    // Told true when a statement has waited kWaitNoticeMs for the server's answer,
+    // then false once the answer is there: the caller shows that it waits.
+    void setWaitObserver(std::function<void(bool waiting)> observer) { m_waitObserver = std::move(observer); }
+
     // A name for SQL text ("a""b" for a"b), for the places where a parameter cannot stand.
     static std::string quoteIdentifier(std::string_view name);
 
@@ -204,6 +221,9 @@ private:
     // What every new session needs before its first statement.
     void opened();
     Step pollPending();
+    // The result of the query just sent (failed: whether it was sent), telling the wait observer.
+    pg_result* await(bool sent);
+    void refuseWhileAwaiting(std::string_view sql) const;
     PgResult check(pg_result* result, std::string_view sql);
     [[noreturn]] void fail(pg_result* result, std::string_view sql);
 
@@ -212,6 +232,8 @@ private:
     pg_conn* m_pending = nullptr; // a reconnection under way, not yet open
     std::vector<std::string> m_channels;
     std::unordered_map<std::string, std::string> m_prepared;
+    std::function<void(bool)> m_waitObserver;
+    bool m_awaiting = false; // a statement is under way: the wait observer must not run another
 };
 
 } // namespace korivano

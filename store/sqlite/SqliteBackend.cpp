@@ -180,7 +180,8 @@ void SqliteBackend::begin(int depth) {
         m_db.exec("SAVEPOINT g" + std::to_string(depth));
 }
 
-void SqliteBackend::commit(int depth, const QSet<QString>&, const std::set<std::string, std::less<>>&) {
+void SqliteBackend::commit(int depth, const QSet<QString>&, const std::set<std::string, std::less<>>&,
+                           const WriteId&) {
     if (depth > 0) {
         m_db.exec("RELEASE g" + std::to_string(depth));
         return;

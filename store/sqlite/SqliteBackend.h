@@ -24,8 +24,8 @@ public:
     SqliteDb* sqlite() override { return &m_db; }
 
     void begin(int depth) override;
-    void commit(int depth, const QSet<QString>& touched,
-                const std::set<std::string, std::less<>>& rewritten) override;
+    void commit(int depth, const QSet<QString>& touched, const std::set<std::string, std::less<>>& rewritten,
+                const WriteId& id) override;
     void rollback(int depth) override;
 
     int64_t nextKey(std::string_view table) override;

@@ -2,6 +2,7 @@
 // from selling the same pieces or cashing the same PC, tell each counter what
 // the others did, and live through the loss of the server.
 #include "store/Records.h"
+#include "store/Schema.h"
 #include "store/queries/Receipts.h"
 #include "store/queries/Tables.h"
 #include "support/BackendStore.h"
@@ -254,6 +255,48 @@ private Q_SLOTS:
     }
 
     // Last: it stops the cluster of this process.
+    // The server keeps each group's identity under a unique key, in the group's
+    // own transaction: a group sent again is refused whole, and a group rolled
+    // back leaves its identity free.
+    void aGroupSentAgainUnderItsIdentityIsStoredOnce() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        const WriteId id = WriteId::make();
+        QVERIFY(id != WriteId::make());
+        const auto sale = [](Store& store) {
+            return [&store] { store.add("transactions", Json{{"type", "service"}, {"amount", 100}}); };
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->transaction(
+                                                         [&] {
+                                                             sale (*db)();
+                                                             throw std::runtime_error("refused");
+                                                         },
+                                                         id));
+        db->transaction(sale(*db), id);
+        std::unique_ptr<Store> other = db.open();
+        QVERIFY_THROWS_EXCEPTION(AlreadyStored, other->transaction(sale(*other), id));
+        QCOMPARE(db->count("transactions"), int64_t(1));
+        // Ordinary groups take an identity each.
+        const auto identities = [&] {
+            return db->pg()->exec("SELECT count(*) FROM \"korivanoWrites\"").toInt64(0, 0);
+        };
+        const int64_t before = identities();
+        db->add("customers", Json{{"name", "R"}});
+        db->add("customers", Json{{"name", "S"}});
+        QCOMPARE(identities(), before + 2);
+    }
+
+    // A shared database of version 9 gains the identities' table, its records kept.
+    void aVersion9SharedDatabaseIsUpgraded() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        db->add("transactions", Json{{"type", "service"}, {"amount", 100}});
+        db->pg()->exec("DROP TABLE \"korivanoWrites\"; UPDATE korivano_version SET version = 9");
+        db.reopen();
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
+        QCOMPARE(db->count("transactions"), int64_t(1));
+        db->add("transactions", Json{{"type", "service"}, {"amount", 200}});
+        QCOMPARE(db->pg()->exec("SELECT count(*) FROM \"korivanoWrites\"").toInt64(0, 0), int64_t(1));
+    }
+
     void aLostServerIsReportedAndFoundAgain() {
         test::BackendStore db(QStringLiteral("postgresql"));
         QSignalSpy link(db.store.get(), &Store::connectionChanged);

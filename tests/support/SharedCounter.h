@@ -7,6 +7,7 @@
 #include "store/Store.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
+#include "support/PgCluster.h"
 #include "support/ScriptedDialogs.h"
 
 #include <memory>
@@ -36,5 +37,14 @@ struct SharedCounter {
         accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1"));
     }
 };
+
+// Ends the session of this counter's connection on the server, as a dropped
+// link ends it: its next statement finds the link gone, and it reconnects in
+// the background.
+inline void dropLink(Store& counter) {
+    const PgTarget& target = counter.pg()->target();
+    PgConnection(PgCluster::shared().target(target.database))
+        .exec("SELECT pg_terminate_backend($1::int)", {std::to_string(counter.pg()->backendPid())});
+}
 
 } // namespace korivano::test

@@ -20,16 +20,49 @@ void setCustomer(Transaction& sale, const std::optional<Customer>& customer) {
     }
 }
 
-bool store(const AppContext& context, const Transaction& sale) {
+QString saleWriteFailed(const std::exception& error) {
+    if (dynamic_cast<const CommitInDoubt*>(&error))
+        return kSaleInDoubt;
+    if (const auto* storeError = dynamic_cast<const StoreError*>(&error);
+        storeError && storeError->isLockRefused())
+        return kSaleHeldElsewhere;
+    return storeWriteFailed(error);
+}
+
+std::optional<QString> claimInvoiceNumber(const AppContext& context, PendingSale& pending,
+                                          const QString& prefix) {
+    if (pending.invoiceNumber)
+        return pending.invoiceNumber;
     try {
-        context.store.add(table::kTransactions, sale.toJson());
-        return true;
+        pending.invoiceNumber = makeInvoiceNumber(prefix, context.clock, context.store);
+        return pending.invoiceNumber;
     } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
+        diagnosticLog::write(QStringLiteral("Numéro de facture impossible à réserver : ") +
                              QString::fromUtf8(e.what()));
         context.dialogs.showMessage(storeWriteFailed(e));
-        return false;
+        return std::nullopt;
     }
+}
+
+SaleOutcome storeGroup(const AppContext& context, const PendingSale& pending, const QString& what,
+                       const std::function<void()>& body) {
+    try {
+        context.store.transaction(body, pending.id);
+        return SaleOutcome::Stored;
+    } catch (const AlreadyStored& e) {
+        diagnosticLog::write(what + QStringLiteral(" : déjà enregistrée par l’essai précédent (") +
+                             QString::fromUtf8(e.what()) + QLatin1Char(')'));
+        return SaleOutcome::AlreadyStored;
+    } catch (const StoreError& e) {
+        diagnosticLog::write(what + QStringLiteral(" impossible : ") + QString::fromUtf8(e.what()));
+        context.dialogs.showMessage(saleWriteFailed(e));
+        return SaleOutcome::Refused;
+    }
+}
+
+SaleOutcome store(const AppContext& context, const PendingSale& pending, const Transaction& sale) {
+    return storeGroup(context, pending, QStringLiteral("Enregistrement de la vente"),
+                      [&] { context.store.add(table::kTransactions, sale.toJson()); });
 }
 
 std::optional<QString> issueInvoice(const AppContext& context, const Transaction& sale,

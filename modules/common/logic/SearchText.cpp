@@ -21,7 +21,11 @@ QString searchQuery(const QString& text) {
 }
 
 QString storeWriteFailed(const std::exception& error) {
+    if (dynamic_cast<const CommitInDoubt*>(&error))
+        return kSharedWriteInDoubt;
     const auto* storeError = dynamic_cast<const StoreError*>(&error);
+    if (storeError && storeError->isLockRefused())
+        return kHeldElsewhere;
     return storeError && storeError->isConnectionLost() ? kSharedWriteFailed : kStoreWriteFailed;
 }
 

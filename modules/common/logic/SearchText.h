@@ -20,8 +20,19 @@ inline const QString kStoreWriteFailed =
 inline const QString kSharedWriteFailed =
     QStringLiteral("La connexion à la base partagée est perdue : l’enregistrement n’a pas pu être effectué. "
                    "Vos données n’ont pas été modifiées. Réessayez quand la connexion sera rétablie.");
+// The link went after the write was sent and before the server's answer: it may be stored.
+inline const QString kSharedWriteInDoubt =
+    QStringLiteral("La connexion à la base partagée a été perdue avant sa réponse : l’enregistrement a "
+                   "peut-être été effectué. Vérifiez-le quand la connexion sera rétablie, avant de "
+                   "recommencer.");
+// Another counter kept what the write needed for longer than the server lets a write wait.
+inline const QString kHeldElsewhere =
+    QStringLiteral("Un autre poste utilise en ce moment les mêmes données. Rien n’a été enregistré : "
+                   "réessayez dans un instant.");
 // The message for a failed store write: kSharedWriteFailed when the link to a
-// shared database was lost, kStoreWriteFailed otherwise.
+// shared database was lost, kSharedWriteInDoubt when it was lost before the
+// answer to a commit, kHeldElsewhere when another counter held the records,
+// kStoreWriteFailed otherwise.
 QString storeWriteFailed(const std::exception& error);
 
 } // namespace korivano

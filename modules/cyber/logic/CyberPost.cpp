@@ -64,6 +64,8 @@ bool CyberPost::write(const QString& what, const std::function<void()>& body) {
     try {
         body();
         return true;
+    } catch (const AlreadyStored&) {
+        throw; // the caller's: nothing failed
     } catch (const StoreError& e) {
         diagnosticLog::write(what + QStringLiteral(" : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(storeWriteFailed(e));
@@ -200,20 +202,29 @@ bool CyberPost::cashInMachine(qint64 id) {
     // still as billed.
     struct CashedElsewhere {};
     bool stored = false;
+    // Sent again under the same identity after a lost answer, found stored rather than cashed twice.
+    const WriteId& identity = m_pendingCashIns.try_emplace(id, WriteId::make()).first->second;
     try {
         stored = write(QStringLiteral("Encaissement cyber impossible"), [&] {
-            m_context.store.transaction([&] {
-                const std::optional<Record> fresh = m_context.store.get(table::kCyberMachines, Json(id));
-                if (!fresh)
-                    throw StoreError("the machine was deleted meanwhile");
-                const CyberMachine current = CyberMachine::fromJson(*fresh);
-                if (current.isRunning != machine.isRunning || current.startedAt != machine.startedAt ||
-                    current.elapsedSeconds != machine.elapsedSeconds)
-                    throw CashedElsewhere{};
-                m_context.store.add(table::kTransactions, receipt.toJson());
-                m_context.store.update(table::kCyberMachines, Json(id), idleFields(now));
-            });
+            m_context.store.transaction(
+                [&] {
+                    const std::optional<Record> fresh = m_context.store.get(table::kCyberMachines, Json(id));
+                    if (!fresh)
+                        throw StoreError("the machine was deleted meanwhile");
+                    const CyberMachine current = CyberMachine::fromJson(*fresh);
+                    if (current.isRunning != machine.isRunning || current.startedAt != machine.startedAt ||
+                        current.elapsedSeconds != machine.elapsedSeconds)
+                        throw CashedElsewhere{};
+                    m_context.store.add(table::kTransactions, receipt.toJson());
+                    m_context.store.update(table::kCyberMachines, Json(id), idleFields(now));
+                },
+                identity);
         });
+    } catch (const AlreadyStored&) {
+        m_pendingCashIns.erase(id);
+        m_context.dialogs.showMessage(
+            withPc(QStringLiteral("L’encaissement de {pc} a bien été enregistré."), pc));
+        return true;
     } catch (const CashedElsewhere&) {
         reload();
         m_context.dialogs.showMessage(withPc(
@@ -223,6 +234,7 @@ bool CyberPost::cashInMachine(qint64 id) {
     }
     if (!stored)
         return false;
+    m_pendingCashIns.erase(id);
     m_context.dialogs.showMessage(withPc(QStringLiteral("Connexion encaissée avec succès pour {pc}."), pc) +
                                   QStringLiteral("\nMontant total : ") + formatMoney(bill.amount));
     return true;

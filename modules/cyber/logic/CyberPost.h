@@ -3,11 +3,13 @@
 #include "core/AppContext.h"
 #include "modules/cyber/logic/CyberBilling.h"
 #include "store/Records.h"
+#include "store/WriteGroup.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace korivano {
@@ -56,6 +58,7 @@ private:
     CyberPricing& m_pricing;
     std::vector<CyberMachine> m_machines;
     std::vector<CyberBill> m_bills;
+    std::map<qint64, WriteId> m_pendingCashIns; // per PC, kept until its cash-in is stored
 };
 
 } // namespace korivano

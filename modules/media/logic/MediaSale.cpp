@@ -104,8 +104,11 @@ bool MediaSale::confirmMediaSale() {
     }
     Transaction sale;
     sale.type = QStringLiteral("videoclub");
-    if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FILM"), m_context.clock, m_context.store);
+    if (withInvoice) {
+        sale.invoiceNumber = saleRecording::claimInvoiceNumber(m_context, m_pending, QStringLiteral("FILM"));
+        if (!sale.invoiceNumber)
+            return false;
+    }
     QStringList items;
     for (const Line& l : m_basket) {
         sale.lines.push_back(
@@ -117,16 +120,22 @@ bool MediaSale::confirmMediaSale() {
     sale.date = toIsoUtc(m_context.clock.now());
     saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("VENTE FILMS, DESSINS ANIMÉS & CLIPS");
-    if (!saleRecording::store(m_context, sale))
+    const saleRecording::SaleOutcome outcome = saleRecording::store(m_context, m_pending, sale);
+    if (outcome == saleRecording::SaleOutcome::Refused)
         return false;
     const std::optional<QString> saved =
         withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
     m_basket.clear();
     m_invoiceFlag = false;
+    m_pending = {};
     Q_EMIT changed();
-    saleRecording::tellDone(m_context, withInvoice, saved,
-                            QStringLiteral("Vente enregistrée et facture PDF générée."),
-                            QStringLiteral("Vente enregistrée avec succès."));
+    if (outcome == saleRecording::SaleOutcome::AlreadyStored)
+        saleRecording::tellDone(m_context, withInvoice, saved, saleRecording::kSaleAlreadyStored,
+                                saleRecording::kSaleAlreadyStored);
+    else
+        saleRecording::tellDone(m_context, withInvoice, saved,
+                                QStringLiteral("Vente enregistrée et facture PDF générée."),
+                                QStringLiteral("Vente enregistrée avec succès."));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/logic/SaleRecording.h"
 
 #include <QObject>
 #include <QString>
@@ -57,6 +58,7 @@ private:
     CustomerDirectory& m_customers;
     std::vector<Line> m_basket;
     bool m_invoiceFlag = false;
+    saleRecording::PendingSale m_pending; // kept until the sale is stored
 };
 
 } // namespace korivano

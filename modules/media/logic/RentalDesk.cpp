@@ -143,22 +143,23 @@ bool RentalDesk::confirmRental() {
     rental.customerId = renter->id;
     rental.customerName = label;
     rental.category = QStringLiteral("LOCATION FILMS, DESSINS ANIMÉS & CLIPS");
-    try {
-        // The rentals and the payment that covers them are stored together or not at all.
-        m_context.store.transaction([&] {
-            m_context.store.addMany(table::kRentals, std::move(rentals));
+    // The rentals and the payment that covers them are stored together or not at all.
+    const saleRecording::SaleOutcome outcome =
+        saleRecording::storeGroup(m_context, m_pending, QStringLiteral("Enregistrement de la location"), [&] {
+            m_context.store.addMany(table::kRentals, rentals);
             m_context.store.add(table::kTransactions, rental.toJson());
         });
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Enregistrement de la location impossible : ") +
-                             QString::fromUtf8(e.what()));
-        dialogs.showMessage(storeWriteFailed(e));
+    if (outcome == saleRecording::SaleOutcome::Refused)
         return false;
-    }
     const size_t count = m_basket.size();
     m_basket.clear();
     m_daysEntry = QStringLiteral("1");
+    m_pending = {};
     Q_EMIT changed();
+    if (outcome == saleRecording::SaleOutcome::AlreadyStored) {
+        dialogs.showMessage(QStringLiteral("La location a bien été enregistrée."));
+        return true;
+    }
     dialogs.showMessage(
         QStringLiteral("%1 média(s) loué(s) avec succès. Un même titre reste louable pour les autres copies.")
             .arg(count));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/logic/SaleRecording.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -68,6 +69,7 @@ private:
     std::vector<Entry> m_basket;
     QString m_daysEntry = QStringLiteral("1");
     std::optional<qint64> m_renter;
+    saleRecording::PendingSale m_pending; // kept until the rental is stored
 };
 
 } // namespace korivano

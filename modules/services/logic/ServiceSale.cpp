@@ -119,19 +119,28 @@ bool ServiceSale::validateServiceSale() {
     sale.date = toIsoUtc(m_context.clock.now());
     saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("Multiservice");
-    if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("MS"), m_context.clock, m_context.store);
-    if (!saleRecording::store(m_context, sale))
+    if (withInvoice) {
+        sale.invoiceNumber = saleRecording::claimInvoiceNumber(m_context, m_pending, QStringLiteral("MS"));
+        if (!sale.invoiceNumber)
+            return false;
+    }
+    const saleRecording::SaleOutcome outcome = saleRecording::store(m_context, m_pending, sale);
+    if (outcome == saleRecording::SaleOutcome::Refused)
         return false;
     const std::optional<QString> saved =
         withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
 
     m_lines.clear();
     m_invoiceFlag = false;
+    m_pending = {};
     Q_EMIT changed();
-    saleRecording::tellDone(m_context, withInvoice, saved,
-                            QStringLiteral("Encaissement validé et facture PDF générée avec succès."),
-                            QStringLiteral("Encaissement validé avec succès sans édition de facture."));
+    if (outcome == saleRecording::SaleOutcome::AlreadyStored)
+        saleRecording::tellDone(m_context, withInvoice, saved, saleRecording::kSaleAlreadyStored,
+                                saleRecording::kSaleAlreadyStored);
+    else
+        saleRecording::tellDone(m_context, withInvoice, saved,
+                                QStringLiteral("Encaissement validé et facture PDF générée avec succès."),
+                                QStringLiteral("Encaissement validé avec succès sans édition de facture."));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/logic/SaleRecording.h"
 #include "store/Records.h"
 
 #include <QObject>
@@ -55,6 +56,7 @@ private:
     CustomerDirectory& m_customers;
     std::vector<Line> m_lines;
     bool m_invoiceFlag = false;
+    saleRecording::PendingSale m_pending; // kept until the sale is stored
 };
 
 } // namespace korivano

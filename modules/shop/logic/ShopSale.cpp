@@ -171,61 +171,68 @@ bool ShopSale::confirmShopSale() {
     sale.date = toIsoUtc(now);
     saleRecording::setCustomer(sale, customer);
     sale.category = QStringLiteral("FOURNITURES DE BUREAU");
-    if (withInvoice)
-        sale.invoiceNumber = makeInvoiceNumber(QStringLiteral("FDB"), m_context.clock, m_context.store);
+    if (withInvoice) {
+        sale.invoiceNumber = saleRecording::claimInvoiceNumber(m_context, m_pending, QStringLiteral("FDB"));
+        if (!sale.invoiceNumber)
+            return false;
+    }
 
     // The stock decrements and the sale's record are one store transaction: a
     // sale whose stock went down is never missing from the history, and a
     // refused or failed sale changes neither.
     Store& store = m_context.store;
+    saleRecording::SaleOutcome outcome = saleRecording::SaleOutcome::Refused;
     try {
-        store.transaction([&] {
-            // Read (and, on a shared database, locked) in key order: two
-            // counters selling the same products never wait on each other in
-            // a circle. The stock is then checked in the basket's order.
-            std::vector<qint64> keys;
-            for (const auto& line : required)
-                keys.push_back(line.first);
-            std::sort(keys.begin(), keys.end());
-            std::map<qint64, std::optional<Record>> records;
-            for (qint64 id : keys)
-                records.emplace(id, store.get(table::kProducts, Json(id)));
-            std::vector<std::pair<qint64, qint64>> remaining;
-            for (const auto& [id, pieces] : required) {
-                const std::optional<Record>& record = records.at(id);
-                if (!record)
-                    throw Shortage{QStringLiteral("un produit")};
-                const Product fresh = Product::fromJson(*record);
-                if (fresh.stock < pieces)
-                    throw Shortage{fresh.name};
-                remaining.emplace_back(id, fresh.stock - pieces);
-            }
-            const Json updatedAt = toJson(sale.date);
-            for (const auto& [id, stock] : remaining)
-                store.update(table::kProducts, Json(id),
-                             Json{{key::kStock, stock}, {key::kUpdatedAt, updatedAt}});
-            store.add(table::kTransactions, sale.toJson());
-        });
+        outcome = saleRecording::storeGroup(
+            m_context, m_pending, QStringLiteral("Enregistrement de la vente"), [&] {
+                // Read (and, on a shared database, locked) in key order: two
+                // counters selling the same products never wait on each other in
+                // a circle. The stock is then checked in the basket's order.
+                std::vector<qint64> keys;
+                for (const auto& line : required)
+                    keys.push_back(line.first);
+                std::sort(keys.begin(), keys.end());
+                std::map<qint64, std::optional<Record>> records;
+                for (qint64 id : keys)
+                    records.emplace(id, store.get(table::kProducts, Json(id)));
+                std::vector<std::pair<qint64, qint64>> remaining;
+                for (const auto& [id, pieces] : required) {
+                    const std::optional<Record>& record = records.at(id);
+                    if (!record)
+                        throw Shortage{QStringLiteral("un produit")};
+                    const Product fresh = Product::fromJson(*record);
+                    if (fresh.stock < pieces)
+                        throw Shortage{fresh.name};
+                    remaining.emplace_back(id, fresh.stock - pieces);
+                }
+                const Json updatedAt = toJson(sale.date);
+                for (const auto& [id, stock] : remaining)
+                    store.update(table::kProducts, Json(id),
+                                 Json{{key::kStock, stock}, {key::kUpdatedAt, updatedAt}});
+                store.add(table::kTransactions, sale.toJson());
+            });
     } catch (const Shortage& shortage) {
         dialogs.showMessage(QStringLiteral("Stock insuffisant pour %1. La vente n’a pas été enregistrée.")
                                 .arg(shortage.name));
         return false;
-    } catch (const StoreError& e) {
-        diagnosticLog::write(QStringLiteral("Enregistrement de la vente impossible : ") +
-                             QString::fromUtf8(e.what()));
-        dialogs.showMessage(storeWriteFailed(e));
-        return false;
     }
+    if (outcome == saleRecording::SaleOutcome::Refused)
+        return false;
 
     const std::optional<QString> saved =
         withInvoice ? saleRecording::issueInvoice(m_context, sale, customer) : std::nullopt;
 
     m_lines.clear();
     m_invoiceFlag = false;
+    m_pending = {};
     Q_EMIT changed();
-    saleRecording::tellDone(m_context, withInvoice, saved,
-                            QStringLiteral("Vente confirmée et facture PDF générée avec succès."),
-                            QStringLiteral("Vente confirmée avec succès sans édition de facture."));
+    if (outcome == saleRecording::SaleOutcome::AlreadyStored)
+        saleRecording::tellDone(m_context, withInvoice, saved, saleRecording::kSaleAlreadyStored,
+                                saleRecording::kSaleAlreadyStored);
+    else
+        saleRecording::tellDone(m_context, withInvoice, saved,
+                                QStringLiteral("Vente confirmée et facture PDF générée avec succès."),
+                                QStringLiteral("Vente confirmée avec succès sans édition de facture."));
     return true;
 }
 

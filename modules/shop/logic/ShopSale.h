@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppContext.h"
+#include "modules/common/logic/SaleRecording.h"
 
 #include <QObject>
 #include <QString>
@@ -59,6 +60,7 @@ private:
     CustomerDirectory& m_customers;
     std::vector<Line> m_lines;
     bool m_invoiceFlag = false;
+    saleRecording::PendingSale m_pending; // kept until the sale is stored
 };
 
 } // namespace korivano
