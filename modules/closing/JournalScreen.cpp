@@ -6,6 +6,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/PanelParts.h"
+#include "store/BarcodeFiling.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -38,6 +39,7 @@ const ActionLabel kActions[] = {
     {journalActions::login, "Connexion"},
     {journalActions::loginFailed, "Échec de connexion"},
     {journalActions::closing, "Clôture de caisse"},
+    {barcodeFiling::kSetAsideAction, "Code-barres mis de côté"},
 };
 
 QString tableLabel(const QString& table) {

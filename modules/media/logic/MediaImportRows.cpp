@@ -241,14 +241,19 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
             // A code read as a number by the workbook comes back as its digits.
             media.barcode = normalizedBarcode(importText(at(barcode)));
             if (!media.barcode.isEmpty()) {
-                const qsizetype before = barcodes.size();
-                barcodes.insert(media.barcode);
-                if (barcodeProblem(media.barcode) || barcodes.size() == before) {
-                    out.errors << QStringLiteral(
-                                      "Ligne %1 : code-barres invalide ou déjà présent dans la liste.")
-                                      .arg(i + 2);
+                if (const std::optional<QString> problem = barcodeProblem(media.barcode)) {
+                    out.errors << QStringLiteral("Ligne %1 : %2").arg(i + 2).arg(*problem);
                     continue;
                 }
+                // Compared as the GTIN each code stands for, as the store does.
+                const QSet<QString> keys = barcodeKeysOf(media.barcode);
+                if (barcodes.intersects(keys)) {
+                    out.errors << QStringLiteral("Ligne %1 : code-barres %2 déjà présent dans la liste.")
+                                      .arg(i + 2)
+                                      .arg(media.barcode);
+                    continue;
+                }
+                barcodes.unite(keys);
             }
         }
         media.category = *known.value();
