@@ -38,7 +38,7 @@ class TestJournal : public QObject {
 private Q_SLOTS:
     void freshAndUpgradedDatabasesHaveTheNewTables() {
         test::TempStore db;
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("closings"), 0);
         QCOMPARE(db->db().scalarInt("SELECT count(*) FROM journal"), 0);
         // The twelve keep their meaning: the closings are an extra table.
@@ -53,10 +53,11 @@ private Q_SLOTS:
             SqliteDb raw(db.path());
             raw.exec("DROP TABLE closings");
             raw.exec("DROP TABLE journal");
+            raw.exec("DROP TABLE barcodes"); // version 10's
             raw.exec("PRAGMA user_version = 8");
         }
         db.reopen();
-        QCOMPARE(db->schemaVersion(), 9);
+        QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("transactions"), 1);
         QCOMPARE(db->count("closings"), 0);
     }
