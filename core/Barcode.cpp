@@ -1,24 +1,34 @@
 #include "core/Barcode.h"
 
+#include "host/DiagnosticLog.h"
+#include "store/BarcodeKeys.h"
 #include "store/Keys.h"
 #include "store/Store.h"
 #include "store/queries/Barcodes.h"
 
+#include <algorithm>
+
 namespace korivano {
+
+namespace {
+
+bool isAsciiDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool allAsciiDigits(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isAsciiDigit);
+}
+
+} // namespace
 
 bool hasValidCheckDigit(const QString& digits) {
     const qsizetype n = digits.size();
     if (n != 8 && n != 12 && n != 13)
         return false;
-    for (const QChar c : digits)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    // Weights 3 and 1 from the digit next to the check digit leftwards: the
-    // same rule for the three symbologies.
-    int sum = 0;
-    for (qsizetype i = n - 2, weight = 3; i >= 0; --i, weight = 4 - weight)
-        sum += (digits.at(i).unicode() - '0') * int(weight);
-    return (10 - sum % 10) % 10 == digits.at(n - 1).unicode() - '0';
+    if (barcodeKeys::hasGtinCheckDigit(digits))
+        return true;
+    return n == 8 && barcodeKeys::expandUpcE(digits).has_value();
 }
 
 QString normalizedBarcode(const QString& text) {
@@ -27,11 +37,33 @@ QString normalizedBarcode(const QString& text) {
 
 std::optional<QString> barcodeProblem(const QString& text) {
     const QString code = normalizedBarcode(text);
+    // Counted in characters, and before anything else reads a text of megabytes.
+    if (code.size() > 2 * kMaxBarcodeLength ||
+        (code.size() > kMaxBarcodeLength && code.toUcs4().size() > kMaxBarcodeLength))
+        return barcodeMessages::tooLong;
+    if (!code.isValidUtf16())
+        return barcodeMessages::notPrintable;
+    for (const char32_t c : code.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format: // the right-to-left override, zero-width characters
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return barcodeMessages::notPrintable;
+        case QChar::Number_DecimalDigit:
+            // Full-width or Arabic-Indic digits would be text to the check-digit rule.
+            if (c > U'9')
+                return barcodeMessages::otherDigits;
+            break;
+        default:
+            break;
+        }
+    }
     const qsizetype n = code.size();
-    bool digitsOnly = n > 0;
-    for (const QChar c : code)
-        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (digitsOnly && (n == 8 || n == 12 || n == 13) && !hasValidCheckDigit(code))
+    if (allAsciiDigits(code) && (n == 8 || n == 12 || n == 13) && !hasValidCheckDigit(code))
         return barcodeMessages::wrongCheckDigit;
     return std::nullopt;
 }
@@ -41,38 +73,44 @@ bool looksLikeBarcode(const QString& text) {
     for (const QChar c : text) {
         if (c.isSpace())
             return false;
-        digit = digit || c.isDigit();
+        digit = digit || isAsciiDigit(c);
     }
     return digit;
 }
 
+QSet<QString> barcodeKeysOf(const QString& code) {
+    QSet<QString> out;
+    for (const std::string& k : barcodeKeys::of(code))
+        out.insert(QString::fromStdString(k));
+    return out;
+}
+
 std::optional<BarcodeOwner> findBarcodeOwner(Store& store, const QString& code, const QString& exceptTable,
                                              qint64 exceptId) {
-    if (code.isEmpty())
-        return std::nullopt;
-    const QByteArray utf8 = code.toUtf8();
-    const std::string_view text(utf8.constData(), static_cast<size_t>(utf8.size()));
-    std::optional<BarcodeOwner> owner;
-    for (const char* table : {table::kProducts, table::kMedias}) {
-        queries::barcodeHolders(store, table, text, [&](qint64 id) {
-            if (QLatin1String(table) == exceptTable && id == exceptId)
-                return true;
-            owner = BarcodeOwner{QString::fromLatin1(table), id};
-            return false;
-        });
-        if (owner)
-            return owner;
+    for (const std::string& k : barcodeKeys::of(code)) {
+        const std::optional<queries::BarcodeHolder> holder = queries::barcodeHolder(store, k);
+        if (!holder)
+            continue;
+        const QString table = QString::fromStdString(holder->table);
+        if (table == exceptTable && holder->id == exceptId)
+            continue;
+        return BarcodeOwner{table, holder->id};
     }
     return std::nullopt;
 }
 
-QSet<QString> storedBarcodes(Store& store) {
-    QSet<QString> codes;
-    for (const char* table : {table::kProducts, table::kMedias})
-        queries::barcodesOf(store, table, [&](std::string_view code) {
-            codes.insert(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
-        });
-    return codes;
+QSet<QString> storedBarcodeKeys(Store& store) {
+    QSet<QString> keys;
+    queries::barcodeKeys(store, [&](std::string_view k) {
+        keys.insert(QString::fromUtf8(k.data(), static_cast<qsizetype>(k.size())));
+    });
+    return keys;
+}
+
+QString barcodeOwnerLabel(const QString& table, const QString& name) {
+    return (table == QLatin1String(table::kProducts) ? QStringLiteral("le produit « %1 »")
+                                                     : QStringLiteral("le média « %1 »"))
+        .arg(name);
 }
 
 QString barcodeTakenMessage(Store& store, const BarcodeOwner& owner) {
@@ -83,8 +121,20 @@ QString barcodeTakenMessage(Store& store, const BarcodeOwner& owner) {
     QString name;
     if (record && record->contains(field) && (*record)[field].is_string())
         name = QString::fromStdString((*record)[field].get<std::string>());
-    return QStringLiteral("Ce code-barres est déjà utilisé par %1 « %2 ».")
-        .arg(product ? QStringLiteral("le produit") : QStringLiteral("le média"), name);
+    return QStringLiteral("Ce code-barres est déjà utilisé par %1.")
+        .arg(barcodeOwnerLabel(owner.table, name));
+}
+
+QString barcodeTakenMessage(Store& store, const BarcodeTakenError& refusal) {
+    try {
+        if (!refusal.holderTable.empty())
+            return barcodeTakenMessage(
+                store, {QString::fromStdString(refusal.holderTable), static_cast<qint64>(refusal.holderId)});
+    } catch (const StoreError& e) {
+        diagnosticLog::write(QStringLiteral("Lecture du détenteur du code-barres impossible : ") +
+                             QString::fromUtf8(e.what()));
+    }
+    return refusal.userMessage();
 }
 
 } // namespace korivano

@@ -1,14 +1,17 @@
 #include "settings/Backup.h"
 
+#include "core/Barcode.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "settings/JsonLayout.h"
 #include "store/Keys.h"
+#include "store/Lookups.h"
 #include "store/Seed.h"
 #include "store/Store.h"
 #include "store/Utf8.h"
 #include "store/queries/Backup.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <sys/mman.h>
@@ -106,6 +109,56 @@ void checkRecord(std::string_view table, Json& record) {
         throw BackupError("a record of " + std::string(table) + " has an unusable id: " + key->dump());
     }
 }
+
+// The barcodes of a backup's products and media, as they are read: each must
+// be one the forms accept, and two items must not stand for the same GTIN (a
+// scan would find only one of them). Refused with a message naming the items.
+class BarcodeRegister {
+public:
+    void note(std::string_view table, std::string_view text) {
+        const bool product = table == table::kProducts;
+        if (!product && table != table::kMedias)
+            return;
+        const std::optional<std::string> stored = lookups::textMember(text, key::kBarcode);
+        if (!stored)
+            return;
+        const QString code = QString::fromUtf8(stored->data(), static_cast<qsizetype>(stored->size()));
+        const QString itemName = QString::fromStdString(
+            lookups::textMember(text, product ? key::kName : key::kTitle).value_or(std::string()));
+        const QString label = barcodeOwnerLabel(
+            QString::fromUtf8(table.data(), static_cast<qsizetype>(table.size())), itemName);
+        if (const std::optional<QString> problem = barcodeProblem(code)) {
+            QString reason = *problem;
+            reason.remove(QStringLiteral("Code-barres refusé : "));
+            if (reason.endsWith(QLatin1Char('.')))
+                reason.chop(1);
+            const QString of =
+                (product ? QStringLiteral("du produit « %1 »") : QStringLiteral("du média « %1 »"))
+                    .arg(itemName);
+            throw BackupError(
+                "a barcode of " + std::string(table) + " is refused",
+                QStringLiteral("Restauration refusée : le code-barres %1 n’est pas accepté (%2). "
+                               "Rien n’a été modifié.")
+                    .arg(of, reason));
+        }
+        const QString shown = normalizedBarcode(code);
+        for (const QString& k : barcodeKeysOf(code)) {
+            const auto held = m_holders.constFind(k);
+            if (held == m_holders.constEnd())
+                continue;
+            throw BackupError(
+                "two items share the barcode key " + k.toStdString(),
+                QStringLiteral("Restauration refusée : %1 et %2 ont le même code-barres (%3). Rien "
+                               "n’a été modifié.")
+                    .arg(*held, label, shown));
+        }
+        for (const QString& k : barcodeKeysOf(code))
+            m_holders.insert(k, label);
+    }
+
+private:
+    QHash<QString, QString> m_holders; // key → label of its item
+};
 
 // Writes the records of a backup into the store, inside the caller's transaction.
 class Restorer {
@@ -284,6 +337,7 @@ private:
         m_idToken = {};
         m_duplicate = false;
         object(&m_text, 3, true);
+        m_codes.note(table, m_text);
         try {
             if (const std::optional<Json> key = plainKey(table)) {
                 if (m_restorer)
@@ -530,6 +584,7 @@ private:
     std::string_view m_idToken;
     bool m_duplicate = false;
     std::string m_scratch;
+    BarcodeRegister m_codes;
 };
 
 } // namespace
@@ -604,14 +659,18 @@ void applyBackup(Store& store, const Json& backup, const QDateTime& now) {
         throw BackupError(backup::wrongApp.toStdString());
     store.transaction([&] {
         Restorer restorer(store);
+        BarcodeRegister codes;
         std::vector<std::string_view> tables(backup::kTables.begin(), backup::kTables.end());
         tables.insert(tables.end(), backup::kExtraMembers.begin(), backup::kExtraMembers.end());
         for (std::string_view table : tables) {
             const auto it = backup.find(table);
             if (it == backup.end() || !it->is_array())
                 continue;
-            for (const Json& record : *it)
+            for (const Json& record : *it) {
+                if (record.is_object())
+                    codes.note(table, record.dump());
                 restorer.record(table, Json(record));
+            }
         }
         restorer.finish();
         seedDefaults(store, now, now);

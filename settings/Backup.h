@@ -19,7 +19,15 @@ class Store;
 // user sees the fixed message of the path that started the restore.
 class BackupError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit BackupError(const std::string& what, QString userMessage = {})
+        : std::runtime_error(what)
+        , m_userMessage(std::move(userMessage)) {}
+    // A refusal the owner can act on (two items with one barcode, say): shown
+    // instead of the path's fixed message. Empty for the others.
+    const QString& userMessage() const { return m_userMessage; }
+
+private:
+    QString m_userMessage;
 };
 
 namespace backup {

@@ -175,7 +175,10 @@ bool restoreBackup(const AppContext& context) {
         context.dialogs.showMessage(safetyCopyFailed);
     } catch (const std::exception& e) {
         log(QStringLiteral("Restauration refusée"), e);
-        context.dialogs.showMessage(native ? nativeRestoreFailed : pickerRestoreFailed);
+        const auto* refusal = dynamic_cast<const BackupError*>(&e);
+        context.dialogs.showMessage(refusal && !refusal->userMessage().isEmpty()
+                                        ? refusal->userMessage()
+                                        : (native ? nativeRestoreFailed : pickerRestoreFailed));
     }
     return false;
 }

@@ -163,4 +163,20 @@ void bind(SqliteStatement& st, int first, std::string_view table, std::string_vi
     });
 }
 
+std::optional<std::string> textMember(std::string_view text, std::string_view name) {
+    std::optional<std::string_view> found;
+    forEachMember(text, [&](std::string_view member, std::string_view value) {
+        if (!found && member == name)
+            found = value;
+    });
+    if (!found || found->size() < 2 || found->front() != '"')
+        return std::nullopt;
+    if (found->find('\\') == std::string_view::npos)
+        return std::string(found->substr(1, found->size() - 2));
+    const Json decoded = Json::parse(*found, nullptr, false);
+    if (!decoded.is_string())
+        return std::nullopt;
+    return decoded.get<std::string>();
+}
+
 } // namespace korivano::lookups

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ inline bool mayBeCut(size_t bytes) {
 // schema::lookupFields(table). Texts without escapes are bound in place: text
 // must stay as it is until the statement is reset.
 void bind(SqliteStatement& st, int first, std::string_view table, std::string_view text);
+
+// The member `name` of text, a record as the store writes it, when it is a
+// text (the first one, as json_extract reads it); nothing otherwise. Read
+// without building the record, which may carry a poster of megabytes.
+std::optional<std::string> textMember(std::string_view text, std::string_view name);
 
 } // namespace lookups
 } // namespace korivano

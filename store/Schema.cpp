@@ -1,5 +1,6 @@
 #include "store/Schema.h"
 
+#include "store/BarcodeFiling.h"
 #include "store/Keys.h"
 #include "store/Lookups.h"
 #include "store/Sqlite.h"
@@ -278,6 +279,12 @@ void createVersion(SqliteDb& db, int version) {
         createIndex(db, "journal", "userName");
         break;
     case 10:
+        // Each barcode key (the GTIN a code stands for) once across the
+        // products and the media: the database refuses a second holder.
+        db.exec("CREATE TABLE barcodes (code TEXT PRIMARY KEY NOT NULL, tableName TEXT NOT NULL, itemId "
+                "INTEGER NOT NULL) WITHOUT ROWID");
+        db.exec("CREATE INDEX barcodes_item ON barcodes (tableName, itemId)");
+        break;
     case 11:
         // Steps of the shared database only: nothing changes here.
         break;
@@ -324,8 +331,61 @@ void dropMediaColumns(SqliteDb& db) {
     }
 }
 
+void fileStoredBarcodes(SqliteDb& db) {
+    std::vector<barcodeFiling::Item> items;
+    for (const auto& [table, nameField] :
+         {std::pair{table::kProducts, key::kName}, std::pair{table::kMedias, key::kTitle}}) {
+        // instr() spares the parsing of the records that hold no code at all.
+        SqliteStatement st(db,
+                           std::string("SELECT id, json_extract(data, '$.barcode'), json_extract(data, '$.") +
+                               nameField + "') FROM \"" + table +
+                               "\" WHERE instr(data, '\"barcode\":') > 0 AND json_type(data, "
+                               "'$.barcode') = 'text' ORDER BY id");
+        while (st.step())
+            items.push_back(
+                {table, st.columnInt(0), std::string(st.columnText(1)),
+                 st.columnType(2) == SQLITE_TEXT ? std::string(st.columnText(2)) : std::string()});
+    }
+    const barcodeFiling::Plan plan = barcodeFiling::plan(items);
+    {
+        SqliteStatement insert(db, "INSERT INTO barcodes (code, tableName, itemId) VALUES (?, ?, ?)");
+        for (const auto& [k, i] : plan.keys) {
+            insert.bind(1, std::string_view(k))
+                .bind(2, std::string_view(items[i].table))
+                .bind(3, items[i].id);
+            insert.run();
+        }
+    }
+    for (const barcodeFiling::Plan::SetAside& s : plan.setAside) {
+        const barcodeFiling::Item& item = items[s.item];
+        std::string text;
+        {
+            SqliteStatement read(db, "SELECT data FROM \"" + item.table + "\" WHERE id = ?");
+            read.bind(1, item.id);
+            if (!read.step())
+                continue;
+            text = std::string(read.columnText(0));
+        }
+        SqliteStatement update(db, "UPDATE \"" + item.table + "\" SET data = ? WHERE id = ?");
+        update.bind(1, barcodeFiling::withoutBarcode(text)).bind(2, item.id).run();
+        const JournalLine line = barcodeFiling::setAsideLine(item, items[s.keptBy]);
+        SqliteStatement journal(db, "INSERT INTO journal (at, day, userName, action, tableName, recordKey, "
+                                    "summary, record) VALUES (?, ?, '', ?, ?, ?, ?, ?)");
+        journal.bind(1, std::string_view(line.at))
+            .bind(2, std::string_view(line.day))
+            .bind(3, line.action)
+            .bind(4, std::string_view(*line.table))
+            .bind(5, std::string_view(*line.key))
+            .bind(6, std::string_view(line.summary))
+            .bind(7, std::string_view(*line.record))
+            .run();
+    }
+}
+
 void upgradeRecords(SqliteDb& db, int version) {
-    if (version == 6) {
+    if (version == 10) {
+        fileStoredBarcodes(db);
+    } else if (version == 6) {
         rewriteAll(db, table::kMedias, upgradeMediaRecord);
     } else if (version == 7) {
         rewriteAll(db, table::kProducts, upgradeProductRecord);

@@ -3,6 +3,7 @@
 #include "host/AppPaths.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "store/BarcodeFiling.h"
 #include "store/Journal.h"
 #include "store/Keys.h"
 #include "store/Lookups.h"
@@ -58,6 +59,36 @@ StoreKey storeKey(std::string_view table, const Json& key) {
 void pauseBeforeRetry(int attempt) {
     const int ms = 1 + static_cast<int>(QRandomGenerator::global()->bounded(10 * attempt));
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t wholeKey(const StoreKey& key) {
+    const auto* n = std::get_if<int64_t>(&key);
+    return n ? *n : 0;
+}
+
+// A write of a product or media: its barcode keys are filed in the same
+// group, and put back when the record's own write fails.
+template <typename F>
+void withCodes(Store& store, std::string_view table, const StoreKey& key, std::string_view text,
+               bool freshKey, F&& write) {
+    if (!barcodeFiling::holdsBarcodes(table)) {
+        write();
+        return;
+    }
+    const barcodeFiling::Change change = barcodeFiling::file(store, table, wholeKey(key), text, freshKey);
+    try {
+        write();
+    } catch (...) {
+        barcodeFiling::undo(store, change);
+        throw;
+    }
+}
+
+bool removeWithCodes(Store& store, StoreBackend& backend, std::string_view table, const StoreKey& key) {
+    const bool removed = backend.remove(table, key);
+    if (removed && barcodeFiling::holdsBarcodes(table))
+        barcodeFiling::drop(store, table, wholeKey(key));
+    return removed;
 }
 
 } // namespace
@@ -267,7 +298,8 @@ void Store::deferIndexes(std::string_view table) {
 void Store::insertOrReplace(std::string_view table, const Json& key, const std::string& data, bool replace) {
     if (replace)
         rewritten(table);
-    m_backend->insert(table, storeKey(table, key), data, replace);
+    const StoreKey k = storeKey(table, key);
+    withCodes(*this, table, k, data, false, [&] { m_backend->insert(table, k, data, replace); });
 }
 
 Json Store::add(std::string_view table, Record record) {
@@ -281,8 +313,13 @@ Json Store::add(std::string_view table, Record record) {
         } else if (schema::hasTextKey(table)) {
             throw StoreError("a record of " + std::string(table) + " needs its id");
         } else {
+            // A new number holds no barcode keys yet.
             key = Json(m_backend->nextKey(table));
             record = withKeyFirst(key, std::move(record));
+            const std::string text = record.dump();
+            const StoreKey k = storeKey(table, key);
+            withCodes(*this, table, k, text, true, [&] { m_backend->insert(table, k, text, false); });
+            return key;
         }
         insertOrReplace(table, key, record.dump(), false);
         return key;
@@ -302,7 +339,8 @@ int64_t Store::keyText(std::string_view table, std::string& text) {
 Json Store::addText(std::string_view table, std::string text) {
     return write(table, [&] {
         const Json key(keyText(table, text));
-        insertOrReplace(table, key, text, false);
+        const StoreKey k = storeKey(table, key);
+        withCodes(*this, table, k, text, true, [&] { m_backend->insert(table, k, text, false); });
         return key;
     });
 }
@@ -314,6 +352,10 @@ void Store::addTexts(std::string_view table, std::vector<std::string>& texts) {
         keys.reserve(texts.size());
         for (std::string& text : texts)
             keys.push_back(keyText(table, text));
+        // A refused code fails the whole group: nothing to put back.
+        if (barcodeFiling::holdsBarcodes(table))
+            for (size_t i = 0; i < texts.size(); ++i)
+                barcodeFiling::file(*this, table, keys[i], texts[i], true);
         m_backend->insertMany(table, keys, texts);
         touched(table);
     });
@@ -386,7 +428,13 @@ bool Store::update(std::string_view table, const Json& key, const Record& fields
         for (auto it = fields.begin(); it != fields.end(); ++it)
             if (it.key() != key::kId)
                 record[it.key()] = it.value();
-        m_backend->replace(table, storeKey(table, key), record.dump());
+        const std::string text = record.dump();
+        const StoreKey k = storeKey(table, key);
+        // A sale's stock update leaves the codes as they are.
+        if (!fields.contains(key::kBarcode))
+            m_backend->replace(table, k, text);
+        else
+            withCodes(*this, table, k, text, false, [&] { m_backend->replace(table, k, text); });
         return true;
     });
 }
@@ -486,7 +534,7 @@ bool Store::remove(std::string_view table, const Json& key) {
             const std::optional<std::string> before = storedText(table, key);
             removed = write(table, [&] {
                 rewritten(table);
-                return m_backend->remove(table, storeKey(table, key));
+                return removeWithCodes(*this, *m_backend, table, storeKey(table, key));
             });
             if (!removed || !before)
                 return;
@@ -500,7 +548,7 @@ bool Store::remove(std::string_view table, const Json& key) {
     }
     return write(table, [&] {
         rewritten(table);
-        return m_backend->remove(table, storeKey(table, key));
+        return removeWithCodes(*this, *m_backend, table, storeKey(table, key));
     });
 }
 
@@ -579,6 +627,8 @@ void Store::clear(std::string_view table) {
     write(table, [&] {
         rewritten(table);
         m_backend->clear(table);
+        if (barcodeFiling::holdsBarcodes(table))
+            barcodeFiling::drop(*this, table, std::nullopt);
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/PanelParts.h"
+#include "store/BarcodeFiling.h"
 #include "store/ObservedQuery.h"
 #include "store/Store.h"
 
@@ -39,6 +40,7 @@ const ActionLabel kActions[] = {
     {journalActions::loginFailed, "Échec de connexion"},
     {journalActions::closing, "Clôture de caisse"},
     {journalActions::withdrawal, "Retrait"},
+    {barcodeFiling::kSetAsideAction, "Code-barres mis de côté"},
 };
 
 QString tableLabel(const QString& table) {

@@ -115,8 +115,10 @@ AddMediaDialog::AddMediaDialog(MediaCatalog& catalog, QWidget* window)
     bind(m_rentalPrice, &MediaCatalog::Form::rentalPrice);
     bind(m_salePrice, &MediaCatalog::Form::salePrice);
     // A scanner ends its code with Enter: that must not save the form half filled.
-    connect(m_barcode, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_catalog.form.barcode = text; });
+    connect(m_barcode, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_catalog.form.barcode = text;
+        panelParts::markInvalid(m_barcode, false);
+    });
     connect(m_category, &QComboBox::currentTextChanged, this,
             [this](const QString& text) { m_catalog.form.category = text; });
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
@@ -165,8 +167,13 @@ void AddMediaDialog::submit() {
                 edit->setFocus();
         return;
     }
-    if (m_catalog.addMedia())
+    if (m_catalog.addMedia()) {
+        panelParts::markInvalid(m_barcode, false);
         hide();
+    } else if (m_catalog.barcodeRefused()) {
+        panelParts::markInvalid(m_barcode, true);
+        m_barcode->setFocus();
+    }
 }
 
 bool AddMediaDialog::eventFilter(QObject* watched, QEvent* event) {

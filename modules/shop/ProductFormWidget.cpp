@@ -193,7 +193,11 @@ void ProductFormWidget::submit() {
             }
         return;
     }
-    m_stock.saveProduct();
+    if (!m_stock.saveProduct() && m_stock.barcodeRefused()) {
+        QLineEdit* barcode = m_fields.value(Field::Barcode);
+        panelParts::markInvalid(barcode, true);
+        barcode->setFocus();
+    }
 }
 
 void ProductFormWidget::refresh() {

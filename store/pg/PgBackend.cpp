@@ -1,6 +1,7 @@
 #include "store/pg/PgBackend.h"
 
 #include "host/DiagnosticLog.h"
+#include "store/BarcodeFiling.h"
 #include "store/Keys.h"
 #include "store/Schema.h"
 #include "store/Store.h"
@@ -71,6 +72,39 @@ void countRecords(PgConnection& db, std::string_view table) {
             " REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION korivano_added()");
     db.exec("CREATE TRIGGER counted_out AFTER DELETE ON " + ident(table) +
             " REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION korivano_removed()");
+}
+
+// See store/BarcodeFiling.h.
+void fileStoredBarcodes(PgConnection& db) {
+    std::vector<barcodeFiling::Item> items;
+    for (const auto& [table, nameField] :
+         {std::pair{table::kProducts, key::kName}, std::pair{table::kMedias, key::kTitle}}) {
+        const PgResult r =
+            db.exec(std::string("SELECT id, doc->>'barcode', doc->>'") + nameField + "' FROM " +
+                    ident(table) + " WHERE jsonb_typeof(doc->'barcode') = 'string' ORDER BY id");
+        for (int i = 0; i < r.rows(); ++i)
+            items.push_back({table, r.toInt64(i, 0), std::string(r.text(i, 1)),
+                             r.isNull(i, 2) ? std::string() : std::string(r.text(i, 2))});
+    }
+    const barcodeFiling::Plan plan = barcodeFiling::plan(items);
+    for (const auto& [k, i] : plan.keys)
+        db.exec("INSERT INTO barcodes (code, tableName, itemId) VALUES ($1, $2, $3)",
+                {k, items[i].table, std::to_string(items[i].id)});
+    for (const barcodeFiling::Plan::SetAside& s : plan.setAside) {
+        const barcodeFiling::Item& item = items[s.item];
+        const PgResult r =
+            db.exec("SELECT data FROM " + ident(item.table) + " WHERE id = $1", {std::to_string(item.id)});
+        if (r.rows() == 0)
+            continue;
+        db.exec("UPDATE " + ident(item.table) + " SET data = $2 WHERE id = $1",
+                {std::to_string(item.id), barcodeFiling::withoutBarcode(std::string(r.text(0, 0)))});
+        const JournalLine line = barcodeFiling::setAsideLine(item, items[s.keptBy]);
+        db.exec(
+            "INSERT INTO journal (at, day, userName, action, tableName, recordKey, summary, record) VALUES "
+            "($1, $2, '', $3, $4, $5, $6, $7)",
+            {line.at, line.day, std::string(line.action), *line.table, *line.key, line.summary,
+             *line.record});
+    }
 }
 
 // Version 9 is the first a shared database knows: it is created whole, with
@@ -173,6 +207,13 @@ void createSharedVersion(PgConnection& db, int version) {
         break;
     }
     case 10:
+        // Each barcode key (the GTIN a code stands for) once across the
+        // products and the media, the server refusing a second holder even
+        // when two counters file it at the same moment.
+        db.exec(
+            "CREATE TABLE barcodes (code text PRIMARY KEY, tableName text NOT NULL, itemId bigint NOT NULL)");
+        db.exec("CREATE INDEX ON barcodes (tableName, itemId)");
+        fileStoredBarcodes(db);
         break;
     case 11:
         // The identity of every committed write group, written in the group's

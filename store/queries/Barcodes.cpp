@@ -7,18 +7,16 @@
 
 namespace korivano::queries {
 
-void barcodeHolders(Store& store, std::string_view table, std::string_view code,
-                    const std::function<bool(qint64 id)>& visit) {
+std::optional<BarcodeHolder> barcodeHolder(Store& store, std::string_view key) {
     if (PgConnection* pg = store.pg())
-        return pg::barcodeHolders(*pg, table, code, visit);
-    sqlite::barcodeHolders(store.db(), table, code, visit);
+        return pg::barcodeHolder(*pg, key);
+    return sqlite::barcodeHolder(store.db(), key);
 }
 
-void barcodesOf(Store& store, std::string_view table,
-                const std::function<void(std::string_view code)>& visit) {
+void barcodeKeys(Store& store, const std::function<void(std::string_view key)>& visit) {
     if (PgConnection* pg = store.pg())
-        return pg::barcodesOf(*pg, table, visit);
-    sqlite::barcodesOf(store.db(), table, visit);
+        return pg::barcodeKeys(*pg, visit);
+    sqlite::barcodeKeys(store.db(), visit);
 }
 
 } // namespace korivano::queries

@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace korivano {
@@ -11,16 +13,17 @@ class Store;
 
 namespace queries {
 
-// The barcodes of the products and the medias: the barcode member stored as a
-// text (any other kind of value is no barcode).
+// The barcodes of the products and the media, through the store's table of
+// barcode keys (store/BarcodeKeys.h): a code is found by the GTIN it stands for.
 
-// The keys of the records of `table` (products or medias) whose barcode is
-// exactly `code`, in key order; visit returns false to stop reading.
-void barcodeHolders(Store& store, std::string_view table, std::string_view code,
-                    const std::function<bool(qint64 id)>& visit);
-// Every barcode stored in `table` (products or medias), in no particular order.
-void barcodesOf(Store& store, std::string_view table,
-                const std::function<void(std::string_view code)>& visit);
+struct BarcodeHolder {
+    std::string table; // products or medias
+    qint64 id = 0;
+};
+// The item that holds the key, if any.
+std::optional<BarcodeHolder> barcodeHolder(Store& store, std::string_view key);
+// Every key filed, in no particular order.
+void barcodeKeys(Store& store, const std::function<void(std::string_view key)>& visit);
 
 } // namespace queries
 } // namespace korivano

@@ -5,6 +5,7 @@
 #include "support/ScreenFixture.h"
 
 #include "core/Barcode.h"
+#include "modules/media/AddMediaDialog.h"
 #include "modules/media/MediaScreen.h"
 #include "modules/media/logic/DelimitedText.h"
 #include "modules/media/logic/MediaCatalog.h"
@@ -12,8 +13,10 @@
 #include "modules/media/logic/MediaImportRows.h"
 #include "modules/media/logic/RentalDesk.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace korivano;
@@ -36,18 +39,26 @@ private Q_SLOTS:
                                                                  "B;Film;fr;500;\n"
                                                                  "C;Film;fr;500;4006381333932\n"
                                                                  "D;Film;fr;500;4006381333931\n"
-                                                                 "E;Clip;fr;500;CLIP-0042\n")
-                                                      .arg(header)));
-        QCOMPARE(v.media.size(), size_t(3));
+                                                                 "E;Clip;fr;500;CLIP-0042\n"
+                                                                 "F;Film;fr;500;04006381333931\n"
+                                                                 "G;Film;fr;500;LIV\x1b"
+                                                                 "7\n"
+                                                                 "H;Film;fr;500;%2\n"
+                                                                 "I;Film;fr;500;04252614\n")
+                                                      .arg(header, QString(49, u'A'))));
+        QCOMPARE(v.media.size(), size_t(4));
         QCOMPARE(v.media[0].barcode, QStringLiteral("4006381333931"));
         QCOMPARE(v.media[1].barcode, QString());
         QCOMPARE(v.media[2].barcode, QStringLiteral("CLIP-0042"));
-        // Each refusal names its own reason; only the code met earlier counts as taken.
+        QCOMPARE(v.media[3].barcode, QStringLiteral("04252614")); // a UPC-E
         QCOMPARE(
             v.errors,
-            (QStringList{QStringLiteral("Ligne 4 : code-barres 4006381333932 invalide."),
-                         QStringLiteral("Ligne 5 : code-barres 4006381333931 déjà présent dans la liste.")}));
-        QCOMPARE(v.codesTaken, 1);
+            (QStringList{QStringLiteral("Ligne 4 : ") + barcodeMessages::wrongCheckDigit,
+                         QStringLiteral("Ligne 5 : code-barres 4006381333931 déjà présent dans la liste."),
+                         QStringLiteral("Ligne 7 : code-barres 04006381333931 déjà présent dans la liste."),
+                         QStringLiteral("Ligne 8 : ") + barcodeMessages::notPrintable,
+                         QStringLiteral("Ligne 9 : ") + barcodeMessages::tooLong}));
+        QCOMPARE(v.codesTaken, 2);
     }
 
     void importRefusesACodeAlreadyStoredAndStoresTheRest() {
@@ -56,8 +67,9 @@ private Q_SLOTS:
         const QString path = f.files.filePath(QStringLiteral("liste.csv"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Titre;Type;Langue;Prix;EAN\nA;Film;fr;500;96385074\nB;Film;fr;500;036000291452\nC;Film;"
-                   "fr;500;\n");
+        file.write(
+            "Titre;Type;Langue;Prix;EAN\nA;Film;fr;500;00000096385074\nB;Film;fr;500;036000291452\nC;Film;"
+            "fr;500;\n");
         file.close();
         f.host.chooseOpenPath(path);
         MediaImport(f.context).importMediaFile();
@@ -67,8 +79,9 @@ private Q_SLOTS:
                      "Import terminé : 2 média(s) ajouté(s), 0 doublon(s) ignoré(s), 0 ligne(s) "
                      "invalide(s), 1 code(s)-barres déjà utilisé(s).\n")),
                  qPrintable(f.dialogs.lastText()));
-        QVERIFY2(f.dialogs.lastText().contains(QStringLiteral("« A » : code-barres 96385074 déjà utilisé.")),
-                 qPrintable(f.dialogs.lastText()));
+        QVERIFY2(
+            f.dialogs.lastText().contains(QStringLiteral("« A » : code-barres 00000096385074 déjà utilisé.")),
+            qPrintable(f.dialogs.lastText()));
         const MediaRow* b = catalog.scanned(QStringLiteral("036000291452"));
         QVERIFY(b);
         QCOMPARE(b->title, QStringLiteral("B"));
@@ -92,12 +105,22 @@ private Q_SLOTS:
         QVERIFY(!catalog.addMedia());
         QCOMPARE(f.dialogs.lastText(),
                  QStringLiteral("Ce code-barres est déjà utilisé par le produit « Stylo »."));
+        QVERIFY(catalog.barcodeRefused());
+        fill("Titanic", "00000096385074"); // the same GTIN on 14 digits
+        QVERIFY(!catalog.addMedia());
+        QCOMPARE(f.dialogs.lastText(),
+                 QStringLiteral("Ce code-barres est déjà utilisé par le produit « Stylo »."));
         fill("Titanic", "036000291453");
         QVERIFY(!catalog.addMedia());
         QCOMPARE(f.dialogs.lastText(), barcodeMessages::wrongCheckDigit);
+        fill("Titanic", "LIV\n7");
+        QVERIFY(!catalog.addMedia());
+        QCOMPARE(f.dialogs.lastText(), barcodeMessages::notPrintable);
         fill("Titanic", "036000291452");
         QVERIFY(catalog.addMedia());
+        QVERIFY(!catalog.barcodeRefused());
         QVERIFY(catalog.scanned(QStringLiteral("036000291452")));
+        QVERIFY(catalog.scanned(QStringLiteral("0036000291452"))); // as a scanner sends it on 13 digits
         // The searches find it by its code too.
         QCOMPARE(catalog.rentalView(QStringLiteral("0360002914")).size(), size_t(1));
         QCOMPARE(catalog.saleView(QStringLiteral("036000291452")).size(), size_t(1));
@@ -107,6 +130,35 @@ private Q_SLOTS:
         QVERIFY(!catalog.scanned(QStringLiteral("1234567890128")));
         QVERIFY(!catalog.scanned(QStringLiteral("titanic")));
         QVERIFY(f.dialogs.texts().isEmpty());
+    }
+
+    // The dialog marks a refused code as it marks a missing title.
+    void refusedBarcodeMarksItsField() {
+        test::ScreenFixture f;
+        MediaCatalog catalog(f.context);
+        QWidget window;
+        window.resize(1000, 800);
+        auto* dialog = new AddMediaDialog(catalog, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        dialog->open();
+        catalog.form.title = QStringLiteral("Titanic");
+        catalog.form.language = QStringLiteral("Français");
+        catalog.form.rentalPrice = QStringLiteral("1000");
+        catalog.form.salePrice = QStringLiteral("5000");
+        catalog.form.barcode = QString(49, u'7');
+        Q_EMIT catalog.formChanged();
+        auto* barcode = dialog->findChild<QLineEdit*>(QStringLiteral("mediaBarcode"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveMedia")), Qt::LeftButton);
+        QCOMPARE(f.dialogs.texts(), QStringList{barcodeMessages::tooLong});
+        QVERIFY(barcode->property("invalid").toBool());
+        QTRY_VERIFY(barcode->hasFocus());
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(barcode, Qt::Key_Backspace);
+        QVERIFY(!barcode->property("invalid").toBool());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveMedia")), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(f.store->count("medias"), int64_t(1));
     }
 
     // The scanner in the rental search: each copy once in the basket, the

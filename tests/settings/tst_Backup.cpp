@@ -416,6 +416,68 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(readAll(diagnosticLog::path())).contains(logged), qPrintable(logged));
     }
 
+    // A backup whose codes the forms would refuse, or that gives one GTIN to
+    // two items (a scan would find only one), is refused with a message naming
+    // them, before any safety copy, changing nothing.
+    void refusedBarcodesNameTheirItems_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("message");
+        ScreenFixture source;
+        fillEveryTable(source);
+        const Json full = buildBackup(*source.store, source.clock.now());
+        auto with = [&](const std::vector<std::pair<const char*, Json>>& records) {
+            Json b = full;
+            for (const auto& [table, record] : records)
+                b[table].push_back(record);
+            return QByteArray::fromStdString(backupText(b));
+        };
+        QTest::newRow("two products, one UPC-A spelt twice")
+            << with({{"products", Json{{"id", 90}, {"name", "Cahier"}, {"barcode", "036000291452"}}},
+                     {"products", Json{{"id", 91}, {"name", "Cahier bis"}, {"barcode", "0036000291452"}}}})
+            << QStringLiteral(
+                   "Restauration refusée : le produit « Cahier » et le produit « Cahier bis » ont le "
+                   "même code-barres (0036000291452). Rien n’a été modifié.");
+        QTest::newRow("a product and a media")
+            << with({{"products", Json{{"id", 90}, {"name", "Cahier"}, {"barcode", "4006381333931"}}},
+                     {"medias", Json{{"id", 90}, {"title", "Titanic"}, {"barcode", "4006381333931"}}}})
+            << QStringLiteral(
+                   "Restauration refusée : le produit « Cahier » et le média « Titanic » ont le même "
+                   "code-barres (4006381333931). Rien n’a été modifié.");
+        QTest::newRow("a UPC-E and its UPC-A")
+            << with({{"medias", Json{{"id", 90}, {"title", "Clip"}, {"barcode", "04252614"}}},
+                     {"medias", Json{{"id", 91}, {"title", "Clip 2"}, {"barcode", "042100005264"}}}})
+            << QStringLiteral("Restauration refusée : le média « Clip » et le média « Clip 2 » ont le même "
+                              "code-barres (042100005264). Rien n’a été modifié.");
+        QTest::newRow("a control character")
+            << with({{"products", Json{{"id", 90}, {"name", "Cahier"}, {"barcode", "LIV\u001b7"}}}})
+            << QStringLiteral(
+                   "Restauration refusée : le code-barres du produit « Cahier » n’est pas accepté (il "
+                   "contient un caractère invisible ou de commande, comme un retour à la ligne ou une "
+                   "tabulation). Rien n’a été modifié.");
+        QTest::newRow("too long")
+            << with({{"medias", Json{{"id", 90}, {"title", "Clip"}, {"barcode", std::string(49, 'A')}}}})
+            << QStringLiteral("Restauration refusée : le code-barres du média « Clip » n’est pas accepté (48 "
+                              "caractères au plus). Rien n’a été modifié.");
+    }
+    void refusedBarcodesNameTheirItems() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        ScreenFixture f;
+        f.store->add("products", Json{{"name", "Avant"}, {"barcode", "96385074"}});
+        const QString before = snapshot(*f.store);
+        const QString path = f.files.filePath(QStringLiteral("restore.json"));
+        writeFile(path, file.toStdString());
+        f.host.chooseOpenPath(path);
+        f.dialogs.answer(true);
+        QVERIFY(!restoreBackup(f.context));
+        QCOMPARE(f.dialogs.texts(), QStringList({texts::restoreQuestion, message}));
+        QCOMPARE(snapshot(*f.store), before);
+        QCOMPARE(QDir(automaticBackups::safetyFolder(*f.store)).entryList(QDir::Files).size(), 0);
+        // The store refuses it too, on its own.
+        QVERIFY_THROWS_EXCEPTION(BackupError, applyBackupText(*f.store, file.toStdString(), f.clock.now()));
+        QCOMPARE(snapshot(*f.store), before);
+    }
+
     // Cut, flipped and swapped bytes: a file that is refused leaves every table as
     // it was; one that still reads as a backup is restored whole.
     void mutatedBackups() {

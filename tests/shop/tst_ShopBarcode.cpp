@@ -8,6 +8,7 @@
 #include "core/Barcode.h"
 #include "host/Printing.h"
 #include "modules/common/logic/CustomerDirectory.h"
+#include "modules/shop/ProductFormWidget.h"
 #include "modules/shop/ShopScreen.h"
 #include "modules/shop/logic/InventoryTable.h"
 #include "modules/shop/logic/ProductCatalog.h"
@@ -67,16 +68,23 @@ private Q_SLOTS:
             const char* code;
             QString message;
         };
+        const QString titanic = QStringLiteral("Ce code-barres est déjà utilisé par le média « Titanic ».");
         const Refusal refusals[] = {
             {"4006381333932", barcodeMessages::wrongCheckDigit},
-            {"96385074", QStringLiteral("Ce code-barres est déjà utilisé par le média « Titanic ».")},
+            {"96385074", titanic},
+            {"00000096385074", titanic}, // the same GTIN on 14 digits
+            {"LIV\x1b"
+             "7",
+             barcodeMessages::notPrintable},
+            {"４００６３８１３３３９３１", barcodeMessages::otherDigits},
         };
         for (const Refusal& r : refusals) {
             f.dialogs.clear();
-            fill(stock, "Stylo", QLatin1String(r.code));
+            fill(stock, "Stylo", QString::fromUtf8(r.code));
             QVERIFY(!stock.saveProduct());
             QCOMPARE(f.dialogs.texts(), QStringList{r.message});
-            QCOMPARE(stock.form.barcode, QLatin1String(r.code)); // the form keeps what was typed
+            QVERIFY(stock.barcodeRefused());
+            QCOMPARE(stock.form.barcode, QString::fromUtf8(r.code)); // the form keeps what was typed
         }
         QCOMPARE(catalog.products().size(), size_t(1));
 
@@ -102,12 +110,48 @@ private Q_SLOTS:
         QCOMPARE(Product::fromJson(*f.store->get("products", Json(styloId))).barcode,
                  QStringLiteral("4006381333931"));
 
+        // A UPC-E is stored as typed and found as the UPC-A the scanner may send.
+        fill(stock, "Règle", "04252614");
+        QVERIFY(stock.saveProduct());
+        QVERIFY(!stock.barcodeRefused());
+        QCOMPARE(catalog.findBarcode(QStringLiteral("042100005264"))->product.name, QStringLiteral("Règle"));
+        QCOMPARE(catalog.findBarcode(QStringLiteral("0042100005264"))->product.name, QStringLiteral("Règle"));
+        QCOMPARE(catalog.findBarcode(QStringLiteral("04252614"))->product.barcode,
+                 QStringLiteral("04252614"));
+
         // Cleared in the form: the record loses the field.
         stock.startEdit(styloId);
         stock.form.barcode.clear();
         QVERIFY(stock.saveProduct());
         QVERIFY(!f.store->get("products", Json(styloId))->contains("barcode"));
         QVERIFY(!catalog.findBarcode(QStringLiteral("4006381333931")));
+    }
+
+    // A refused code marks its field, as a missing price does; typing clears the mark.
+    void refusedBarcodeMarksItsField() {
+        test::ScreenFixture f;
+        ProductCatalog catalog(f.context);
+        ShopStock stock(f.context, catalog);
+        QWidget window;
+        auto* form = new ProductFormWidget(stock, &window);
+        window.resize(500, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        fill(stock, "Stylo", "4006381333932");
+        stock.touch();
+        auto* barcode = form->findChild<QLineEdit*>(QStringLiteral("productBarcode"));
+        QCOMPARE(barcode->text(), QStringLiteral("4006381333932"));
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("saveProduct")), Qt::LeftButton);
+        QCOMPARE(f.dialogs.texts(), QStringList{barcodeMessages::wrongCheckDigit});
+        QVERIFY(barcode->property("invalid").toBool());
+        QTRY_VERIFY(barcode->hasFocus());
+        QVERIFY(!form->findChild<QLineEdit*>(QStringLiteral("price"))->property("invalid").toBool());
+        barcode->selectAll();
+        test::typeText(barcode, QStringLiteral("4006381333931"));
+        QVERIFY(!barcode->property("invalid").toBool());
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("saveProduct")), Qt::LeftButton);
+        QCOMPARE(catalog.products().size(), size_t(1));
+        QVERIFY(!barcode->property("invalid").toBool());
     }
 
     void inventorySearchFindsTheBarcode() {

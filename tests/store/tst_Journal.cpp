@@ -55,6 +55,7 @@ private Q_SLOTS:
             raw.exec("DROP TABLE closings");
             raw.exec("DROP TABLE journal");
             raw.exec("DROP TABLE withdrawals");
+            raw.exec("DROP TABLE barcodes"); // version 10's
             raw.exec("PRAGMA user_version = 8");
         }
         db.reopen();

@@ -1,8 +1,10 @@
 // What only a database shared by several counters must do: keep two counters
 // from selling the same pieces or cashing the same PC, tell each counter what
 // the others did, and live through the loss of the server.
+#include "store/BarcodeKeys.h"
 #include "store/Records.h"
 #include "store/Schema.h"
+#include "store/queries/Barcodes.h"
 #include "store/queries/Receipts.h"
 #include "store/queries/Tables.h"
 #include "support/BackendStore.h"
@@ -121,6 +123,69 @@ private Q_SLOTS:
         QCOMPARE(sold.load(), kRounds);
         QCOMPARE(refused.load(), kRounds);
         QCOMPARE(db->count("transactions"), int64_t(kRounds));
+    }
+
+    void twoCountersNeverFileTheSameGtin() {
+        // Both counters look the code up and find it free, then store it, one
+        // as the 12 digits of its UPC-A, the other as 13: the server keeps one.
+        test::BackendStore db(QStringLiteral("postgresql"));
+        constexpr int kRounds = 100;
+        std::atomic<int> stored{0}, refused{0};
+        std::barrier bothLookedUp(2);
+        int roundsWithOne = 0;
+        int last = 0;
+        onTwoCounters(
+            db, kRounds,
+            [&](Store& store, int counter, int) {
+                const char* code = counter == 0 ? "036000291452" : "0036000291452";
+                try {
+                    store.transaction([&] {
+                        const bool free = !queries::barcodeHolder(store, "00036000291452");
+                        bothLookedUp.arrive_and_wait();
+                        if (free)
+                            store.add("products", Json{{"name", "Cahier"}, {"barcode", code}});
+                    });
+                    ++stored;
+                } catch (const BarcodeTakenError& e) {
+                    QCOMPARE(e.holderTable, std::string("products"));
+                    ++refused;
+                }
+            },
+            [&](int) {
+                if (stored.load() == last + 1)
+                    ++roundsWithOne;
+                last = stored.load();
+                db->clear("products");
+            });
+        QCOMPARE(roundsWithOne, kRounds);
+        QCOMPARE(refused.load(), kRounds);
+    }
+
+    // A shared database of version 9 may hold one GTIN twice: it opens, keeps
+    // both items and leaves the code with the earlier one, as the local file does.
+    void duplicateBarcodesAreSetAsideWhenTheKeysAreFiled() {
+        test::BackendStore db(QStringLiteral("postgresql"));
+        PgConnection& pg = *db->pg();
+        pg.exec("DROP TABLE barcodes");
+        pg.exec("UPDATE korivano_version SET version = 9");
+        pg.exec(
+            R"(INSERT INTO products (id, data) VALUES (1, '{"id":1,"name":"Stylo","barcode":"036000291452"}'),
+                   (2, '{"id":2,"name":"Cahier","stock":4,"barcode":"0036000291452"}'))");
+        Store& store = db.reopen();
+        QCOMPARE(store.schemaVersion(), schema::kCurrentVersion);
+        QCOMPARE(store.count("products"), int64_t(2));
+        QCOMPARE(store.get("products", Json(1))->dump(),
+                 R"({"id":1,"name":"Stylo","barcode":"036000291452"})");
+        QCOMPARE(store.get("products", Json(2))->dump(), R"({"id":2,"name":"Cahier","stock":4})");
+        const PgResult journal =
+            store.pg()->exec("SELECT summary FROM journal WHERE action = 'barcodeSetAside'");
+        QCOMPARE(journal.rows(), 1);
+        QCOMPARE(QString::fromUtf8(journal.text(0, 0).data(), qsizetype(journal.text(0, 0).size())),
+                 QStringLiteral(
+                     "Code-barres 0036000291452 retiré du produit « Cahier » : déjà porté par le produit "
+                     "« Stylo »"));
+        QVERIFY_THROWS_EXCEPTION(BarcodeTakenError,
+                                 store.add("medias", Json{{"title", "X"}, {"barcode", "00036000291452"}}));
     }
 
     void basketsInOppositeOrdersBothGoThrough() {

@@ -440,10 +440,16 @@ private Q_SLOTS:
         for (const Media& m : media) {
             QCOMPARE(QString::fromStdString(m.toText()), dumped(m.toJson()));
             const Json byText = db->addText("medias", m.toText());
-            const Json byRecord = db->add("medias", m.toJson());
+            // The store keeps each barcode once: the second copy carries another.
+            Json record = m.toJson();
+            if (record.contains("barcode"))
+                record["barcode"] = record["barcode"].get<std::string>() + " bis";
+            const Json byRecord = db->add("medias", record);
             QCOMPARE(dumped(byRecord), dumped(Json(byText.get<int64_t>() + 1)));
             Json expected = *db->get("medias", byRecord);
             expected["id"] = byText;
+            if (expected.contains("barcode"))
+                expected["barcode"] = m.toJson()["barcode"];
             QCOMPARE(dumped(*db->get("medias", byText)), dumped(expected));
         }
         Media keyed = media.front();

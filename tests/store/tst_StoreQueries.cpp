@@ -1,3 +1,4 @@
+#include "store/BarcodeKeys.h"
 #include "store/Keys.h"
 #include "store/Store.h"
 #include "store/queries/Backup.h"
@@ -420,34 +421,80 @@ private Q_SLOTS:
     }
 
     void barcodes_data() { BackendStore::rows(); }
+    // The store files each code under the GTIN it stands for and the database
+    // refuses a second holder, across products and media, whoever writes.
     void barcodes() {
         QFETCH(QString, backend);
         BackendStore s(backend);
-        s->add(table::kProducts, Json{{"name", "A"}, {"barcode", "3760123456789"}});
-        s->add(table::kProducts, Json{{"name", "B"}, {"barcode", 3760123456789}}); // a number is no barcode
-        s->add(table::kProducts, Json{{"name", "C"}, {"barcode", "3760123456789"}});
-        s->add(table::kProducts, Json{{"name", "D"}, {"barcode", "CODE \"128\"\\é"}});
-        s->add(table::kProducts, Json{{"name", "E"}, {"note", "3760123456789"}});
-        s->add(table::kMedias, Json{{"title", "F"}, {"poster", "data:3760123456789"}, {"barcode", "999"}});
-        auto holders = [&](std::string_view table, std::string_view code, int stopAfter = 10) {
-            std::vector<qint64> ids;
-            queries::barcodeHolders(*s, table, code, [&](qint64 id) {
-                ids.push_back(id);
-                return int(ids.size()) < stopAfter;
-            });
-            return ids;
+        // True when the store refuses the record for a code held by (holderTable, holderId), storing nothing.
+        auto refused = [&](std::string_view table, const Json& record, const char* holderTable,
+                           qint64 holderId) -> bool {
+            const int64_t before = s->count(table);
+            try {
+                s->add(table, record);
+            } catch (const BarcodeTakenError& e) {
+                return e.holderTable == holderTable && e.holderId == holderId && s->count(table) == before;
+            }
+            return false;
         };
-        QCOMPARE(holders(table::kProducts, "3760123456789"), (std::vector<qint64>{1, 3}));
-        QCOMPARE(holders(table::kProducts, "3760123456789", 1), (std::vector<qint64>{1}));
-        QCOMPARE(holders(table::kProducts, "CODE \"128\"\\é"), (std::vector<qint64>{4}));
-        QCOMPARE(holders(table::kProducts, "' OR '1'='1"), (std::vector<qint64>{}));
-        QCOMPARE(holders(table::kMedias, "3760123456789"), (std::vector<qint64>{}));
-        QCOMPARE(holders(table::kMedias, "999"), (std::vector<qint64>{1}));
-        std::multiset<std::string> codes;
-        for (std::string_view table : {table::kProducts, table::kMedias})
-            queries::barcodesOf(*s, table, [&](std::string_view code) { codes.emplace(code); });
-        QCOMPARE(codes,
-                 (std::multiset<std::string>{"3760123456789", "3760123456789", "CODE \"128\"\\é", "999"}));
+        auto holder = [&](std::string_view key) {
+            const auto h = queries::barcodeHolder(*s, key);
+            return h ? h->table + " " + std::to_string(h->id) : std::string();
+        };
+        const qint64 a =
+            s->add(table::kProducts, Json{{"name", "A"}, {"barcode", "036000291452"}}).get<qint64>();
+        QVERIFY(refused(table::kProducts, Json{{"name", "B"}, {"barcode", "0036000291452"}}, "products", a));
+        QVERIFY(
+            refused(table::kMedias, Json{{"title", "B"}, {"barcode", " 00036000291452 "}}, "products", a));
+        s->add(table::kProducts, Json{{"name", "C"}, {"barcode", 36000291452}}); // a number is no barcode
+        const qint64 d =
+            s->add(table::kProducts, Json{{"name", "D"}, {"barcode", "CODE \"128\"\\é"}}).get<qint64>();
+        s->add(table::kMedias, Json{{"title", "E"}, {"barcode", "code \"128\"\\é"}}); // texts as typed
+        QVERIFY(refused(table::kMedias, Json{{"title", "F"}, {"barcode", "CODE \"128\"\\é"}}, "products", d));
+        // A code that is an EAN-8 and a UPC-E holds both GTINs.
+        const qint64 g =
+            s->add(table::kMedias, Json{{"title", "G"}, {"poster", "data:x"}, {"barcode", "01234565"}})
+                .get<qint64>();
+        QVERIFY(refused(table::kProducts, Json{{"name", "H"}, {"barcode", "012345000065"}}, "medias", g));
+        QVERIFY(refused(table::kProducts, Json{{"name", "H"}, {"barcode", "00000001234565"}}, "medias", g));
+        QCOMPARE(holder("00000001234565"), "medias " + std::to_string(g));
+        QCOMPARE(holder("00012345000065"), "medias " + std::to_string(g));
+        QCOMPARE(holder("' OR '1'='1"), std::string());
+
+        // A new code frees the old one; a stock update leaves it; a deletion frees it.
+        QVERIFY(s->update(table::kProducts, Json(a), Json{{"barcode", "4006381333931"}}));
+        QVERIFY(s->update(table::kProducts, Json(a), Json{{"stock", 3}}));
+        QCOMPARE(holder("04006381333931"), "products " + std::to_string(a));
+        const qint64 i =
+            s->add(table::kMedias, Json{{"title", "I"}, {"barcode", "036000291452"}}).get<qint64>();
+        QVERIFY(refused(table::kMedias, Json{{"title", "J"}, {"barcode", "4006381333931"}}, "products", a));
+        s->put(table::kProducts, Json{{"id", a}, {"name", "A"}}); // its code taken off
+        QCOMPARE(holder("04006381333931"), std::string());
+        QVERIFY(s->remove(table::kMedias, Json(i)));
+        QCOMPARE(holder("00036000291452"), std::string());
+        // A refused write inside a group the caller carries on leaves every
+        // code where it was, the first of two keys filed included.
+        s->put(table::kMedias, Json{{"id", g}, {"title", "G"}});
+        const qint64 k =
+            s->add(table::kProducts, Json{{"name", "K"}, {"barcode", "012345000065"}}).get<qint64>();
+        s->transaction([&] {
+            QVERIFY(refused(table::kProducts, Json{{"id", a}, {"name", "A"}, {"barcode", "01234565"}},
+                            "products", k));
+            QCOMPARE(holder("00000001234565"), std::string());
+            s->put(table::kProducts, Json{{"id", a}, {"name", "A"}, {"barcode", "96385074"}});
+        });
+        QCOMPARE(holder("00000096385074"), "products " + std::to_string(a));
+        QCOMPARE(holder("00012345000065"), "products " + std::to_string(k));
+        QCOMPARE(holder("00000001234565"), std::string());
+        s->add(table::kMedias, Json{{"title", "L"}, {"barcode", "00000001234565"}});
+        std::set<std::string> keys;
+        queries::barcodeKeys(*s, [&](std::string_view key) { keys.emplace(key); });
+        QCOMPARE(keys, (std::set<std::string>{"00000096385074", "CODE \"128\"\\é", "code \"128\"\\é",
+                                              "00012345000065", "00000001234565"}));
+        s->clear(table::kMedias);
+        keys.clear();
+        queries::barcodeKeys(*s, [&](std::string_view key) { keys.emplace(key); });
+        QCOMPARE(keys, (std::set<std::string>{"00000096385074", "CODE \"128\"\\é", "00012345000065"}));
     }
 };
 

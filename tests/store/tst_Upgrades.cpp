@@ -1,4 +1,5 @@
 #include "host/DiagnosticLog.h"
+#include "store/BarcodeKeys.h"
 #include "store/Schema.h"
 #include "store/Sqlite.h"
 #include "store/Store.h"
@@ -70,6 +71,56 @@ QByteArray fileHash(const QString& path) {
 class TestUpgrades : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Version 9 checked a new code by reading only: a database may hold two
+    // items with one GTIN. It opens, keeps every item, and leaves the code
+    // with the earliest holder, the journal naming each code taken off.
+    void duplicateBarcodesAreSetAsideWhenTheKeysAreFiled() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("old.sqlite");
+        buildOldDatabase(
+            path, 9,
+            {{"products", Json{{"id", 1}, {"name", "Stylo"}, {"barcode", "036000291452"}}},
+             {"products", Json{{"id", 2}, {"name", "Cahier"}, {"stock", 4}, {"barcode", "0036000291452"}}},
+             {"products", Json{{"id", 3}, {"name", "Gomme"}, {"barcode", "LIV-7"}}},
+             {"medias",
+              Json{{"id", 1}, {"title", "Titanic"}, {"barcode", "036000291452"}, {"posterBase64", "data:x"}}},
+             {"medias", Json{{"id", 2}, {"title", "Clip"}, {"barcode", 12}}}});
+        Store store(path);
+        QCOMPARE(store.schemaVersion(), schema::kCurrentVersion);
+        QCOMPARE(store.count("products"), int64_t(3));
+        QCOMPARE(store.count("medias"), int64_t(2));
+        QCOMPARE(dumped(*store.get("products", Json(1))),
+                 dumped(Json{{"id", 1}, {"name", "Stylo"}, {"barcode", "036000291452"}}));
+        QCOMPARE(dumped(*store.get("products", Json(2))),
+                 dumped(Json{{"id", 2}, {"name", "Cahier"}, {"stock", 4}}));
+        QCOMPARE(dumped(*store.get("medias", Json(1))),
+                 dumped(Json{{"id", 1}, {"title", "Titanic"}, {"posterBase64", "data:x"}}));
+        QCOMPARE(dumped(*store.get("medias", Json(2))),
+                 dumped(Json{{"id", 2}, {"title", "Clip"}, {"barcode", 12}}));
+        QStringList journal;
+        SqliteStatement st = store.db().prepare("SELECT action || ' ' || tableName || ' ' || recordKey || ' "
+                                                "' || summary || ' ' || record FROM journal ORDER BY id");
+        while (st.step())
+            journal << QString::fromUtf8(st.columnText(0).data(), qsizetype(st.columnText(0).size()));
+        QCOMPARE(journal,
+                 (QStringList{
+                     QStringLiteral(
+                         "barcodeSetAside products 2 Code-barres 0036000291452 retiré du produit « Cahier » "
+                         ": déjà porté par le produit « Stylo » "
+                         "{\"barcode\":\"0036000291452\",\"keptBy\":{\"table\":\"products\",\"id\":1}}"),
+                     QStringLiteral(
+                         "barcodeSetAside medias 1 Code-barres 036000291452 retiré du média « Titanic » : "
+                         "déjà porté par le produit « Stylo » "
+                         "{\"barcode\":\"036000291452\",\"keptBy\":{\"table\":\"products\",\"id\":1}}")}));
+        // From then on the store keeps each code once; the items set aside sell as before.
+        QVERIFY_THROWS_EXCEPTION(BarcodeTakenError,
+                                 store.add("medias", Json{{"title", "X"}, {"barcode", "00036000291452"}}));
+        QVERIFY_THROWS_EXCEPTION(BarcodeTakenError,
+                                 store.add("medias", Json{{"title", "X"}, {"barcode", "LIV-7"}}));
+        QVERIFY(store.update("products", Json(2), Json{{"stock", 3}}));
+        store.update("products", Json(2), Json{{"barcode", "4006381333931"}});
+    }
+
     void everyOlderVersionReachesTheCurrentOne_data() {
         QTest::addColumn<int>("version");
         for (int v = 1; v <= 7; ++v)

@@ -8,6 +8,7 @@
 #include "host/HostServices.h"
 #include "modules/common/logic/SearchText.h"
 #include "modules/media/logic/MediaIdentity.h"
+#include "store/BarcodeKeys.h"
 #include "store/Keys.h"
 #include "store/ObservedQuery.h"
 #include "store/Records.h"
@@ -108,8 +109,9 @@ void MediaCatalog::reloadRows() {
     m_byBarcode.clear();
     for (int i : order) {
         m_indexById.insert(rows[size_t(i)].id, static_cast<int>(m_rows.size()));
-        if (!rows[size_t(i)].barcode.isEmpty())
-            m_byBarcode.insert(rows[size_t(i)].barcode, static_cast<int>(m_rows.size()));
+        // Filed under the GTIN it stands for, as the store compares codes.
+        for (const QString& k : barcodeKeysOf(rows[size_t(i)].barcode))
+            m_byBarcode.insert(k, static_cast<int>(m_rows.size()));
         m_rows.push_back(std::move(rows[size_t(i)]));
     }
     Q_EMIT rowsChanged();
@@ -138,9 +140,9 @@ const MediaRow* MediaCatalog::find(qint64 id) const {
 }
 
 const MediaRow* MediaCatalog::scanned(const QString& code) const {
-    const auto it = m_byBarcode.constFind(code);
-    if (it != m_byBarcode.constEnd())
-        return &m_rows[size_t(*it)];
+    for (const QString& k : barcodeKeysOf(code))
+        if (const auto it = m_byBarcode.constFind(k); it != m_byBarcode.constEnd())
+            return &m_rows[size_t(*it)];
     return nullptr;
 }
 
@@ -216,6 +218,7 @@ bool MediaCatalog::loadPoster() {
 }
 
 bool MediaCatalog::addMedia() {
+    m_barcodeRefused = false;
     if (formProblem() != FormField::None)
         return false;
     if (!m_context.accounts.isOwner()) {
@@ -234,10 +237,12 @@ bool MediaCatalog::addMedia() {
     const QString barcode = normalizedBarcode(form.barcode);
     try {
         if (const std::optional<QString> problem = barcodeProblem(barcode)) {
+            m_barcodeRefused = true;
             m_context.dialogs.showMessage(*problem);
             return false;
         }
         if (const std::optional<BarcodeOwner> owner = findBarcodeOwner(m_context.store, barcode)) {
+            m_barcodeRefused = true;
             m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, *owner));
             return false;
         }
@@ -258,6 +263,11 @@ bool MediaCatalog::addMedia() {
     media.posterBase64 = form.posterBase64;
     try {
         m_context.store.add(table::kMedias, media.toJson());
+    } catch (const BarcodeTakenError& e) {
+        // Another counter filed the same GTIN since the check above.
+        m_barcodeRefused = true;
+        m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, e));
+        return false;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Ajout du média impossible : ") + QString::fromUtf8(e.what()));
         m_context.dialogs.showMessage(storeWriteFailed(e));

@@ -83,6 +83,8 @@ public:
     bool loadPoster();
     // Saves the form as a new media; false when refused (the form keeps its content).
     bool addMedia();
+    // True when the last addMedia() refused the form's barcode (its field is marked).
+    bool barcodeRefused() const { return m_barcodeRefused; }
 
 Q_SIGNALS:
     void rowsChanged();
@@ -96,6 +98,7 @@ private:
     AppContext m_context;
     std::vector<MediaRow> m_rows;
     QHash<qint64, int> m_indexById;
+    bool m_barcodeRefused = false;
     QHash<QString, int> m_byBarcode;
     QHash<qint64, int> m_copiesOut;
     int m_activeRentals = 0;

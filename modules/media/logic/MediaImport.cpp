@@ -338,9 +338,9 @@ std::optional<MediaImportSummary> MediaImport::importChosenFile(const QString& p
         // here, where the store is known: the list alone cannot tell.
         if (std::any_of(valid.media.begin(), valid.media.end(),
                         [](const Media& m) { return !m.barcode.isEmpty(); })) {
-            const QSet<QString> taken = storedBarcodes(m_context.store);
+            const QSet<QString> taken = storedBarcodeKeys(m_context.store);
             std::erase_if(valid.media, [&](const Media& m) {
-                if (m.barcode.isEmpty() || !taken.contains(m.barcode))
+                if (m.barcode.isEmpty() || !taken.intersects(barcodeKeysOf(m.barcode)))
                     return false;
                 summary.errors
                     << QStringLiteral("« %1 » : code-barres %2 déjà utilisé.").arg(m.title, m.barcode);

@@ -243,22 +243,20 @@ ImportValidation validateImportRows(const std::vector<ImportRecord>& records) {
             // A code read as a number by the workbook comes back as its digits.
             media.barcode = normalizedBarcode(importText(at(barcode)));
             if (!media.barcode.isEmpty()) {
-                // Each refusal says its own reason: a wrong code, or a code met earlier in the list.
-                if (barcodeProblem(media.barcode)) {
-                    out.errors << QStringLiteral("Ligne %1 : code-barres %2 invalide.")
-                                      .arg(i + 2)
-                                      .arg(media.barcode);
+                if (const std::optional<QString> problem = barcodeProblem(media.barcode)) {
+                    out.errors << QStringLiteral("Ligne %1 : %2").arg(i + 2).arg(*problem);
                     continue;
                 }
-                const qsizetype before = barcodes.size();
-                barcodes.insert(media.barcode);
-                if (barcodes.size() == before) {
+                // Compared as the GTIN each code stands for, as the store does.
+                const QSet<QString> keys = barcodeKeysOf(media.barcode);
+                if (barcodes.intersects(keys)) {
                     out.errors << QStringLiteral("Ligne %1 : code-barres %2 déjà présent dans la liste.")
                                       .arg(i + 2)
                                       .arg(media.barcode);
                     ++out.codesTaken;
                     continue;
                 }
+                barcodes.unite(keys);
             }
         }
         media.category = *known.value();

@@ -1,5 +1,6 @@
 #include "modules/shop/logic/ProductCatalog.h"
 
+#include "core/Barcode.h"
 #include "core/LocalDates.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
@@ -86,6 +87,7 @@ void ProductCatalog::reload() {
             e.detailUnit = textField(record, key::kDetailUnit).trimmed();
             e.wholesaleUnit = textField(record, key::kWholesaleUnit).trimmed();
             e.raw = std::string(raw);
+            e.barcodeKeys = barcodeKeysOf(e.product.barcode).values();
             if (at >= 0) {
                 Entry& old = m_entries[static_cast<size_t>(at)];
                 if (old.product.name == e.product.name) {
@@ -133,15 +135,19 @@ void ProductCatalog::reload() {
         const Entry& e = m_entries[static_cast<size_t>(i)];
         m_index.insert(e.id(), i);
         m_totalMargin += stockMargin(e.product);
-        if (!e.product.barcode.isEmpty())
-            m_byBarcode.insert(e.product.barcode, i);
+        // Filed under the GTIN it stands for: a UPC-A stored on 12 digits is
+        // found when the scanner sends 13.
+        for (const QString& k : e.barcodeKeys)
+            m_byBarcode.insert(k, i);
     }
     Q_EMIT changed();
 }
 
 const ProductCatalog::Entry* ProductCatalog::findBarcode(const QString& code) const {
-    const auto it = m_byBarcode.constFind(code);
-    return it == m_byBarcode.constEnd() ? nullptr : &m_entries[static_cast<size_t>(*it)];
+    for (const QString& k : barcodeKeysOf(code))
+        if (const auto it = m_byBarcode.constFind(k); it != m_byBarcode.constEnd())
+            return &m_entries[static_cast<size_t>(*it)];
+    return nullptr;
 }
 
 const ProductCatalog::Entry* ProductCatalog::find(qint64 id) const {

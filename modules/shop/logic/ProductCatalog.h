@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -24,10 +25,11 @@ class ProductCatalog : public QObject {
     Q_OBJECT
 public:
     struct Entry {
-        Product product;       // with the readers' defaults
-        QString detailUnit;    // as stored, trimmed: empty when missing
-        QString wholesaleUnit; // likewise
-        std::string raw;       // the stored text, to tell a changed record
+        Product product;         // with the readers' defaults
+        QString detailUnit;      // as stored, trimmed: empty when missing
+        QString wholesaleUnit;   // likewise
+        std::string raw;         // the stored text, to tell a changed record
+        QStringList barcodeKeys; // the GTINs its barcode stands for (core/Barcode.h)
         // Held by pointer: its own move may throw, which would make every reload copy the entries.
         std::shared_ptr<const QCollatorSortKey> sortKey;
         // Lower-cased "{name} {category} {price} {purchasePrice} {created} {updated}",

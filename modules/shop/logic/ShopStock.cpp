@@ -9,6 +9,7 @@
 #include "modules/common/logic/SearchText.h"
 #include "modules/shop/logic/ProductCatalog.h"
 #include "modules/shop/logic/ProductRules.h"
+#include "store/BarcodeKeys.h"
 #include "store/Keys.h"
 #include "store/Store.h"
 
@@ -161,6 +162,7 @@ void ShopStock::cancelEdit() {
 }
 
 bool ShopStock::saveProduct() {
+    m_barcodeRefused = false;
     if (!blockedFields().isEmpty())
         return false; // the form shows where it blocks
     if (!ownerOnly())
@@ -177,11 +179,13 @@ bool ShopStock::saveProduct() {
     const QString barcode = normalizedBarcode(form.barcode);
     try {
         if (const std::optional<QString> problem = barcodeProblem(barcode)) {
+            m_barcodeRefused = true;
             m_context.dialogs.showMessage(*problem);
             return false;
         }
         if (const std::optional<BarcodeOwner> owner = findBarcodeOwner(
                 m_context.store, barcode, QLatin1String(table::kProducts), m_editingId.value_or(0))) {
+            m_barcodeRefused = true;
             m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, *owner));
             return false;
         }
@@ -233,6 +237,12 @@ bool ShopStock::saveProduct() {
             fields[key::kUpdatedAt] = toJson(now);
             m_context.store.add(table::kProducts, fields);
         }
+    } catch (const BarcodeTakenError& e) {
+        // Another counter filed the same GTIN since the check above: the
+        // store refused it, as the database keeps each code once.
+        m_barcodeRefused = true;
+        m_context.dialogs.showMessage(barcodeTakenMessage(m_context.store, e));
+        return false;
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Enregistrement du produit impossible : ") +
                              QString::fromUtf8(e.what()));

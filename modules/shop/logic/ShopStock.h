@@ -76,6 +76,8 @@ public:
     void cancelEdit();
     // Adds the form's product, or updates the one being edited.
     bool saveProduct();
+    // True when the last saveProduct() refused the form's barcode (its field is marked).
+    bool barcodeRefused() const { return m_barcodeRefused; }
 
     StockAddition addition;
     // "{name} - stock {stock}" of each product, in the catalogue's order.
@@ -109,6 +111,7 @@ private:
     AppContext m_context;
     ProductCatalog& m_catalog;
     std::optional<qint64> m_editingId;
+    bool m_barcodeRefused = false;
 };
 
 } // namespace korivano

@@ -2,23 +2,16 @@
 
 namespace korivano::queries::pg {
 
-// Both read through the barcode indexes of the shared schema (doc->>'barcode').
-void barcodeHolders(PgConnection& db, std::string_view table, std::string_view code,
-                    const std::function<bool(qint64 id)>& visit) {
-    const PgResult r = db.execPrepared("SELECT id FROM " + PgConnection::quoteIdentifier(table) +
-                                           " WHERE doc->>'barcode' = $1 AND jsonb_typeof(doc->'barcode') = "
-                                           "'string' ORDER BY id",
-                                       {param(code)});
-    for (int i = 0; i < r.rows(); ++i)
-        if (!visit(r.toInt64(i, 0)))
-            return;
+std::optional<BarcodeHolder> barcodeHolder(PgConnection& db, std::string_view key) {
+    const PgResult r =
+        db.execPrepared("SELECT tableName, itemId FROM barcodes WHERE code = $1", {param(key)});
+    if (r.rows() == 0)
+        return std::nullopt;
+    return BarcodeHolder{std::string(r.text(0, 0)), r.toInt64(0, 1)};
 }
 
-void barcodesOf(PgConnection& db, std::string_view table,
-                const std::function<void(std::string_view code)>& visit) {
-    const PgResult r = db.execPrepared("SELECT doc->>'barcode' FROM " + PgConnection::quoteIdentifier(table) +
-                                           " WHERE jsonb_typeof(doc->'barcode') = 'string'",
-                                       {});
+void barcodeKeys(PgConnection& db, const std::function<void(std::string_view key)>& visit) {
+    const PgResult r = db.execPrepared("SELECT code FROM barcodes", {});
     for (int i = 0; i < r.rows(); ++i)
         visit(r.text(i, 0));
 }

@@ -126,10 +126,8 @@ void recordTextsInKeyOrder(PgConnection& db, std::string_view table,
                            const std::function<void(std::string_view record)>& visit);
 
 // Barcodes.h
-void barcodeHolders(PgConnection& db, std::string_view table, std::string_view code,
-                    const std::function<bool(qint64 id)>& visit);
-void barcodesOf(PgConnection& db, std::string_view table,
-                const std::function<void(std::string_view code)>& visit);
+std::optional<BarcodeHolder> barcodeHolder(PgConnection& db, std::string_view key);
+void barcodeKeys(PgConnection& db, const std::function<void(std::string_view key)>& visit);
 
 // Sales.h
 void salesPage(PgConnection& db, const SalesScope& scope, std::optional<qint64> above, qint64 limit,

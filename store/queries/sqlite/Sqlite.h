@@ -101,10 +101,8 @@ void recordTextsInKeyOrder(SqliteDb& db, std::string_view table,
 QString databaseFolder(SqliteDb& db);
 
 // Barcodes.h
-void barcodeHolders(SqliteDb& db, std::string_view table, std::string_view code,
-                    const std::function<bool(qint64 id)>& visit);
-void barcodesOf(SqliteDb& db, std::string_view table,
-                const std::function<void(std::string_view code)>& visit);
+std::optional<BarcodeHolder> barcodeHolder(SqliteDb& db, std::string_view key);
+void barcodeKeys(SqliteDb& db, const std::function<void(std::string_view key)>& visit);
 
 // Sales.h
 void salesPage(SqliteDb& db, const SalesScope& scope, std::optional<qint64> above, qint64 limit,
