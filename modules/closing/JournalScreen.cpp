@@ -81,9 +81,9 @@ QString journalSummary(const JournalRow& row) {
     if (row.action != QLatin1String(journalActions::deletion.data())) {
         QString out = row.summary.isEmpty() ? tableLabel(row.table) : row.summary;
         if (row.count > 1)
-            out += QStringLiteral(" · %1 essais, le dernier le %2")
-                       .arg(row.count)
-                       .arg(formatDate(row.lastAt, QStringLiteral("dd/MM/yyyy 'à' HH:mm")));
+            out += QStringLiteral(" · %1 essais, le dernier le %2 à %3")
+                       .arg(QString::number(row.count), formatDate(row.lastAt, QStringLiteral("dd/MM/yyyy")),
+                            formatDate(row.lastAt, QStringLiteral("HH:mm")));
         return out;
     }
     QString out = tableLabel(row.table) + QStringLiteral(" n° ") + row.key;
