@@ -1,8 +1,10 @@
 #include "core/Accounts.h"
 
 #include "core/InitialPasswords.h"
+#include "core/SecretHash.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "store/Journal.h"
 #include "store/Keys.h"
 #include "store/Records.h"
 #include "store/Store.h"
@@ -12,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -21,7 +24,7 @@ namespace {
 
 // How the journal and the closings name a user: the display name, else the user name.
 QString journalName(const QString& fullName, const QString& username) {
-    return fullName.trimmed().isEmpty() ? username : fullName;
+    return journal::accountName(fullName, username);
 }
 
 struct DefaultAccount {
@@ -174,25 +177,86 @@ bool Accounts::createDefaults() {
     }
 }
 
+int Accounts::pauseAfterFailures(int failures) {
+    // Two slips cost nothing; from the third on, 2, 4, 8… seconds, at most a
+    // minute: a few thousand guesses take days, a forgetful user waits little.
+    if (failures < 3)
+        return 0;
+    return failures >= 8 ? 60 : std::min(60, 1 << (failures - 2));
+}
+
+int Accounts::loginPause() const {
+    const int pause = pauseAfterFailures(m_failures);
+    if (pause == 0 || !m_lastFailure.isValid())
+        return 0;
+    const qint64 elapsed = m_lastFailure.msecsTo(m_clock.now());
+    // A clock put back meanwhile never lengthens the pause.
+    if (elapsed < 0)
+        return pause;
+    const qint64 left = qint64(pause) * 1000 - elapsed;
+    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+}
+
+void Accounts::recordFailedLogin(const std::optional<UserAccount>& account) {
+    ++m_failures;
+    m_lastFailure = m_clock.now();
+    // Never the text typed as the name: users type their password there too.
+    const qint64 accountId = account && account->id ? *account->id : 0;
+    try {
+        auto& [entryId, count] = m_failureEntries[accountId];
+        if (entryId > 0) {
+            m_store.journalRepeated(entryId, ++count);
+            return;
+        }
+        const JournalUser who =
+            accountId ? JournalUser{accountId, journalName(account->fullName, account->username)}
+                      : JournalUser{0, QString()};
+        entryId =
+            m_store.journal({journalActions::loginFailed,
+                             accountId ? QStringLiteral("Échec de connexion")
+                                       : QStringLiteral("Échec de connexion : nom d’utilisateur inconnu"),
+                             {},
+                             {},
+                             {}},
+                            who);
+        count = 1;
+    } catch (const StoreError& e) {
+        m_failureEntries.erase(accountId);
+        diagnosticLog::write(QStringLiteral("Journal, échec de connexion : ") + QString::fromUtf8(e.what()));
+    }
+}
+
 QString Accounts::login(const QString& username, const QString& password) {
+    if (const int pause = loginPause(); pause > 0)
+        return accountMessages::loginPaused.arg(pause);
     try {
         const auto account = findAccount(m_store, username);
         if (!account || !account->active || !account->id ||
-            hashSecret(password, account->passwordSalt) != account->passwordHash) {
-            try {
-                // Names the user name as typed: the owner sees who tried what.
-                m_store.journal(
-                    {journalActions::loginFailed, QStringLiteral("Échec de connexion"), {}, {}, {}},
-                    JournalUser{0, username.trimmed()});
-            } catch (const StoreError& e) {
-                diagnosticLog::write(QStringLiteral("Journal, échec de connexion : ") +
-                                     QString::fromUtf8(e.what()));
-            }
+            !secretHash::verify(password, account->passwordSalt, account->passwordHash)) {
+            recordFailedLogin(account);
             return accountMessages::badLogin;
         }
         const JournalUser user{*account->id, journalName(account->fullName, account->username)};
+        // An older or weaker hash is replaced now that the password is known.
+        std::optional<QString> rehashed;
+        if (!secretHash::isCurrent(account->passwordHash)) {
+            try {
+                rehashed = secretHash::make(password);
+            } catch (const StoreError& e) {
+                diagnosticLog::write(QStringLiteral("Connexion, hachage non renouvelé : ") +
+                                     QString::fromUtf8(e.what()));
+            }
+        }
         // No session without its entry.
-        m_store.journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}}, user);
+        m_store.transaction([&] {
+            if (rehashed) {
+                Record fields = Record::object();
+                fields[key::kPasswordSalt] = toJson(QString());
+                fields[key::kPasswordHash] = toJson(*rehashed);
+                m_store.update(table::kUserAccounts, *account->id, fields);
+            }
+            m_store.journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}}, user);
+        });
         m_current = CurrentUser{*account->id, account->role, account->fullName, account->username,
                                 account->mustChangeProfile};
         m_store.setJournalUser(user, &m_clock);
@@ -200,6 +264,9 @@ QString Accounts::login(const QString& username, const QString& password) {
         diagnosticLog::write(QStringLiteral("Connexion : ") + QString::fromUtf8(e.what()));
         return accountMessages::storeFailure;
     }
+    m_failures = 0;
+    m_lastFailure = {};
+    m_failureEntries.clear();
     Q_EMIT currentUserChanged();
     return {};
 }
@@ -241,19 +308,19 @@ QString Accounts::completeProfile(const QString& fullName, const QString& userna
         if (const auto other = m_store.findUsername(login);
             other && UserAccount::fromJson(*other).id != account.id)
             return usernameTaken;
-        if (account.mustChangeProfile && hashSecret(password, account.passwordSalt) == account.passwordHash)
+        if (account.mustChangeProfile &&
+            secretHash::verify(password, account.passwordSalt, account.passwordHash))
             return samePassword;
 
-        const QString passwordSalt = newSalt();
-        const QString answerSalt = newSalt();
+        // Argon2id texts carry their own salt: the salt fields stay empty.
         Record fields = Record::object();
         fields[key::kFullName] = toJson(name);
         fields[key::kUsername] = toJson(login);
-        fields[key::kPasswordSalt] = toJson(passwordSalt);
-        fields[key::kPasswordHash] = toJson(hashSecret(password, passwordSalt));
+        fields[key::kPasswordSalt] = toJson(QString());
+        fields[key::kPasswordHash] = toJson(secretHash::make(password));
         fields[key::kSecretQuestion] = toJson(question);
-        fields[key::kSecretAnswerSalt] = toJson(answerSalt);
-        fields[key::kSecretAnswerHash] = toJson(hashSecret(normaliseAnswer(answer), answerSalt));
+        fields[key::kSecretAnswerSalt] = toJson(QString());
+        fields[key::kSecretAnswerHash] = toJson(secretHash::make(normaliseAnswer(answer)));
         fields[key::kMustChangeProfile] = false;
         fields[key::kUpdatedAt] = toJson(toIsoUtc(m_clock.now()));
         if (!m_store.update(table::kUserAccounts, m_current->id, fields))
@@ -289,14 +356,21 @@ QString Accounts::resetPassword(const QString& username, const QString& answer, 
         return accountMessages::shortNewPassword;
     try {
         const auto account = findAccount(m_store, username);
-        if (!account || !account->active || !account->id || account->secretAnswerSalt.isEmpty())
+        // An Argon2id answer carries its salt; an older one needs the salt beside it.
+        if (!account || !account->active || !account->id ||
+            (!secretHash::isArgon2(account->secretAnswerHash) && account->secretAnswerSalt.isEmpty()))
             return accountMessages::recoveryUnavailable;
-        if (hashSecret(normaliseAnswer(answer), account->secretAnswerSalt) != account->secretAnswerHash)
+        const QString normalised = normaliseAnswer(answer);
+        if (!secretHash::verify(normalised, account->secretAnswerSalt, account->secretAnswerHash))
             return accountMessages::wrongAnswer;
-        const QString salt = newSalt();
         Record fields = Record::object();
-        fields[key::kPasswordSalt] = toJson(salt);
-        fields[key::kPasswordHash] = toJson(hashSecret(newPassword, salt));
+        fields[key::kPasswordSalt] = toJson(QString());
+        fields[key::kPasswordHash] = toJson(secretHash::make(newPassword));
+        // The answer was right: an older hash of it is replaced too.
+        if (!secretHash::isCurrent(account->secretAnswerHash)) {
+            fields[key::kSecretAnswerSalt] = toJson(QString());
+            fields[key::kSecretAnswerHash] = toJson(secretHash::make(normalised));
+        }
         fields[key::kUpdatedAt] = toJson(toIsoUtc(m_clock.now()));
         if (!m_store.update(table::kUserAccounts, *account->id, fields))
             return accountMessages::recoveryUnavailable;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace korivano {
@@ -12,6 +14,7 @@ namespace korivano {
 class Clock;
 class Store;
 struct InitialPasswords;
+struct UserAccount;
 
 namespace roles {
 inline const QString owner = QStringLiteral("owner");
@@ -64,7 +67,14 @@ inline const QString wrongAnswer = QStringLiteral("La réponse secrète est inco
 // A store that fails under an account action (disk full, file locked…).
 inline const QString storeFailure =
     QStringLiteral("Les comptes utilisateurs n’ont pas pu être lus ou enregistrés. Réessayez.");
+// A try during the pause that follows repeated failures; %1: the seconds left.
+inline const QString loginPaused =
+    QStringLiteral("Trop d’essais infructueux. Patientez %1 s avant de réessayer.");
 } // namespace accountMessages
+
+// The longest a user name can be (the first-use profile's rule): the login
+// card's field takes no more.
+inline constexpr int kUsernameMaxLength = 40;
 
 // The two accounts, login, first-use profile and offline recovery. Every action
 // returns an empty text on success or the one French text of its failure; a
@@ -96,7 +106,16 @@ public:
     // accounts cannot be read).
     bool missingDefaultAccounts() const;
 
+    // After a few failures in a row, each further one makes the next try wait
+    // longer (loginPause()); a try during the pause is refused at once, without
+    // checking anything or writing to the journal. A run of failures is one
+    // journal entry per account tried (or one for names no account has) with
+    // its count; a successful login ends the run.
     QString login(const QString& username, const QString& password);
+    // Seconds to wait before the next login is accepted (0: none).
+    int loginPause() const;
+    // The pause after this many failures in a row.
+    static int pauseAfterFailures(int failures);
     void logout();
     QString completeProfile(const QString& fullName, const QString& username, const QString& password,
                             const QString& confirmation, const QString& question, const QString& answer);
@@ -117,12 +136,19 @@ Q_SIGNALS:
 
 private:
     bool createDefaults();
+    void recordFailedLogin(const std::optional<UserAccount>& account);
 
     Store& m_store;
     const Clock& m_clock;
     InitialPasswordSource m_initialPasswords;
     bool m_ensured = false;
     std::optional<CurrentUser> m_current;
+    // The failed logins since the last success: how many, when the last one
+    // was, and for each account tried (0: a name no account has) its journal
+    // entry and count.
+    int m_failures = 0;
+    QDateTime m_lastFailure;
+    std::map<qint64, std::pair<qint64, int64_t>> m_failureEntries;
 };
 
 } // namespace korivano

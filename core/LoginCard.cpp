@@ -14,12 +14,28 @@ QString LoginCard::title() const {
     return m_mode == Mode::Login ? QStringLiteral("Connexion") : QStringLiteral("Récupération hors ligne");
 }
 
+int LoginCard::pause() const {
+    return m_accounts.loginPause();
+}
+
+QString LoginCard::pauseNote() const {
+    const int seconds = pause();
+    return seconds > 0
+               ? QStringLiteral("Trop d’essais infructueux : nouvel essai possible dans %1 s.").arg(seconds)
+               : QString();
+}
+
 bool LoginCard::submitLogin() {
+    if (pause() > 0) {
+        Q_EMIT changed();
+        return false;
+    }
     // Copies: a successful login replaces the screen that owns this card.
     const QString error = m_accounts.login(username, password);
     if (error.isEmpty())
         return true;
     m_dialogs.showMessage(error);
+    Q_EMIT changed(); // a pause may begin
     return false;
 }
 

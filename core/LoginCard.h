@@ -29,6 +29,12 @@ public:
     QString answer;
     QString newPassword;
 
+    // Seconds before a login is accepted again after repeated failures (0: now),
+    // and the card's note saying so (empty when there is no pause).
+    int pause() const;
+    QString pauseNote() const;
+
+    // A try during the pause is refused without a message: the card shows the pause.
     bool submitLogin();
     void showRecovery();
     // Recovery mode: asks for the question, then resets the password.

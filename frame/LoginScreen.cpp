@@ -1,5 +1,6 @@
 #include "frame/LoginScreen.h"
 
+#include "core/Accounts.h"
 #include "frame/AuthCard.h"
 
 #include <QFrame>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korivano {
@@ -45,6 +47,8 @@ LoginScreen::LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* pa
 
     body->addWidget(AuthCard::fieldLabel(QStringLiteral("Nom d’utilisateur"), this));
     m_username = field(QStringLiteral("username"), this);
+    // No account's name is longer: a longer text is nobody's.
+    m_username->setMaxLength(kUsernameMaxLength);
     body->addWidget(m_username);
     body->addSpacing(4);
     m_passwordLabel = AuthCard::fieldLabel(QStringLiteral("Mot de passe"), this);
@@ -68,6 +72,16 @@ LoginScreen::LoginScreen(Accounts& accounts, DialogService& dialogs, QWidget* pa
     body->addWidget(m_newPasswordLabel);
     m_newPassword = field(QStringLiteral("newPassword"), this, true);
     body->addWidget(m_newPassword);
+
+    // After repeated failures: how long before the next try, counted down.
+    m_pauseNote = new QLabel(this);
+    m_pauseNote->setObjectName(QStringLiteral("loginPause"));
+    m_pauseNote->setWordWrap(true);
+    body->addSpacing(6);
+    body->addWidget(m_pauseNote);
+    m_pauseTimer = new QTimer(this);
+    m_pauseTimer->setInterval(1000);
+    connect(m_pauseTimer, &QTimer::timeout, this, &LoginScreen::refresh);
 
     body->addSpacing(12);
     m_submit = new QPushButton(this);
@@ -141,6 +155,14 @@ void LoginScreen::refresh() {
     for (QWidget* w : std::initializer_list<QWidget*>{m_questionBox, m_answerLabel, m_answer,
                                                       m_newPasswordLabel, m_newPassword})
         w->setVisible(!login && asked);
+    const QString pause = login ? m_card.pauseNote() : QString();
+    m_pauseNote->setText(pause);
+    m_pauseNote->setVisible(!pause.isEmpty());
+    m_submit->setEnabled(pause.isEmpty());
+    if (pause.isEmpty())
+        m_pauseTimer->stop();
+    else if (!m_pauseTimer->isActive())
+        m_pauseTimer->start();
     m_submit->setText(login   ? QStringLiteral("Se connecter")
                       : asked ? QStringLiteral("Réinitialiser le mot de passe")
                               : QStringLiteral("Afficher la question secrète"));

@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace korivano {
 
@@ -45,6 +46,8 @@ private:
     QPushButton* m_forgot;
     QPushButton* m_back;
     QFrame* m_hint;
+    QLabel* m_pauseNote;
+    QTimer* m_pauseTimer;
 };
 
 } // namespace korivano

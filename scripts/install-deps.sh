@@ -12,6 +12,7 @@ packages=(
   xvfb xauth poppler-utils fonts-dejavu-core locales
   cups libcups2-dev
   libpq-dev postgresql-15 postgresql-client-15
+  libsodium-dev
 )
 missing=()
 for p in "${packages[@]}"; do

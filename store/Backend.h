@@ -104,7 +104,11 @@ public:
     }
     virtual bool remove(std::string_view table, const StoreKey& key) = 0;
     virtual void clear(std::string_view table) = 0;
-    virtual void insertJournal(const JournalLine& line) = 0;
+    // Gives the new entry's key.
+    virtual int64_t insertJournal(const JournalLine& line) = 0;
+    // How many times the entry under entryId happened, the last at lastAt (a
+    // run of failed logins): the journal's own lines are never rewritten.
+    virtual void putJournalRun(int64_t entryId, int64_t count, const std::string& lastAt) = 0;
     // Takes a number for this database's documents: false when another
     // connection took it first. A database with one connection has nothing to share.
     virtual bool claimNumber(const std::string& /*number*/) { return true; }

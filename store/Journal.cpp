@@ -1,6 +1,7 @@
 #include "store/Journal.h"
 
-#include "host/Clock.h"
+#include "store/Keys.h"
+#include "store/Records.h"
 #include "store/Store.h"
 #include "store/pg/PgConnection.h"
 #include "store/pg/PgRoles.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <set>
 
 namespace korivano::journal {
 
@@ -18,28 +20,51 @@ QString text(const SqliteStatement& st, int column) {
     return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
 }
 
+// The user name as it may be shown: a failed login written before it named
+// accounts only kept whatever was typed, perhaps a password. Read, never rewritten.
+constexpr char kShownName[] =
+    "(CASE WHEN j.userId IS NULL AND j.action = 'loginFailed' THEN '' ELSE j.userName END)";
+
 // The WHERE clause of a filter and its parameters, in order.
 struct Where {
     std::string sql;
     std::vector<std::string> values;
 };
 
+// The accounts whose current name holds text, ignoring case.
+std::vector<qint64> accountsNamed(Store& store, const QString& text) {
+    std::vector<qint64> ids;
+    for (const Record& account : store.all(table::kUserAccounts)) {
+        const Json key = account.value(key::kId, Json());
+        if (key.is_number_integer() &&
+            accountName(textField(account, key::kFullName), textField(account, key::kUsername))
+                .contains(text, Qt::CaseInsensitive))
+            ids.push_back(key.get<qint64>());
+    }
+    return ids;
+}
+
 // shared: a PostgreSQL server's SQL ($1, $2… and a search that ignores case
 // as the local file's LIKE does).
-Where where(const JournalFilter& filter, bool shared = false) {
+Where where(Store& store, const JournalFilter& filter, bool shared = false) {
     Where w;
     auto next = [&] { return shared ? "$" + std::to_string(w.values.size() + 1) : std::string("?"); };
-    auto add = [&](const char* column, const QString& value) {
+    auto clause = [&](const std::string& sql) {
         w.sql += w.sql.empty() ? " WHERE " : " AND ";
-        w.sql += std::string(column) + " = " + next();
+        w.sql += sql;
+    };
+    auto add = [&](const char* column, const QString& value) {
+        clause(std::string(column) + " = " + next());
         w.values.push_back(value.toStdString());
     };
     if (!filter.action.isEmpty())
-        add("action", filter.action);
-    if (!filter.userName.isEmpty())
-        add("userName", filter.userName);
+        add("j.action", filter.action);
+    if (filter.userId == kUnknownName)
+        clause("j.userId IS NULL AND j.action = 'loginFailed'");
+    else if (filter.userId > 0)
+        clause("j.userId = " + std::to_string(filter.userId));
     if (!filter.day.isEmpty())
-        add("day", filter.day);
+        add("j.day", filter.day);
     const QString search = filter.search.trimmed();
     if (!search.isEmpty()) {
         QString pattern = search;
@@ -47,19 +72,26 @@ Where where(const JournalFilter& filter, bool shared = false) {
             .replace(u'%', QStringLiteral("\\%"))
             .replace(u'_', QStringLiteral("\\_"));
         pattern = u'%' + pattern + u'%';
-        w.sql += w.sql.empty() ? " WHERE " : " AND ";
         const std::string like = shared ? " ILIKE " : " LIKE ";
-        w.sql += "(";
-        for (const char* column : {"userName", "summary", "coalesce(record, '')"}) {
-            w.sql += std::string(w.sql.back() != '(' ? " OR " : "") + column + like + next() + " ESCAPE '\\'";
+        std::string any = "(";
+        for (const char* column : {kShownName, "j.summary", "coalesce(j.record, '')"}) {
+            any += std::string(any.size() > 1 ? " OR " : "") + column + like + next() + " ESCAPE '\\'";
             w.values.push_back(pattern.toStdString());
         }
-        w.sql += ")";
+        // An account is found under its current name too.
+        for (qint64 id : accountsNamed(store, search))
+            any += " OR j.userId = " + std::to_string(id);
+        clause(any + ")");
     }
     return w;
 }
 
-constexpr char kColumns[] = "id, at, day, userId, userName, action, tableName, recordKey, summary, record";
+constexpr char kFrom[] = " FROM journal AS j LEFT JOIN journalRuns AS r ON r.entryId = j.id";
+
+std::string columns() {
+    return std::string("SELECT j.id, j.at, j.day, j.userId, ") + kShownName +
+           ", j.action, j.tableName, j.recordKey, j.summary, j.record, r.count, r.lastAt";
+}
 
 JournalRow row(const PgResult& r, int i) {
     JournalRow out;
@@ -73,6 +105,8 @@ JournalRow row(const PgResult& r, int i) {
     out.key = r.string(i, 7);
     out.summary = r.string(i, 8);
     out.record = r.string(i, 9);
+    out.count = r.isNull(i, 10) ? 1 : r.toInt64(i, 10);
+    out.lastAt = r.string(i, 11);
     return out;
 }
 
@@ -92,6 +126,8 @@ JournalRow row(const SqliteStatement& st) {
     r.key = text(st, 7);
     r.summary = text(st, 8);
     r.record = text(st, 9);
+    r.count = st.isNull(10) ? 1 : st.columnInt(10);
+    r.lastAt = text(st, 11);
     return r;
 }
 
@@ -108,94 +144,151 @@ bool journalsDeletionsOf(std::string_view table) {
 }
 
 std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limit, qint64 beforeId) {
+    Where w = where(store, filter, store.pg() != nullptr);
+    if (beforeId > 0) {
+        w.sql += w.sql.empty() ? " WHERE " : " AND ";
+        w.sql += "j.id < " + std::to_string(beforeId);
+    }
+    const std::string sql =
+        columns() + kFrom + w.sql + " ORDER BY j.id DESC LIMIT " + std::to_string(std::max(0, limit));
+    std::vector<JournalRow> rows;
     if (PgConnection* pg = store.pg()) {
-        Where w = where(filter, true);
-        if (beforeId > 0) {
-            w.sql += w.sql.empty() ? " WHERE " : " AND ";
-            w.sql += "id < " + std::to_string(beforeId);
-        }
-        const PgResult r = pg->exec(std::string("SELECT ") + kColumns + " FROM journal" + w.sql +
-                                        " ORDER BY id DESC LIMIT " + std::to_string(std::max(0, limit)),
-                                    params(w));
-        std::vector<JournalRow> rows;
+        const PgResult r = pg->exec(sql, params(w));
         for (int i = 0; i < r.rows(); ++i)
             rows.push_back(row(r, i));
         return rows;
     }
-    Where w = where(filter);
-    if (beforeId > 0) {
-        w.sql += w.sql.empty() ? " WHERE " : " AND ";
-        w.sql += "id < " + std::to_string(beforeId);
-    }
-    SqliteStatement st = store.db().prepare(std::string("SELECT ") + kColumns + " FROM journal" + w.sql +
-                                            " ORDER BY id DESC LIMIT " + std::to_string(std::max(0, limit)));
+    SqliteStatement st = store.db().prepare(sql);
     for (size_t i = 0; i < w.values.size(); ++i)
         st.bind(static_cast<int>(i) + 1, std::string_view(w.values[i]));
-    std::vector<JournalRow> rows;
     while (st.step())
         rows.push_back(row(st));
     return rows;
 }
 
 int64_t count(Store& store, const JournalFilter& filter, int64_t upTo) {
-    const Where w = where(filter, store.pg() != nullptr);
+    const Where w = where(store, filter, store.pg() != nullptr);
+    const std::string sql = upTo == INT64_MAX
+                                ? "SELECT count(*) FROM journal AS j" + w.sql
+                                : "SELECT count(*) FROM (SELECT 1 FROM journal AS j" + w.sql + " LIMIT " +
+                                      std::to_string(std::max<int64_t>(0, upTo)) + ") AS c";
     if (PgConnection* pg = store.pg())
-        return pg
-            ->exec(upTo == INT64_MAX ? "SELECT count(*) FROM journal" + w.sql
-                                     : "SELECT count(*) FROM (SELECT 1 FROM journal" + w.sql + " LIMIT " +
-                                           std::to_string(std::max<int64_t>(0, upTo)) + ") AS j",
-                   params(w))
-            .toInt64(0, 0);
-    SqliteStatement st = store.db().prepare(
-        upTo == INT64_MAX ? "SELECT count(*) FROM journal" + w.sql
-                          : "SELECT count(*) FROM (SELECT 1 FROM journal" + w.sql + " LIMIT " +
-                                std::to_string(std::max<int64_t>(0, upTo)) + ")");
+        return pg->exec(sql, params(w)).toInt64(0, 0);
+    SqliteStatement st = store.db().prepare(sql);
     for (size_t i = 0; i < w.values.size(); ++i)
         st.bind(static_cast<int>(i) + 1, std::string_view(w.values[i]));
     return st.step() ? st.columnInt(0) : 0;
 }
 
 std::optional<JournalRow> entry(Store& store, qint64 id) {
+    const std::string sql = columns() + kFrom + " WHERE j.id = " + std::to_string(id);
     if (PgConnection* pg = store.pg()) {
-        const PgResult r =
-            pg->exec(std::string("SELECT ") + kColumns + " FROM journal WHERE id = $1", {std::to_string(id)});
+        const PgResult r = pg->exec(sql);
         if (r.rows() == 0)
             return std::nullopt;
         return row(r, 0);
     }
-    SqliteStatement st = store.db().prepare(std::string("SELECT ") + kColumns + " FROM journal WHERE id = ?");
-    st.bind(1, static_cast<int64_t>(id));
+    SqliteStatement st = store.db().prepare(sql);
     if (!st.step())
         return std::nullopt;
     return row(st);
 }
 
-QStringList userNames(Store& store) {
-    if (PgConnection* pg = store.pg()) {
-        const PgResult r =
-            pg->exec("SELECT userName FROM journal GROUP BY userName ORDER BY userName COLLATE \"C\"");
-        QStringList names;
-        for (int i = 0; i < r.rows(); ++i)
-            names << r.string(i, 0);
-        return names;
-    }
-    SqliteStatement st = store.db().prepare("SELECT DISTINCT userName FROM journal ORDER BY userName");
-    QStringList names;
-    while (st.step())
-        names << text(st, 0);
-    return names;
+QString accountName(const QString& fullName, const QString& username) {
+    return fullName.trimmed().isEmpty() ? username : fullName;
 }
 
-int prune(Store& store, const QDateTime& now) {
-    // By local day, which has an index: a day more or less is within the margin kept.
-    const std::string limit =
-        now.toLocalTime().date().addDays(-kKeptDays).toString(Qt::ISODate).toStdString();
-    if (PgConnection* pg = store.pg())
-        return pgRoles::pruneJournal(*pg, limit);
-    SqliteStatement st = store.db().prepare("DELETE FROM journal WHERE day < ?");
-    st.bind(1, std::string_view(limit));
-    st.run();
-    return store.db().changes();
+namespace {
+// The accounts the journal names, one index lookup each rather than a walk
+// over every entry.
+constexpr char kDistinctUsers[] =
+    "WITH RECURSIVE u(id) AS (SELECT min(userId) FROM journal UNION ALL SELECT (SELECT min(userId) FROM "
+    "journal WHERE userId > u.id) FROM u WHERE u.id IS NOT NULL) SELECT id FROM u WHERE id IS NOT NULL";
+} // namespace
+
+std::vector<Account> accounts(Store& store) {
+    std::vector<Account> out;
+    std::set<qint64> known;
+    for (const Record& account : store.all(table::kUserAccounts)) {
+        const Json key = account.value(key::kId, Json());
+        if (!key.is_number_integer())
+            continue;
+        out.push_back({key.get<qint64>(),
+                       accountName(textField(account, key::kFullName), textField(account, key::kUsername))});
+        known.insert(out.back().id);
+    }
+    // Accounts a restore replaced: the journal still names them.
+    std::vector<qint64> gone;
+    auto lastName = [&](qint64 id) {
+        const std::string sql =
+            "SELECT userName FROM journal WHERE userId = " + std::to_string(id) + " ORDER BY id DESC LIMIT 1";
+        if (PgConnection* pg = store.pg()) {
+            const PgResult r = pg->exec(sql);
+            return r.rows() ? r.string(0, 0) : QString();
+        }
+        SqliteStatement st = store.db().prepare(sql);
+        return st.step() ? text(st, 0) : QString();
+    };
+    if (PgConnection* pg = store.pg()) {
+        const PgResult r = pg->exec(kDistinctUsers);
+        for (int i = 0; i < r.rows(); ++i)
+            gone.push_back(r.toInt64(i, 0));
+    } else {
+        SqliteStatement st = store.db().prepare(kDistinctUsers);
+        while (st.step())
+            gone.push_back(st.columnInt(0));
+    }
+    for (qint64 id : gone)
+        if (!known.count(id))
+            out.push_back({id, lastName(id)});
+    std::stable_sort(out.begin(), out.end(), [](const Account& a, const Account& b) {
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+    return out;
+}
+
+int prune(Store& store, int64_t keep) {
+    // On a shared database prepared with two roles the counters may not delete
+    // from the journal: the owner's function prunes it, keeping kKeptEntries.
+    if (PgConnection* pg = store.pg(); pg && pgRoles::hasPruneFunction(*pg))
+        return pgRoles::pruneJournal(*pg);
+    keep = std::max<int64_t>(keep, 1);
+    // By key alone, never by a date: the keys grow whatever the clock says.
+    auto scalar = [&](const std::string& sql) -> std::optional<int64_t> {
+        if (PgConnection* pg = store.pg()) {
+            const PgResult r = pg->exec(sql);
+            if (r.rows() == 0 || r.isNull(0, 0))
+                return std::nullopt;
+            return r.toInt64(0, 0);
+        }
+        SqliteStatement st = store.db().prepare(sql);
+        if (!st.step() || st.isNull(0))
+            return std::nullopt;
+        return st.columnInt(0);
+    };
+    // Keys are never reused, so fewer than keep apart means fewer than keep
+    // entries: the usual opening costs two index lookups.
+    const auto first = scalar("SELECT min(id) FROM journal");
+    const auto last = scalar("SELECT max(id) FROM journal");
+    if (!first || !last || *last - *first < keep)
+        return 0;
+    const auto cut =
+        scalar("SELECT id FROM journal ORDER BY id DESC LIMIT 1 OFFSET " + std::to_string(keep - 1));
+    if (!cut)
+        return 0;
+    const std::string limit = std::to_string(*cut);
+    int removed = 0;
+    store.transaction([&] {
+        if (PgConnection* pg = store.pg()) {
+            pg->exec("DELETE FROM journalRuns WHERE entryId < " + limit);
+            removed = static_cast<int>(pg->exec("DELETE FROM journal WHERE id < " + limit).affectedRows());
+            return;
+        }
+        store.db().exec("DELETE FROM journalRuns WHERE entryId < " + limit);
+        store.db().exec("DELETE FROM journal WHERE id < " + limit);
+        removed = store.db().changes();
+    });
+    return removed;
 }
 
 } // namespace korivano::journal

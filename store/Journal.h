@@ -3,7 +3,6 @@
 #include "store/JournalEntry.h"
 #include "store/Json.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -32,27 +31,38 @@ struct JournalRow {
     QString at;  // ISO-8601 UTC
     QString day; // local yyyy-MM-dd
     qint64 userId = 0;
+    // The name recorded with the entry. Empty for a failed login under a name
+    // that is no account's: what was typed there may well be a password, so
+    // the older entries that kept it are read without it.
     QString userName;
     QString action;
     QString table;
     QString key;
     QString summary;
-    QString record; // JSON text, empty when none
+    QString record;    // JSON text, empty when none
+    int64_t count = 1; // how many times it happened (a run of failed logins)
+    QString lastAt;    // the last of them, when more than one
 };
 
-// Empty fields filter nothing. search: a text found in the user name, the summary
-// or the record, ignoring the case of ASCII letters.
+// Empty fields filter nothing. search: a text found in the user name (as
+// recorded, or the account's current name), the summary or the record,
+// ignoring the case of ASCII letters.
 struct JournalFilter {
     QString action;
-    QString userName;
-    QString day; // yyyy-MM-dd
+    qint64 userId = 0; // 0: every user; journal::kUnknownName: failed logins under no account's name
+    QString day;       // yyyy-MM-dd
     QString search;
 };
 
 namespace journal {
 
-// At least two years are kept; older entries are pruned when the store opens.
-inline constexpr int kKeptDays = 2 * 366;
+inline constexpr qint64 kUnknownName = -1;
+
+// How many entries are kept: the newest, counted by key. The keys grow with
+// every entry whatever the clock says, so a clock set years ahead (or behind)
+// never empties the journal; the count bounds the file. A busy counter writes
+// a few hundred entries a day: this is years of them.
+inline constexpr int64_t kKeptEntries = 200000;
 
 // The tables whose deletions the store journals by itself.
 bool journalsDeletionsOf(std::string_view table);
@@ -63,10 +73,21 @@ std::vector<JournalRow> read(Store& store, const JournalFilter& filter, int limi
 // journal would cost more than the page shown.
 int64_t count(Store& store, const JournalFilter& filter, int64_t upTo = INT64_MAX);
 std::optional<JournalRow> entry(Store& store, qint64 id);
-// The names that appear in the journal, in alphabetical order.
-QStringList userNames(Store& store);
-// Removes the entries older than kKeptDays before now; gives how many.
-int prune(Store& store, const QDateTime& now);
+
+// An account as the journal's filter offers it.
+struct Account {
+    qint64 id = 0;
+    QString name;
+};
+// Every account, once, under its current name (its full name, else its user
+// name), then the accounts the journal names that no longer exist, under the
+// last name recorded; in alphabetical order.
+std::vector<Account> accounts(Store& store);
+// The name the journal gives an account: its full name, else its user name.
+QString accountName(const QString& fullName, const QString& username);
+
+// Keeps the newest `keep` entries and removes the older ones; gives how many went.
+int prune(Store& store, int64_t keep = kKeptEntries);
 
 } // namespace journal
 } // namespace korivano

@@ -293,6 +293,14 @@ void createVersion(SqliteDb& db, int version) {
         db.exec("CREATE TABLE withdrawals (id INTEGER PRIMARY KEY AUTOINCREMENT, data TEXT NOT NULL, at)");
         createIndex(db, "withdrawals", "at");
         break;
+    case 13:
+        // How many times a journal entry happened (a run of failed logins): the
+        // journal's own rows are only ever added.
+        db.exec("CREATE TABLE journalRuns (entryId INTEGER PRIMARY KEY, count INTEGER NOT NULL, lastAt TEXT "
+                "NOT NULL)");
+        // The journal's screen filters by account.
+        createIndex(db, "journal", "userId");
+        break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
     }

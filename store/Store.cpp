@@ -10,6 +10,7 @@
 #include "store/Schema.h"
 #include "store/sqlite/SqliteBackend.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -121,7 +122,7 @@ void Store::attach() {
     m_backend->onConnection = [this](bool connected) { Q_EMIT connectionChanged(connected); };
     m_backend->onWaiting = [this](bool waiting) { Q_EMIT this->waiting(waiting); };
     try {
-        journal::prune(*this, QDateTime::currentDateTimeUtc());
+        journal::prune(*this);
     } catch (const StoreError& e) {
         // Only the journal's size depends on it.
         diagnosticLog::write(QStringLiteral("Journal des opérations non élagué : ") +
@@ -585,20 +586,57 @@ std::optional<std::string> Store::storedText(std::string_view table, const Json&
     return text;
 }
 
+namespace {
+
+// A value as a settings entry keeps it: a long text (a logo's data URL) is
+// kept as its length, its start and a digest, which say that it changed and
+// to what kind of content, without copying it into the journal at each change.
+Json journalValue(const Json& value) {
+    constexpr size_t kLongText = 512;
+    if (!value.is_string() || value.get_ref<const std::string&>().size() <= kLongText)
+        return value;
+    const std::string& text = value.get_ref<const std::string&>();
+    return Json{{"length", text.size()},
+                {"start", QString::fromUtf8(text.data(), 160).left(40).toStdString()},
+                {"sha256", QCryptographicHash::hash(
+                               QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+                               QCryptographicHash::Sha256)
+                               .toHex()
+                               .toStdString()}};
+}
+
+} // namespace
+
 void Store::journalSettingsChange(std::string_view table, const std::optional<std::string>& before,
                                   const std::string& after) {
     if (before && *before == after)
         return; // saved unchanged: nothing to record
+    const Json old = before ? Json::parse(*before, nullptr, false) : Json::object();
+    const Json now = Json::parse(after, nullptr, false);
+    // Only the fields that changed, each side with its own: a field added has
+    // no "before", a field removed no "after". The stamps of the save say nothing.
     Json details = Json::object();
-    details["before"] = before ? Json::parse(*before, nullptr, false) : Json();
-    details["after"] = Json::parse(after, nullptr, false);
-    for (auto* side : {&details["before"], &details["after"]})
-        if (side->is_discarded())
-            *side = nullptr;
+    details["before"] = Json::object();
+    details["after"] = Json::object();
+    auto changed = [&](const Json& from, const Json& to, Json& into) {
+        if (!from.is_object())
+            return;
+        for (auto it = from.begin(); it != from.end(); ++it) {
+            if (it.key() == key::kId || it.key() == key::kUpdatedAt || it.key() == key::kCreatedAt)
+                continue;
+            const auto other = to.is_object() ? to.find(it.key()) : to.end();
+            if (!to.is_object() || other == to.end() || *other != it.value())
+                into[it.key()] = journalValue(it.value());
+        }
+    };
+    changed(old, now, details["before"]);
+    changed(now, old, details["after"]);
+    if (details["before"].empty() && details["after"].empty() && old.is_object() && now.is_object())
+        return; // only the stamps moved
     journal({journalActions::settingsChange, {}, std::string(table), Json(1), std::move(details)});
 }
 
-void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>& as) {
+qint64 Store::journal(const JournalEntry& entry, const std::optional<JournalUser>& as) {
     const std::optional<JournalUser>& user = as ? as : m_journalUser;
     const QDateTime now = m_journalClock ? m_journalClock->now() : QDateTime::currentDateTimeUtc();
     const std::string at = toIsoUtc(now).toStdString();
@@ -617,8 +655,18 @@ void Store::journal(const JournalEntry& entry, const std::optional<JournalUser>&
         line.key = key;
     if (!record.empty())
         line.record = record;
+    qint64 id = 0;
     transaction([&] {
-        m_backend->insertJournal(line);
+        id = m_backend->insertJournal(line);
+        touched("journal");
+    });
+    return id;
+}
+
+void Store::journalRepeated(qint64 entryId, int64_t count) {
+    const QDateTime now = m_journalClock ? m_journalClock->now() : QDateTime::currentDateTimeUtc();
+    transaction([&] {
+        m_backend->putJournalRun(entryId, count, toIsoUtc(now).toStdString());
         touched("journal");
     });
 }

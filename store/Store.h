@@ -106,9 +106,12 @@ public:
     // itself in the same group; clock stamps the entries (none: the system's).
     void setJournalUser(std::optional<JournalUser> user, const Clock* clock = nullptr);
     const std::optional<JournalUser>& journalUser() const { return m_journalUser; }
-    // Writes one entry, in the caller's group when there is one. as: who it
-    // names when it is not the journal user (a failed login).
-    void journal(const JournalEntry& entry, const std::optional<JournalUser>& as = std::nullopt);
+    // Writes one entry, in the caller's group when there is one, and gives its
+    // key. as: who it names when it is not the journal user (a failed login).
+    qint64 journal(const JournalEntry& entry, const std::optional<JournalUser>& as = std::nullopt);
+    // Records that the entry under entryId has now happened count times, the
+    // last one now (a run of failed logins kept as one entry).
+    void journalRepeated(qint64 entryId, int64_t count);
     // Runs body without the entries the store writes by itself: for a change
     // that records itself in one entry (a restore, a reset).
     void withoutAutomaticJournal(const std::function<void()>& body);

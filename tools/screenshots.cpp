@@ -40,6 +40,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -296,6 +297,19 @@ int main(int argc, char* argv[]) {
         login->card().showRecovery();
         shoot(QStringLiteral("2-recovery.png"));
         login->card().backToLogin();
+        // Three failed logins in a row (a password typed as the name, twice):
+        // the card shows the pause before the next try.
+        for (const char* name : {"motdepasse123", "motdepasse123", "admin"}) {
+            login->card().username = QString::fromUtf8(name);
+            login->card().password = QStringLiteral("mauvais");
+            login->card().submitLogin();
+        }
+        for (const QSize size : {QSize(1280, 820), QSize(900, 640)}) {
+            window.resize(size);
+            shoot(QStringLiteral("2-login-paused-%1.png").arg(size.width()));
+        }
+        window.resize(1280, 820);
+        QThread::sleep(2); // the pause, before the logins below
     }
     accounts.login(QStringLiteral("admin"), QStringLiteral("owner-initial"));
     shoot(QStringLiteral("3-profile.png"));
@@ -563,6 +577,8 @@ int main(int argc, char* argv[]) {
         }
     };
     if (const auto& user = accounts.currentUser()) {
+        // A change of the settings, for the journal.
+        store.update("settings", Json(1), Json{{"invoiceFormat", "THERMAL_80"}, {"phone", "034 11 222 33"}});
         const std::vector<Record> sales = store.all("transactions");
         if (!sales.empty())
             store.remove("transactions", sales.back()["id"]);

@@ -5,6 +5,7 @@
 #include "core/TransactionTypes.h"
 #include "host/Clock.h"
 #include "host/DiagnosticLog.h"
+#include "modules/closing/logic/JournalChanges.h"
 #include "modules/common/PanelParts.h"
 #include "store/BarcodeFiling.h"
 #include "store/ObservedQuery.h"
@@ -72,8 +73,23 @@ QString journalActionLabel(const QString& action) {
 }
 
 QString journalSummary(const JournalRow& row) {
-    if (row.action != QLatin1String(journalActions::deletion.data()))
-        return row.summary.isEmpty() ? tableLabel(row.table) : row.summary;
+    if (row.action == QLatin1String(journalActions::settingsChange.data()) && row.summary.isEmpty()) {
+        // What changed, by the settings screen's labels.
+        QStringList labels;
+        for (const FieldChange& c : settingsChanges(row.table, row.record))
+            labels << c.label;
+        return labels.isEmpty()
+                   ? tableLabel(row.table)
+                   : tableLabel(row.table) + QStringLiteral(" : ") + labels.join(QStringLiteral(", "));
+    }
+    if (row.action != QLatin1String(journalActions::deletion.data())) {
+        QString out = row.summary.isEmpty() ? tableLabel(row.table) : row.summary;
+        if (row.count > 1)
+            out += QStringLiteral(" · %1 essais, le dernier le %2 à %3")
+                       .arg(QString::number(row.count), formatDate(row.lastAt, QStringLiteral("dd/MM/yyyy")),
+                            formatDate(row.lastAt, QStringLiteral("HH:mm")));
+        return out;
+    }
     QString out = tableLabel(row.table) + QStringLiteral(" n° ") + row.key;
     const Json record = Json::parse(row.record.toStdString(), nullptr, false);
     if (!record.is_object())
@@ -95,13 +111,23 @@ QString journalSummary(const JournalRow& row) {
     return out;
 }
 
-QString journalRecordText(const JournalRow& row) {
+QString journalRecordText(const JournalRow& row, const QString& userName) {
+    const QString who = !userName.isEmpty()       ? userName
+                        : !row.userName.isEmpty() ? row.userName
+                                                  : QStringLiteral("—");
     QString out = QStringLiteral("%1 · %2 · %3\n%4\n")
-                      .arg(formatDate(row.at, QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                           row.userName.isEmpty() ? QStringLiteral("—") : row.userName,
+                      .arg(formatDate(row.at, QStringLiteral("dd/MM/yyyy HH:mm:ss")), who,
                            journalActionLabel(row.action), journalSummary(row));
+    if (!row.userName.isEmpty() && row.userName != who)
+        out += QStringLiteral("Nom du compte à ce moment : %1\n").arg(row.userName);
     if (row.record.isEmpty())
         return out;
+    if (row.action == QLatin1String(journalActions::settingsChange.data())) {
+        const std::vector<FieldChange> changes = settingsChanges(row.table, row.record);
+        if (!changes.empty())
+            return out + QStringLiteral("\nModifications (ancienne valeur → nouvelle) :\n") +
+                   settingsChangesText(changes);
+    }
     const Json record = Json::parse(row.record.toStdString(), nullptr, false);
     const QString body =
         record.is_discarded() ? row.record : QString::fromStdString(record.dump(2, ' ', false));
@@ -121,7 +147,10 @@ void JournalModel::setFilter(const JournalFilter& filter) {
     m_filter = filter;
     m_rows.clear();
     m_summaries.clear();
+    m_accountNames.clear();
     try {
+        for (const journal::Account& a : journal::accounts(m_store))
+            m_accountNames.emplace(a.id, a.name);
         m_total = journal::count(m_store, m_filter, kCountedUpTo + 1);
         m_rows = journal::read(m_store, m_filter, kPage);
     } catch (const StoreError& e) {
@@ -133,6 +162,17 @@ void JournalModel::setFilter(const JournalFilter& filter) {
     for (const JournalRow& r : m_rows)
         m_summaries.push_back(journalSummary(r));
     endResetModel();
+}
+
+QString JournalModel::userLabel(const JournalRow& row) const {
+    if (row.userId > 0) {
+        const auto it = m_accountNames.find(row.userId);
+        if (it != m_accountNames.end() && !it->second.isEmpty())
+            return it->second;
+    }
+    if (row.userId <= 0 && row.action == QLatin1String(journalActions::loginFailed.data()))
+        return QStringLiteral("Nom inconnu");
+    return row.userName.isEmpty() ? QStringLiteral("—") : row.userName;
 }
 
 const JournalRow* JournalModel::rowAt(int row) const {
@@ -155,7 +195,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const {
     case 0:
         return formatDate(r->at, QStringLiteral("dd/MM/yyyy HH:mm"));
     case 1:
-        return r->userName.isEmpty() ? QStringLiteral("—") : r->userName;
+        return userLabel(*r);
     case 2:
         return journalActionLabel(r->action);
     default:
@@ -269,8 +309,13 @@ JournalScreen::JournalScreen(const AppContext& context, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setColumnWidth(1, 140);
-    m_table->setColumnWidth(2, 150);
+    // The longest action and a long name whole; the detail takes the rest.
+    const QFontMetrics metrics(m_table->font());
+    int actionWidth = 0;
+    for (const ActionLabel& a : kActions)
+        actionWidth = std::max(actionWidth, metrics.horizontalAdvance(QString::fromUtf8(a.label)));
+    m_table->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("Échecs, nom inconnu")) + 28);
+    m_table->setColumnWidth(2, actionWidth + 28);
     m_table->setMinimumHeight(260);
     body->addWidget(m_table, 1);
     m_record = new QPlainTextEdit(card);
@@ -303,27 +348,30 @@ JournalScreen::JournalScreen(const AppContext& context, QWidget* parent)
 }
 
 void JournalScreen::reloadUsers() {
-    const QString chosen = m_user->currentData().toString();
-    QStringList names;
+    const qint64 chosen = m_user->currentData().toLongLong();
+    std::vector<journal::Account> accounts;
     try {
-        names = journal::userNames(m_context.store);
+        accounts = journal::accounts(m_context.store);
     } catch (const StoreError& e) {
         diagnosticLog::write(QStringLiteral("Lecture du journal impossible : ") +
                              QString::fromUtf8(e.what()));
     }
+    // By account, each once under its current name; the failed logins under
+    // a name no account has come apart, at the end.
     const QSignalBlocker block(m_user);
     m_user->clear();
-    m_user->addItem(QStringLiteral("Tous les utilisateurs"), QString());
-    for (const QString& name : names)
-        if (!name.isEmpty())
-            m_user->addItem(name, name);
+    m_user->addItem(QStringLiteral("Tous les utilisateurs"), qint64(0));
+    for (const journal::Account& a : accounts)
+        m_user->addItem(a.name.isEmpty() ? QStringLiteral("Compte n° %1").arg(a.id) : a.name, a.id);
+    m_user->insertSeparator(m_user->count());
+    m_user->addItem(QStringLiteral("Échecs de connexion, nom inconnu"), journal::kUnknownName);
     m_user->setCurrentIndex(std::max(0, m_user->findData(chosen)));
 }
 
 void JournalScreen::applyFilter() {
     JournalFilter filter;
     filter.action = m_action->currentData().toString();
-    filter.userName = m_user->currentData().toString();
+    filter.userId = m_user->currentData().toLongLong();
     if (m_byDay->isChecked())
         filter.day = m_day->date().toString(Qt::ISODate);
     filter.search = m_search->text();
@@ -339,7 +387,7 @@ void JournalScreen::applyFilter() {
 
 void JournalScreen::showEntry(int row) {
     const JournalRow* r = m_model ? m_model->rowAt(row) : nullptr;
-    m_record->setPlainText(r ? journalRecordText(*r) : QString());
+    m_record->setPlainText(r ? journalRecordText(*r, m_model->userLabel(*r)) : QString());
 }
 
 } // namespace korivano

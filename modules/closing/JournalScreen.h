@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 class QCheckBox;
@@ -21,8 +22,9 @@ namespace korivano {
 // The French label of a stored action, and the line that tells what an entry is about.
 QString journalActionLabel(const QString& action);
 QString journalSummary(const JournalRow& row);
-// The whole record of an entry, laid out for reading.
-QString journalRecordText(const JournalRow& row);
+// The whole record of an entry, laid out for reading. userName: whom it names
+// (the account's current name).
+QString journalRecordText(const JournalRow& row, const QString& userName = {});
 
 // The journal's rows for a filter, newest first, read a page at a time as the
 // list is scrolled: a long journal opens as fast as a short one.
@@ -36,6 +38,9 @@ public:
     // The entries that match, counted up to kCountedUpTo + 1.
     qint64 total() const { return m_total; }
     const JournalRow* rowAt(int row) const;
+    // Whom an entry names: its account under its current name, "Nom inconnu"
+    // for a failed login under a name no account has.
+    QString userLabel(const JournalRow& row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -52,6 +57,7 @@ private:
     JournalFilter m_filter;
     std::vector<JournalRow> m_rows;
     std::vector<QString> m_summaries;
+    std::map<qint64, QString> m_accountNames; // by key, read with each filter
     qint64 m_total = 0;
     bool m_more = false; // the last page read was full
 };

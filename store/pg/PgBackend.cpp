@@ -234,6 +234,14 @@ void createSharedVersion(PgConnection& db, int version) {
             "((CASE WHEN jsonb_typeof(doc->'at') IN ('string', 'object', 'array') THEN doc->>'at' END) "
             "COLLATE \"C\"))");
         break;
+    case 13:
+        // How many times a journal entry happened (a run of failed logins): the
+        // journal's own rows are only ever added.
+        db.exec("CREATE TABLE journalRuns (entryId bigint PRIMARY KEY, count bigint NOT NULL, "
+                "lastAt text NOT NULL)");
+        // The journal's screen filters by account.
+        db.exec("CREATE INDEX ON journal (userId)");
+        break;
     default:
         throw StoreError("unknown schema version " + std::to_string(version));
     }
@@ -680,11 +688,19 @@ void PgBackend::clear(std::string_view table) {
     run("DELETE FROM " + ident(table));
 }
 
-void PgBackend::insertJournal(const JournalLine& line) {
-    run("INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, record) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
-        {line.at, line.day, line.userId ? PgParam(std::to_string(*line.userId)) : PgParam(), line.userName,
-         std::string(line.action), line.table, line.key, line.summary, line.record});
+int64_t PgBackend::insertJournal(const JournalLine& line) {
+    return run("INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, "
+               "record) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) RETURNING id",
+               {line.at, line.day, line.userId ? PgParam(std::to_string(*line.userId)) : PgParam(),
+                line.userName, std::string(line.action), line.table, line.key, line.summary, line.record})
+        .toInt64(0, 0);
+}
+
+void PgBackend::putJournalRun(int64_t entryId, int64_t count, const std::string& lastAt) {
+    run("INSERT INTO journalRuns (entryId, count, lastAt) VALUES ($1, $2, $3) ON CONFLICT (entryId) DO "
+        "UPDATE SET count = excluded.count, lastAt = excluded.lastAt",
+        {std::to_string(entryId), std::to_string(count), lastAt});
 }
 
 bool PgBackend::claimNumber(const std::string& number) {

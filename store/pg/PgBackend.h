@@ -59,7 +59,8 @@ public:
                      const RowReader& row) override;
     bool remove(std::string_view table, const StoreKey& key) override;
     void clear(std::string_view table) override;
-    void insertJournal(const JournalLine& line) override;
+    int64_t insertJournal(const JournalLine& line) override;
+    void putJournalRun(int64_t entryId, int64_t count, const std::string& lastAt) override;
     bool claimNumber(const std::string& number) override;
 
     // How long after a failed attempt a lost link is tried again.

@@ -28,10 +28,12 @@ bool mayChangeSchema(PgConnection& db, bool tablesExist) {
     return r.rows() == 1 && r.text(0, 0) == "t";
 }
 
-int pruneJournal(PgConnection& db, const std::string& limitDay) {
-    if (!db.exec("SELECT to_regprocedure($1)", {std::string(kPrune)}).isNull(0, 0))
-        return static_cast<int>(db.exec(std::string("SELECT ") + kPrune).toInt64(0, 0));
-    return static_cast<int>(db.exec("DELETE FROM journal WHERE day < $1", {limitDay}).affectedRows());
+bool hasPruneFunction(PgConnection& db) {
+    return !db.exec("SELECT to_regprocedure($1)", {std::string(kPrune)}).isNull(0, 0);
+}
+
+int pruneJournal(PgConnection& db) {
+    return static_cast<int>(db.exec(std::string("SELECT ") + kPrune).toInt64(0, 0));
 }
 
 void grantCountersRole(PgConnection& db, const QString& countersRole) {
@@ -81,13 +83,18 @@ void grantCountersRole(PgConnection& db, const QString& countersRole) {
         db.exec("REVOKE UPDATE, DELETE ON journal FROM " + c);
         // setval moves a sequence above the keys a restore brings.
         db.exec("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO " + c);
-        // The pruning of entries older than the two years kept, the only deletion from the journal,
-        // with its limit computed on the server so that no caller chooses it.
+        // The pruning of the journal, the only deletion from it: the newest entries
+        // are kept, counted by key as the local file does, never by a clock; the
+        // count is written here so that no caller chooses it.
+        const std::string keep = std::to_string(journal::kKeptEntries);
         db.exec("CREATE OR REPLACE FUNCTION " + std::string(kPrune) +
                 " RETURNS bigint LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, public AS $$ "
-                "WITH gone AS (DELETE FROM public.journal WHERE day < to_char(current_date - " +
-                std::to_string(journal::kKeptDays) +
-                ", 'YYYY-MM-DD') RETURNING 1) SELECT count(*) FROM gone $$");
+                "WITH cut AS (SELECT id FROM public.journal WHERE (SELECT max(id) - min(id) FROM "
+                "public.journal) >= " +
+                keep + " ORDER BY id DESC OFFSET " + std::to_string(journal::kKeptEntries - 1) +
+                " LIMIT 1), runs AS (DELETE FROM public.journalRuns WHERE entryId < (SELECT id FROM cut)), "
+                "gone AS (DELETE FROM public.journal WHERE id < (SELECT id FROM cut) RETURNING 1) "
+                "SELECT count(*) FROM gone $$");
         db.exec(std::string("REVOKE ALL ON FUNCTION ") + kPrune + " FROM PUBLIC");
         db.exec(std::string("GRANT EXECUTE ON FUNCTION ") + kPrune + " TO " + c);
         db.exec("COMMIT");

@@ -37,10 +37,12 @@ void grantCountersRole(PgConnection& owner, const QString& countersRole);
 // (they exist): the owner's role, or a single role that owns everything.
 bool mayChangeSchema(PgConnection& db, bool tablesExist);
 
-// Removes the journal's entries older than the two years kept, through the
-// owner's function when the owner has prepared the database (the counters'
-// role may not delete from the journal itself); gives how many.
-int pruneJournal(PgConnection& db, const std::string& limitDay);
+// Whether the owner has prepared the database with its pruning function (the
+// counters' role may not delete from the journal itself).
+bool hasPruneFunction(PgConnection& db);
+// Prunes the journal through that function, which keeps its newest
+// journal::kKeptEntries entries; gives how many went.
+int pruneJournal(PgConnection& db);
 
 } // namespace pgRoles
 

@@ -379,7 +379,7 @@ void SqliteBackend::clear(std::string_view table) {
     m_nextKeys.erase(std::string(table));
 }
 
-void SqliteBackend::insertJournal(const JournalLine& line) {
+int64_t SqliteBackend::insertJournal(const JournalLine& line) {
     SqliteStatement& st = cached(
         "INSERT INTO journal (at, day, userId, userName, action, tableName, recordKey, summary, record) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -400,6 +400,15 @@ void SqliteBackend::insertJournal(const JournalLine& line) {
     st.bind(8, std::string_view(line.summary));
     optional(9, line.record);
     st.run();
+    return m_db.lastInsertRowId();
+}
+
+void SqliteBackend::putJournalRun(int64_t entryId, int64_t count, const std::string& lastAt) {
+    cached("INSERT OR REPLACE INTO journalRuns (entryId, count, lastAt) VALUES (?, ?, ?)")
+        .bind(1, entryId)
+        .bind(2, count)
+        .bind(3, std::string_view(lastAt))
+        .run();
 }
 
 } // namespace korivano

@@ -43,7 +43,8 @@ public:
     bool ordersByTextStart(std::string_view table, std::string_view field) const override;
     bool remove(std::string_view table, const StoreKey& key) override;
     void clear(std::string_view table) override;
-    void insertJournal(const JournalLine& line) override;
+    int64_t insertJournal(const JournalLine& line) override;
+    void putJournalRun(int64_t entryId, int64_t count, const std::string& lastAt) override;
     void deferIndexes(std::string_view table) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "modules/closing/JournalScreen.h"
 #include "modules/closing/logic/CashClosing.h"
 #include "modules/closing/logic/ClosingTicket.h"
+#include "modules/closing/logic/JournalChanges.h"
 #include "store/Journal.h"
 #include "store/Keys.h"
 #include "store/Records.h"
@@ -399,13 +400,13 @@ private Q_SLOTS:
         QCOMPARE(qint64(model.rowCount()), model.total());
         QCOMPARE(model.rowAt(model.rowCount() - 1)->id, qint64(1)); // down to the first entry
         QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("Échec de connexion"));
-        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("nobody"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("Nom inconnu"));
 
         screen.findChild<QLineEdit*>("journalSearch")->setText("client 44");
         QCOMPARE(model.total(), qint64(11)); // 44 and 440 to 449
         screen.findChild<QLineEdit*>("journalSearch")->clear();
         auto* users = screen.findChild<QComboBox*>("journalUser");
-        users->setCurrentIndex(users->findData(QStringLiteral("nobody")));
+        users->setCurrentIndex(users->findData(journal::kUnknownName));
         QCOMPARE(model.total(), qint64(1));
         users->setCurrentIndex(0);
         screen.findChild<QCheckBox*>("journalByDay")->setChecked(true); // the clock's day
@@ -418,6 +419,116 @@ private Q_SLOTS:
         QVERIFY(!refused.findChild<QTableView*>("journalTable"));
     }
 
+    void settingsChangesReadAsFieldChanges() {
+        const std::string logo = "data:image/png;base64," + std::string(4096, 'A');
+        struct Case {
+            const char* table;
+            Json record;
+            std::vector<FieldChange> expected;
+        };
+        const std::vector<Case> cases = {
+            // As entries are written now: the changed fields only.
+            {"settings",
+             {{"before", {{"invoiceFormat", "A4"}}}, {"after", {{"invoiceFormat", "THERMAL_58"}}}},
+             {{"Format de facture", "A4 (par défaut)", "Thermique 58 mm"}}},
+            // As they were written before: both whole records, the logo twice.
+            {"settings",
+             {{"before",
+               {{"id", 1},
+                {"companyName", "Boutique"},
+                {"logoBase64", logo},
+                {"phone", "034"},
+                {"updatedAt", "a"}}},
+              {"after",
+               {{"id", 1},
+                {"companyName", "Boutique"},
+                {"logoBase64", logo},
+                {"email", "a@b.mg"},
+                {"updatedAt", "b"}}}},
+             {{"Téléphone", "034", "(vide)"}, {"Email", "(vide)", "a@b.mg"}}},
+            // A logo replaced, kept as its length and start; a first save.
+            {"settings",
+             {{"before",
+               {{"logoBase64", {{"length", logo.size()}, {"start", logo.substr(0, 40)}, {"sha256", "x"}}}}},
+              {"after", nullptr}},
+             {{"Logo", "image PNG (3 Ko)", "(vide)"}}},
+            {"cyberSettings",
+             {{"before", {{"pricePerMinute", 40}}},
+              {"after", {{"pricePerMinute", 50}, {"minimumAmount", 500}}}},
+             {{"Montant par minute", formatMoney(40), formatMoney(50)},
+              {"Montant minimal de connexion", "(vide)", formatMoney(500)}}},
+            // Another table's entry: its own field names.
+            {"localPrinting",
+             {{"before", {{"copies", 1}}}, {"after", {{"copies", 2}}}},
+             {{"copies", "1", "2"}}},
+            {"settings", "pas un changement", {}},
+        };
+        for (const Case& c : cases) {
+            const auto got =
+                settingsChanges(QString::fromLatin1(c.table), QString::fromStdString(c.record.dump()));
+            QCOMPARE(got.size(), c.expected.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                QCOMPARE(got[i].label, c.expected[i].label);
+                QCOMPARE(got[i].before, c.expected[i].before);
+                QCOMPARE(got[i].after, c.expected[i].after);
+            }
+        }
+    }
+
+    void journalScreenByAccountWithChangesSpelledOut() {
+        ScreenFixture f(roles::owner);
+        QVERIFY(f.store->update("settings", Json(1), Json{{"invoiceFormat", "THERMAL_80"}}));
+        // The owner takes a name of its own: one account, one name in the filter.
+        QCOMPARE(f.accounts.completeProfile(QStringLiteral("Hery Rakoto"), QStringLiteral("hery"),
+                                            QStringLiteral("nouveau-mdp"), QStringLiteral("nouveau-mdp"),
+                                            recoveryQuestions().at(0), QStringLiteral("Ampefy")),
+                 QString());
+        f.accounts.logout();
+        f.accounts.login(QStringLiteral("MotDePasseTapéIci"), QStringLiteral("x"));
+        f.accounts.login(QStringLiteral("hery"), QStringLiteral("x"));
+        QCOMPARE(f.accounts.login(QStringLiteral("hery"), QStringLiteral("nouveau-mdp")), QString());
+
+        JournalScreen screen(f.context);
+        screen.resize(1280, 820);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto* users = screen.findChild<QComboBox*>("journalUser");
+        QStringList names;
+        for (int i = 0; i < users->count(); ++i)
+            names << users->itemText(i);
+        QCOMPARE(names, (QStringList{"Tous les utilisateurs", "Caissier", "Hery Rakoto", QString(),
+                                     "Échecs de connexion, nom inconnu"}));
+        JournalModel& model = screen.model();
+        users->setCurrentIndex(2);
+        // The first login under the initial name, the change, the failure, the login.
+        QCOMPARE(model.total(), qint64(4));
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.data(model.index(row, 1)).toString(), QStringLiteral("Hery Rakoto"));
+        users->setCurrentIndex(users->findData(journal::kUnknownName));
+        QCOMPARE(model.total(), qint64(1));
+        QVERIFY(!model.data(model.index(0, 3)).toString().contains(QStringLiteral("MotDePasse")));
+
+        users->setCurrentIndex(0);
+        auto* action = screen.findChild<QComboBox*>("journalAction");
+        action->setCurrentIndex(action->findData(QStringLiteral("settings")));
+        QCOMPARE(model.total(), qint64(1));
+        QCOMPARE(model.data(model.index(0, 3)).toString(),
+                 QStringLiteral("Paramètres de la boutique : Format de facture"));
+        screen.showEntry(0);
+        const QString shown = screen.findChild<QPlainTextEdit*>("journalRecord")->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("• Format de facture : A4 (par défaut) → Thermique 80 mm")),
+                 qPrintable(shown));
+        QVERIFY(!shown.contains(u'{'));
+        QVERIFY(shown.contains(QStringLiteral("Nom du compte à ce moment : Propriétaire")));
+
+        // Every action reads whole at 1280; the detail has the rest.
+        auto* table = screen.findChild<QTableView*>("journalTable");
+        const QFontMetrics metrics(table->font());
+        QVERIFY(table->columnWidth(2) >=
+                metrics.horizontalAdvance(QStringLiteral("Modification des paramètres")) + 12);
+        QVERIFY(table->columnWidth(3) > table->columnWidth(2));
+    }
+
     void loginsAreJournaled() {
         ScreenFixture f(roles::owner);
         f.accounts.logout();
@@ -425,8 +536,8 @@ private Q_SLOTS:
         QVERIFY(f.accounts.login(QStringLiteral("caissier"), QStringLiteral("cashier-pass-1")).isEmpty());
         const auto failed = journalOf(f, QStringLiteral("loginFailed"));
         QCOMPARE(failed.size(), size_t(1));
-        QCOMPARE(failed[0].userName, QStringLiteral("caissier")); // the name typed
-        QCOMPARE(failed[0].userId, qint64(0));
+        QCOMPARE(failed[0].userName, QStringLiteral("Caissier")); // the account's, not the text typed
+        QCOMPARE(failed[0].userId, qint64(2));
         const auto logins = journalOf(f, QStringLiteral("login"));
         QCOMPARE(logins.size(), size_t(2)); // the fixture's owner, then the cashier
         QCOMPARE(logins[0].userId, f.accounts.currentUser()->id);

@@ -1,6 +1,8 @@
 #include "support/AccountsFixture.h"
 
+#include "core/SecretHash.h"
 #include "host/DiagnosticLog.h"
+#include "store/Journal.h"
 #include "store/Records.h"
 
 #include <QSignalSpy>
@@ -34,6 +36,17 @@ private Q_SLOTS:
                  QString::fromLatin1(
                      QCryptographicHash::hash(QStringLiteral("s:é").toUtf8(), QCryptographicHash::Sha256)
                          .toHex()));
+        // New hashes: Argon2id at libsodium's interactive costs, written in the text.
+        secretHash::setCosts(secretHash::interactiveCosts());
+        const QString argon = secretHash::make(QStringLiteral("secret"));
+        QVERIFY2(argon.startsWith(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$")), qPrintable(argon));
+        QVERIFY(secretHash::verify(QStringLiteral("secret"), QString(), argon));
+        QVERIFY(!secretHash::verify(QStringLiteral("Secret"), QString(), argon));
+        QVERIFY(secretHash::isCurrent(argon));
+        // Other costs (grown, say): the hash is replaced at its next use.
+        secretHash::setCosts(secretHash::lowestCosts());
+        QVERIFY(!secretHash::isCurrent(argon));
+        QVERIFY(secretHash::verify(QStringLiteral("secret"), QString(), argon));
         const QString a = Accounts::newSalt();
         const QString b = Accounts::newSalt();
         QCOMPARE(a.size(), 48);
@@ -255,10 +268,16 @@ private Q_SLOTS:
         QCOMPARE(a.fullName, QStringLiteral("Rakoto Jean"));
         QVERIFY(!a.mustChangeProfile);
         QCOMPARE(a.secretQuestion, recoveryQuestions().at(2));
-        QCOMPARE(a.secretAnswerHash, Accounts::hashSecret(QStringLiteral("antsirabe"), a.secretAnswerSalt));
-        QCOMPARE(a.passwordHash, Accounts::hashSecret(QStringLiteral("nouveau mdp"), a.passwordSalt));
-        QVERIFY(a.passwordSalt != f.initial.owner.salt);
-        QVERIFY(a.secretAnswerSalt != a.passwordSalt);
+        // Argon2id, its costs and salt written in the text; the salt fields left empty.
+        static const QRegularExpression argon2id(QStringLiteral(
+            "^\\$argon2id\\$v=19\\$m=\\d+,t=\\d+,p=1\\$[A-Za-z0-9+/]{22}\\$[A-Za-z0-9+/]{43}$"));
+        QVERIFY2(argon2id.match(a.passwordHash).hasMatch(), qPrintable(a.passwordHash));
+        QVERIFY(argon2id.match(a.secretAnswerHash).hasMatch());
+        QVERIFY(secretHash::verify(QStringLiteral("antsirabe"), {}, a.secretAnswerHash));
+        QVERIFY(secretHash::verify(QStringLiteral("nouveau mdp"), {}, a.passwordHash));
+        QVERIFY(!secretHash::verify(QStringLiteral("Nouveau mdp"), {}, a.passwordHash));
+        QCOMPARE(a.passwordSalt, QString());
+        QCOMPARE(a.secretAnswerSalt, QString());
         QCOMPARE(a.updatedAt, QStringLiteral("2024-05-01T08:31:00.000Z"));
         QCOMPARE(a.createdAt, QStringLiteral("2024-05-01T08:30:00.000Z"));
 
@@ -319,6 +338,142 @@ private Q_SLOTS:
         QCOMPARE(f.accounts.login("rabe", "from-backup"), QString());
         QCOMPARE(f.accounts.currentUser()->id, 7);
         QVERIFY(!f.accounts.currentUser()->mustChangeProfile);
+    }
+
+    void olderHashesStillWorkAndAreReplacedOnUse() {
+        AccountsFixture f;
+        auto owner = [&] { return UserAccount::fromJson(*f.store->get("userAccounts", 1)); };
+        // The installation file keeps the older form: the accounts start with it.
+        QCOMPARE(owner().passwordHash, f.initial.owner.hash);
+        QCOMPARE(f.accounts.login("admin", "wrong-one"), accountMessages::badLogin);
+        QCOMPARE(owner().passwordHash, f.initial.owner.hash); // a failure changes nothing
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        const UserAccount upgraded = owner();
+        QVERIFY(secretHash::isArgon2(upgraded.passwordHash) && secretHash::isCurrent(upgraded.passwordHash));
+        QCOMPARE(upgraded.passwordSalt, QString());
+        QCOMPARE(upgraded.updatedAt, owner().createdAt); // the same password: not a change of the account
+        f.accounts.logout();
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        QCOMPARE(owner().passwordHash, upgraded.passwordHash); // current already: kept
+
+        // A recovery answer in the older form, as an older backup brings it.
+        QCOMPARE(f.personalise("caissier", AccountsFixture::cashierInitial, "Rasoa", "rasoa", "premier-mdp"),
+                 QString());
+        const Json cashier = (*f.store->findUsername("rasoa"))["id"];
+        const QString salt = Accounts::newSalt();
+        f.store->update(
+            "userAccounts", cashier,
+            Record{{"secretAnswerSalt", salt.toStdString()},
+                   {"secretAnswerHash",
+                    Accounts::hashSecret(QStringLiteral("lycée jean-joseph"), salt).toStdString()}});
+        QCOMPARE(f.accounts.resetPassword("rasoa", "Autre école", "second-mdp"),
+                 accountMessages::wrongAnswer);
+        QCOMPARE(textField(*f.store->get("userAccounts", cashier), "secretAnswerSalt"), salt);
+        QCOMPARE(f.accounts.resetPassword("rasoa", "Lycée Jean-Joseph", "second-mdp"), QString());
+        const UserAccount a = UserAccount::fromJson(*f.store->get("userAccounts", cashier));
+        QVERIFY(secretHash::isCurrent(a.secretAnswerHash));
+        QCOMPARE(a.secretAnswerSalt, QString());
+        QCOMPARE(f.accounts.getRecoveryQuestion("rasoa").error, QString());
+        QCOMPARE(f.accounts.resetPassword("rasoa", " lycée jean-joseph ", "troisieme-mdp"), QString());
+        QCOMPARE(f.accounts.login("rasoa", "troisieme-mdp"), QString());
+    }
+
+    void failedLoginsNameTheAccountNeverTheText() {
+        struct Case {
+            const char* typed;
+            qint64 userId; // 0: no account has that name
+        };
+        // clang-format off
+        const Case cases[] = {
+            {"MotDePasse!2024", 0},   // a password typed in the name field
+            {"  ADMIN ", 1},          // an account, however it is typed
+            {"caissier", 2},
+            {"", 0},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            AccountsFixture f;
+            QCOMPARE(f.accounts.login(QString::fromUtf8(c.typed), "MotDePasse!2024"),
+                     accountMessages::badLogin);
+            const auto rows = journal::read(*f.store, {QStringLiteral("loginFailed"), {}, {}, {}}, 10);
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(rows[0].userId, c.userId);
+            QCOMPARE(rows[0].userName, c.userId == 1   ? QStringLiteral("Propriétaire")
+                                       : c.userId == 2 ? QStringLiteral("Caissier")
+                                                       : QString());
+            // Nowhere in the journal, whatever column.
+            QCOMPARE(f.store->db().scalarInt("SELECT count(*) FROM journal WHERE userName LIKE '%Passe%' OR "
+                                             "summary LIKE '%Passe%' OR coalesce(record, '') LIKE '%Passe%'"),
+                     0);
+        }
+    }
+
+    void repeatedFailuresPauseAndCountAsOneEntry() {
+        AccountsFixture f;
+        QSignalSpy journaled(f.store.store.get(), &Store::changed);
+        QCOMPARE(f.accounts.login("personne", "x"), accountMessages::badLogin);
+        QCOMPARE(f.accounts.login("personne", "x"), accountMessages::badLogin);
+        QCOMPARE(f.accounts.loginPause(), 0);
+        // From the third on, a pause that doubles, up to a minute.
+        const int expected[] = {2, 4, 8, 16, 32, 60, 60};
+        for (int pause : expected) {
+            QCOMPARE(f.accounts.login(QStringLiteral("admin"), "x"), accountMessages::badLogin);
+            QCOMPARE(f.accounts.loginPause(), pause);
+            // A try during the pause: refused at once, the right password too, nothing written.
+            const int writes = journaled.count();
+            QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial),
+                     accountMessages::loginPaused.arg(pause));
+            QCOMPARE(journaled.count(), writes);
+            f.clock.advance(pause * 1000 - 1);
+            QCOMPARE(f.accounts.loginPause(), 1);
+            f.clock.advance(1);
+            QCOMPARE(f.accounts.loginPause(), 0);
+        }
+        // A clock put back never lengthens a pause.
+        QCOMPARE(f.accounts.login("admin", "x"), accountMessages::badLogin);
+        f.clock.advance(-3600'000);
+        QCOMPARE(f.accounts.loginPause(), 60);
+        f.clock.advance(3600'000 + 60'000);
+
+        auto failures = [&] {
+            return journal::read(*f.store, {QStringLiteral("loginFailed"), {}, {}, {}}, 10);
+        };
+        auto rows = failures();
+        QCOMPARE(rows.size(), size_t(2)); // one per account tried, names no account has together
+        QCOMPARE(rows[0].userId, qint64(1));
+        QCOMPARE(rows[0].count, int64_t(8));
+        QCOMPARE(rows[1].userId, qint64(0));
+        QCOMPARE(rows[1].count, int64_t(2));
+
+        // A success ends the run: no pause, and the next failure is a new entry.
+        QCOMPARE(f.accounts.login("admin", AccountsFixture::ownerInitial), QString());
+        f.accounts.logout();
+        QCOMPARE(f.accounts.login("admin", "x"), accountMessages::badLogin);
+        QCOMPARE(f.accounts.loginPause(), 0);
+        rows = failures();
+        QCOMPARE(rows.size(), size_t(3));
+        QCOMPARE(rows[0].count, int64_t(1));
+    }
+
+    void twoThousandFailuresWithLongNamesStaySmall() {
+        AccountsFixture f;
+        auto bytes = [&] {
+            return f.store->db().scalarInt("PRAGMA page_count") * f.store->db().scalarInt("PRAGMA page_size");
+        };
+        // Each failure commits: without waiting for the disk each time, the
+        // same writes take a fraction of the time.
+        f.store->db().exec("PRAGMA synchronous = OFF");
+        const int64_t before = bytes();
+        for (int i = 0; i < 2000; ++i) {
+            // The longest text a line edit takes, a different one each time.
+            QString name = QString::number(i);
+            name += QString(32767 - name.size(), QChar(u'a' + i % 26));
+            f.clock.advance(qint64(f.accounts.loginPause()) * 1000);
+            QCOMPARE(f.accounts.login(name, QString(32767, u'p')), accountMessages::badLogin);
+        }
+        QVERIFY2(bytes() - before < 1024 * 1024, qPrintable(QString::number(bytes() - before)));
+        QCOMPARE(journal::count(*f.store, {QStringLiteral("loginFailed"), {}, {}, {}}), int64_t(1));
+        QCOMPARE(journal::read(*f.store, {}, 1).front().count, int64_t(2000));
     }
 
     void installationFile() {

@@ -80,6 +80,47 @@ private Q_SLOTS:
         QVERIFY(!texts.join(' ').contains(QStringLiteral("entièrement hors ligne")));
     }
 
+    void nameFieldBoundedAndPauseShownOnTheCard() {
+        AccountsFixture f;
+        ScriptedDialogs dialogs;
+        LoginScreen screen(f.accounts, dialogs);
+        screen.resize(900, 640);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QLineEdit* user = child<QLineEdit>(&screen, "username");
+        QLineEdit* password = child<QLineEdit>(&screen, "password");
+        QLabel* note = child<QLabel>(&screen, "loginPause");
+        QPushButton* submit = child<QPushButton>(&screen, "submit");
+        QTest::keyClicks(user, QString(60, u'a'));
+        QCOMPARE(user->text().size(), kUsernameMaxLength);
+        QTest::keyClicks(password, "x");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(!note->isVisible());
+            QTest::keyClick(password, Qt::Key_Return);
+        }
+        QCOMPARE(dialogs.texts(), QStringList(3, accountMessages::badLogin));
+        // The third failure begins a pause: said on the card, the button off,
+        // Enter refused without a message.
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Trop d’essais infructueux : nouvel essai possible dans 2 s."));
+        QVERIFY(!submit->isEnabled());
+        QTest::keyClick(password, Qt::Key_Return);
+        QCOMPARE(dialogs.requests().size(), 3);
+        // It counts down with the clock and ends.
+        f.clock.advance(1000);
+        QTRY_COMPARE(note->text(),
+                     QStringLiteral("Trop d’essais infructueux : nouvel essai possible dans 1 s."));
+        f.clock.advance(1000);
+        QTRY_VERIFY(!note->isVisible());
+        QVERIFY(submit->isEnabled());
+        user->clear();
+        QTest::keyClicks(user, "admin");
+        password->clear();
+        QTest::keyClicks(password, AccountsFixture::ownerInitial);
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(f.accounts.currentUser());
+    }
+
     void recoveryFlow() {
         AccountsFixture f;
         QCOMPARE(

@@ -632,6 +632,32 @@ private Q_SLOTS:
         }
     }
 
+    // A backup carries the accounts' hashes as they are stored: one written
+    // before Argon2id (salted SHA-256) restores and its accounts log in, their
+    // hash replaced then; the next backup carries the new form, and restores too.
+    void accountHashesOfEitherFormRestore() {
+        ScreenFixture source;
+        const QString salt = Accounts::newSalt();
+        source.store->update("userAccounts", Json(2),
+                             Record{{"passwordSalt", salt.toStdString()},
+                                    {"passwordHash", Accounts::hashSecret("ancien-mdp", salt).toStdString()},
+                                    {"mustChangeProfile", false}});
+        const std::string older = backupText(*source.store, source.clock.now());
+        QVERIFY(older.find("$argon2id$") != std::string::npos); // the owner's, since its login
+        ScreenFixture f;
+        restoreBackupFromText(f.context, older);
+        f.accounts.logout();
+        QCOMPARE(f.accounts.login(QStringLiteral("caissier"), QStringLiteral("ancien-mdp")), QString());
+        const std::string newer = backupText(*f.store, f.clock.now());
+        QVERIFY(textField(*f.store->get("userAccounts", 2), "passwordHash").startsWith("$argon2id$"));
+        QVERIFY(newer.find(salt.toStdString()) == std::string::npos);
+        ScreenFixture g;
+        restoreBackupFromText(g.context, newer);
+        g.accounts.logout();
+        QCOMPARE(g.accounts.login(QStringLiteral("caissier"), QStringLiteral("ancien-mdp")), QString());
+        QCOMPARE(g.accounts.login(QStringLiteral("admin"), QStringLiteral("owner-pass-1")), QString());
+    }
+
     // Before a restore or a reset replaces anything, the current data is saved
     // into safety/, the last ten kept; restoring a copy brings that data back.
     void safetyCopiesAndReset() {

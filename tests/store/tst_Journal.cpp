@@ -56,6 +56,7 @@ private Q_SLOTS:
             raw.exec("DROP TABLE journal");
             raw.exec("DROP TABLE withdrawals");
             raw.exec("DROP TABLE barcodes"); // version 10's
+            raw.exec("DROP TABLE journalRuns");
             raw.exec("PRAGMA user_version = 8");
         }
         db.reopen();
@@ -63,6 +64,7 @@ private Q_SLOTS:
         QCOMPARE(db->count("transactions"), 1);
         QCOMPARE(db->count("closings"), 0);
         QCOMPARE(db->count("withdrawals"), 0);
+        QCOMPARE(db->db().scalarInt("SELECT count(*) FROM journalRuns"), 0);
     }
 
     void deletionWritesTheWholeRecordWithItsUser() {
@@ -155,12 +157,11 @@ private Q_SLOTS:
         QVERIFY(db->update("cyberSettings", Json(1), Json{{"pricePerMinute", 50}}));
         const auto rows = entries(*db, {QStringLiteral("settings"), {}, {}, {}});
         QCOMPARE(rows.size(), size_t(3));
-        const Json change = Json::parse(rows[2].record.toStdString());
-        QVERIFY(change["before"]["invoiceFormat"] == Json("A4"));
-        QVERIFY(change["after"]["invoiceFormat"] == Json("THERMAL_58"));
-        const Json tariff = Json::parse(rows[0].record.toStdString());
-        QVERIFY(tariff["before"]["pricePerMinute"] == Json(40));
-        QVERIFY(tariff["after"]["pricePerMinute"] == Json(50));
+        // Only what changed, each side its own value.
+        QVERIFY(Json::parse(rows[2].record.toStdString()) ==
+                (Json{{"before", {{"invoiceFormat", "A4"}}}, {"after", {{"invoiceFormat", "THERMAL_58"}}}}));
+        QVERIFY(Json::parse(rows[0].record.toStdString()) ==
+                (Json{{"before", {{"pricePerMinute", 40}}}, {"after", {{"pricePerMinute", 50}}}}));
 
         // A change that records itself writes only its own entry.
         db->withoutAutomaticJournal([&] {
@@ -180,6 +181,58 @@ private Q_SLOTS:
         QCOMPARE(entries(*db).size(), size_t(5));
     }
 
+    void settingsChangesKeepOnlyWhatChangedAndNoLogoCopies() {
+        test::TempStore db;
+        const std::string logo = "data:image/png;base64," + std::string(300000, 'A');
+        db->put("settings", Json{{"id", 1},
+                                 {"companyName", "Boutique"},
+                                 {"logoBase64", logo},
+                                 {"updatedAt", "2024-05-01T08:00:00.000Z"}});
+        db->setJournalUser(JournalUser{1, QStringLiteral("Hery Rakoto")});
+        // Only the save's stamp moved: nothing changed.
+        QVERIFY(db->update("settings", Json(1), Json{{"updatedAt", "2024-05-01T09:00:00.000Z"}}));
+        QCOMPARE(entries(*db).size(), size_t(0));
+        // A phone added and the logo replaced: the entry holds neither logo whole.
+        const std::string other = "data:image/jpeg;base64," + std::string(200000, 'B');
+        QVERIFY(db->update("settings", Json(1), Json{{"phone", "034 00"}, {"logoBase64", other}}));
+        const auto rows = entries(*db);
+        QCOMPARE(rows.size(), size_t(1));
+        QVERIFY(rows[0].record.size() < 1000);
+        const Json change = Json::parse(rows[0].record.toStdString());
+        QVERIFY(!change["before"].contains("phone"));
+        QVERIFY(change["after"]["phone"] == Json("034 00"));
+        QVERIFY(change["before"]["logoBase64"]["length"] == Json(logo.size()));
+        QCOMPARE(change["after"]["logoBase64"]["start"].get<std::string>().substr(0, 15),
+                 std::string("data:image/jpeg"));
+        QVERIFY(!change["before"].contains("companyName"));
+    }
+
+    void failedLoginsOfOldNeverShowTheTypedName() {
+        // Entries written before failures named accounts only: the text typed
+        // is neither shown, nor searched, nor offered as a user.
+        test::TempStore db;
+        db->add("userAccounts", Json{{"role", "owner"}, {"fullName", "Hery Rakoto"}, {"username", "hery"}});
+        db->db().exec("INSERT INTO journal (at, day, userId, userName, action, summary) VALUES "
+                      "('2024-05-01T08:00:00.000Z', '2024-05-01', NULL, 'Tana2024!secret', 'loginFailed', "
+                      "'Échec de connexion'), "
+                      "('2024-05-01T08:01:00.000Z', '2024-05-01', 1, 'Propriétaire', 'login', 'Connexion')");
+        const auto rows = entries(*db);
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[1].userName, QString());
+        QCOMPARE(rows[0].userName, QStringLiteral("Propriétaire")); // as recorded
+        QCOMPARE(journal::entry(*db, 1)->userName, QString());
+        JournalFilter search;
+        search.search = QStringLiteral("secret");
+        QCOMPARE(journal::count(*db, search), int64_t(0));
+        search.search = QStringLiteral("hery"); // the account's current name finds its entries
+        QCOMPARE(journal::count(*db, search), int64_t(1));
+        const auto users = journal::accounts(*db);
+        QCOMPARE(users.size(), size_t(1));
+        QCOMPARE(users[0].name, QStringLiteral("Hery Rakoto"));
+        QCOMPARE(journal::count(*db, {{}, journal::kUnknownName, {}, {}}), int64_t(1));
+        QCOMPARE(journal::count(*db, {{}, 1, {}, {}}), int64_t(1));
+    }
+
     void filtersSearchAndPaging() {
         test::TempStore db;
         test::FixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
@@ -192,8 +245,10 @@ private Q_SLOTS:
         db->setJournalUser(JournalUser{1, QStringLiteral("Hery Rakoto")}, &clock);
         for (int i = 4; i <= 6; ++i)
             db->remove("customers", Json(i));
-        db->journal({journalActions::loginFailed, QStringLiteral("Échec de connexion"), {}, {}, {}},
-                    JournalUser{0, QStringLiteral("intrus")});
+        const qint64 failed =
+            db->journal({journalActions::loginFailed, QStringLiteral("Échec de connexion"), {}, {}, {}},
+                        JournalUser{0, QString()});
+        db->journalRepeated(failed, 3);
 
         struct Case {
             JournalFilter filter;
@@ -202,12 +257,13 @@ private Q_SLOTS:
         const std::vector<Case> cases = {
             {{}, {7, 6, 5, 4, 3, 2, 1}},
             {{QStringLiteral("deletion"), {}, {}, {}}, {6, 5, 4, 3, 2, 1}},
-            {{{}, QStringLiteral("Rasoa Hélène"), {}, {}}, {3, 2, 1}},
+            {{{}, 2, {}, {}}, {3, 2, 1}},
+            {{{}, journal::kUnknownName, {}, {}}, {7}},
             {{{}, {}, QStringLiteral("2024-05-02"), {}}, {7, 6, 5, 4}},
             {{QStringLiteral("deletion"), {}, QStringLiteral("2024-05-02"), {}}, {6, 5, 4}},
-            {{{}, {}, {}, QStringLiteral("client 2")}, {2}}, // in the record, any case
-            {{{}, {}, {}, QStringLiteral("100%_s")}, {4}},   // % and _ are plain characters
-            {{{}, {}, {}, QStringLiteral("INTRUS")}, {7}},   // the name typed
+            {{{}, {}, {}, QStringLiteral("client 2")}, {2}},    // in the record, any case
+            {{{}, {}, {}, QStringLiteral("100%_s")}, {4}},      // % and _ are plain characters
+            {{{}, {}, {}, QStringLiteral("rasoa")}, {3, 2, 1}}, // the name recorded
             {{{}, {}, {}, QStringLiteral("personne")}, {}},
         };
         for (const Case& c : cases) {
@@ -220,23 +276,62 @@ private Q_SLOTS:
         const auto page = journal::read(*db, {}, 2, 5);
         QCOMPARE(page.size(), size_t(2));
         QCOMPARE(page[0].id, qint64(4));
-        QCOMPARE(journal::userNames(*db), (QStringList{"Hery Rakoto", "Rasoa Hélène", "intrus"}));
+        // No account table behind these names: the journal's last names for them.
+        const auto users = journal::accounts(*db);
+        QCOMPARE(users.size(), size_t(2));
+        QCOMPARE(users[0].name, QStringLiteral("Hery Rakoto"));
+        QCOMPARE(users[1].id, qint64(2));
         QCOMPARE(journal::entry(*db, 7)->userId, qint64(0));
+        QCOMPARE(journal::entry(*db, 7)->count, int64_t(3));
+        QCOMPARE(journal::entry(*db, 7)->lastAt, QStringLiteral("2024-05-02T09:00:00.000Z"));
+        QCOMPARE(journal::entry(*db, 6)->count, int64_t(1));
         QVERIFY(!journal::entry(*db, 8));
     }
 
-    void pruningKeepsTwoYears() {
+    void survivesAStartYearsAhead() {
+        // Entries written today and a start N years (and a week) ahead: the
+        // store opens by the system's clock, so the entries are stamped that
+        // far back instead. Then a clock set ahead writes one entry and is put
+        // right: no opening drops anything, whatever the dates say.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const int years : {2, 5, 10}) {
+            test::TempStore db;
+            test::FixedClock clock(now.addYears(-years).addDays(-7));
+            db->setJournalUser(kCashier, &clock);
+            for (int i = 0; i < 3; ++i)
+                db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
+            db.reopen();
+            QCOMPARE(journal::count(*db, {}), int64_t(3));
+            clock.set(now.addYears(years));
+            db->setJournalUser(kCashier, &clock);
+            db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
+            db.reopen();
+            clock.set(now);
+            db->setJournalUser(kCashier, &clock);
+            db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
+            db.reopen();
+            QCOMPARE(journal::count(*db, {}), int64_t(5));
+        }
+    }
+
+    void pruningKeepsTheNewestByCount() {
         test::TempStore db;
-        test::FixedClock clock(QDateTime(QDate(2022, 1, 1), QTime(9, 0), Qt::UTC));
+        test::FixedClock clock(QDateTime(QDate(2030, 1, 1), QTime(9, 0), Qt::UTC));
         db->setJournalUser(kCashier, &clock);
-        db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
-        clock.set(QDateTime(QDate(2023, 6, 1), QTime(9, 0), Qt::UTC));
-        db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
-        QCOMPARE(journal::prune(*db, QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC)), 1);
-        QCOMPARE(journal::count(*db, {}), 1);
-        // The store prunes when it opens, against the real clock: both are far older by now.
-        db.reopen();
-        QCOMPARE(journal::count(*db, {}), 0);
+        for (int i = 0; i < 8; ++i) {
+            const qint64 id = db->journal({journalActions::login, QStringLiteral("Connexion"), {}, {}, {}});
+            db->journalRepeated(id, 2);
+            clock.set(clock.now().addYears(-1)); // dates going backwards change nothing
+        }
+        db->db().exec("DELETE FROM journal WHERE id = 6"); // keys with a gap
+        QCOMPARE(journal::prune(*db, 10), 0);
+        QCOMPARE(journal::prune(*db, 4), 3);
+        std::vector<qint64> ids;
+        for (const JournalRow& r : entries(*db))
+            ids.push_back(r.id);
+        QCOMPARE(ids, (std::vector<qint64>{8, 7, 5, 4}));
+        QCOMPARE(db->db().scalarInt("SELECT min(entryId) FROM journalRuns"), 4);
+        QCOMPARE(journal::prune(*db, 4), 0);
     }
 };
 

@@ -339,9 +339,14 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(StoreError, pgRoles::prepareSharedDatabase(owner, role));
         pgRoles::prepareSharedDatabase(owner, QStringLiteral("guichet"));
 
-        // An entry older than the two years kept, which only the owner's function may prune.
+        // One entry more than the journal keeps: the oldest goes at the next opening, which
+        // only the owner's function may do.
         PgConnection(owner).exec("INSERT INTO journal (at, day, userName, action, summary) VALUES "
-                                 "('2001-01-01T00:00:00.000Z', '2001-01-01', 'x', 'login', 'ancienne')");
+                                 "('2001-01-01T00:00:00.000Z', '2001-01-01', 'x', 'login', 'la première')");
+        PgConnection(owner).exec(
+            "INSERT INTO journal (at, day, userName, action, summary) SELECT '2001-01-02T00:00:00.000Z', "
+            "'2001-01-02', 'x', 'login', 'ancienne' FROM generate_series(1, " +
+            std::to_string(journal::kKeptEntries) + ")");
         {
             std::unique_ptr<Store> store = openSharedStore(counter);
             const int64_t product =
@@ -359,8 +364,9 @@ private Q_SLOTS:
             QVERIFY(store->remove("transactions", sale));
         }
         PgConnection session(counter);
-        QCOMPARE(session.exec("SELECT count(*) FROM journal WHERE day < '2002-01-01'").toInt64(0, 0), 0);
-        QVERIFY(session.exec("SELECT count(*) FROM journal").toInt64(0, 0) >= 1);
+        QCOMPARE(session.exec("SELECT count(*) FROM journal WHERE summary = 'la première'").toInt64(0, 0), 0);
+        QCOMPARE(session.exec("SELECT count(*) FROM journal WHERE summary = 'ancienne'").toInt64(0, 0),
+                 journal::kKeptEntries);
         for (const char* sql :
              {"DROP TABLE transactions", "TRUNCATE transactions", "TRUNCATE journal", "DELETE FROM journal",
               "UPDATE journal SET summary = ''", "ALTER TABLE products ADD COLUMN x int",

@@ -200,11 +200,23 @@ private Q_SLOTS:
         QCOMPARE(journal::read(*db, search, 10, 0).size(), size_t(1));
         search.search = QStringLiteral("0%x");
         QCOMPARE(journal::read(*db, search, 10, 0).size(), size_t(0));
-        QCOMPARE(journal::userNames(*db), QStringList{QStringLiteral("Voahangy")});
+        const auto users = journal::accounts(*db);
+        QCOMPARE(users.size(), size_t(1));
+        QCOMPARE(users[0].name, QStringLiteral("Voahangy"));
+        QCOMPARE(journal::count(*db, {{}, 1, {}, {}}, INT64_MAX), 2);
         QCOMPARE(journal::entry(*db, rows[1].id)->action, QStringLiteral("deletion"));
-        // Entries older than the days kept go at the next opening.
-        QCOMPARE(journal::prune(*db, clock.now().addDays(journal::kKeptDays + 2)), 2);
-        QCOMPARE(journal::count(*db, {}, INT64_MAX), 0);
+        // A run of failed logins: one entry, its count kept beside it.
+        const qint64 failed =
+            db->journal({journalActions::loginFailed, QStringLiteral("Échec de connexion"), {}, {}, {}},
+                        JournalUser{0, QString()});
+        db->journalRepeated(failed, 2);
+        db->journalRepeated(failed, 3);
+        QCOMPARE(journal::entry(*db, failed)->count, int64_t(3));
+        QCOMPARE(journal::count(*db, {{}, journal::kUnknownName, {}, {}}, INT64_MAX), 1);
+        // The newest entries are kept, by count.
+        QCOMPARE(journal::prune(*db, 1), 2);
+        QCOMPARE(journal::count(*db, {}, INT64_MAX), 1);
+        QCOMPARE(journal::entry(*db, failed)->count, int64_t(3));
     }
 
     void laterVersionIsRefusedUntouched_data() { BackendStore::rows(); }

@@ -2,6 +2,7 @@
 
 #include "core/Accounts.h"
 #include "core/InitialPasswords.h"
+#include "core/SecretHash.h"
 #include "support/FixedClock.h"
 #include "support/TempStore.h"
 
@@ -18,7 +19,11 @@ struct AccountsFixture {
     InitialPasswords initial = InitialPasswords::fromPasswords(ownerInitial, cashierInitial);
     Accounts accounts{*store, clock, [this](QString*) { return std::optional(initial); }};
 
-    AccountsFixture() { accounts.ensureDefaultAccounts(); }
+    AccountsFixture() {
+        // Argon2id at its lowest costs: the same code, hundreds of logins in a blink.
+        secretHash::setCosts(secretHash::lowestCosts());
+        accounts.ensureDefaultAccounts();
+    }
 
     // Logs in with the initial password and completes the profile.
     QString personalise(const QString& initialUsername, const QString& initialPassword,

@@ -3,6 +3,7 @@
 #include "core/Accounts.h"
 #include "core/AppContext.h"
 #include "core/InitialPasswords.h"
+#include "core/SecretHash.h"
 #include "store/Seed.h"
 #include "support/FakeHost.h"
 #include "support/FixedClock.h"
@@ -27,6 +28,8 @@ struct ScreenFixture {
     AppContext context{*store, dialogs, host, clock, accounts};
 
     explicit ScreenFixture(const QString& role = roles::owner) {
+        // Argon2id at its lowest costs: the same code, hundreds of logins in a blink.
+        secretHash::setCosts(secretHash::lowestCosts());
         QDir().mkpath(files.filePath(QStringLiteral("downloads")));
         seedDefaults(*store, clock.now(), clock.now());
         accounts.ensureDefaultAccounts();
