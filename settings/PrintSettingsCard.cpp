@@ -3,7 +3,6 @@
 #include "core/DialogService.h"
 #include "host/DiagnosticLog.h"
 #include "modules/common/PanelParts.h"
-#include "store/Sqlite.h"
 #include "store/Store.h"
 
 #include <QCheckBox>

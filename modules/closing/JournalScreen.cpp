@@ -366,6 +366,15 @@ void JournalScreen::reloadUsers() {
     m_user->insertSeparator(m_user->count());
     m_user->addItem(QStringLiteral("Échecs de connexion, nom inconnu"), journal::kUnknownName);
     m_user->setCurrentIndex(std::max(0, m_user->findData(chosen)));
+    // The user column shows the accounts' current names: as wide as the
+    // longest of them, within a bound that leaves the detail its room.
+    if (m_table) {
+        const QFontMetrics metrics(m_table->font());
+        int widest = metrics.horizontalAdvance(QStringLiteral("Échecs, nom inconnu"));
+        for (const journal::Account& a : accounts)
+            widest = std::max(widest, metrics.horizontalAdvance(a.name));
+        m_table->setColumnWidth(1, std::min(widest, 320) + 28);
+    }
 }
 
 void JournalScreen::applyFilter() {

@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(
             mediaImportMessages::tooManyRows(),
             QStringLiteral(
-                "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser 200.000 lignes."));
+                "Impossible de lire ce fichier. Une liste de médias ne peut pas dépasser 200 000 lignes."));
     }
 
     // A long import shows Qt's progress dialog, in French, while the window

@@ -92,6 +92,17 @@ void onTwoCounters(const test::BackendStore& db, int rounds,
 
 } // namespace
 
+namespace {
+// A shared database of today taken back to version 9: what the later steps
+// added goes, the records stay.
+void backToVersion9(PgConnection& pg) {
+    pg.exec("DROP TABLE barcodes, \"korivanoWrites\", withdrawals, journalRuns");
+    pg.exec("DROP SEQUENCE withdrawals_id_seq");
+    pg.exec("DELETE FROM \"korivanoCounts\" WHERE tableName = 'withdrawals'");
+    pg.exec("UPDATE korivano_version SET version = 9");
+}
+} // namespace
+
 class TestSharedStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -166,8 +177,7 @@ private Q_SLOTS:
     void duplicateBarcodesAreSetAsideWhenTheKeysAreFiled() {
         test::BackendStore db(QStringLiteral("postgresql"));
         PgConnection& pg = *db->pg();
-        pg.exec("DROP TABLE barcodes");
-        pg.exec("UPDATE korivano_version SET version = 9");
+        backToVersion9(pg);
         pg.exec(
             R"(INSERT INTO products (id, data) VALUES (1, '{"id":1,"name":"Stylo","barcode":"036000291452"}'),
                    (2, '{"id":2,"name":"Cahier","stock":4,"barcode":"0036000291452"}'))");
@@ -354,7 +364,7 @@ private Q_SLOTS:
     void aVersion9SharedDatabaseIsUpgraded() {
         test::BackendStore db(QStringLiteral("postgresql"));
         db->add("transactions", Json{{"type", "service"}, {"amount", 100}});
-        db->pg()->exec("DROP TABLE \"korivanoWrites\"; UPDATE korivano_version SET version = 9");
+        backToVersion9(*db->pg());
         db.reopen();
         QCOMPARE(db->schemaVersion(), schema::kCurrentVersion);
         QCOMPARE(db->count("transactions"), int64_t(1));
